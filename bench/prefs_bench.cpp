@@ -1,0 +1,77 @@
+// How fast the game reads its progress. Menus and garages read prefs every frame, so a read must
+// stay a plain hash lookup with no allocation.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <string_view>
+
+#include "platform/prefs/prefs.h"
+
+// Counts every allocation in this program, so the benchmark can show that a read makes none.
+namespace {
+std::atomic<long> g_allocations{0};
+}  // namespace
+
+// GCC pairs the replaced operators with malloc and free once they are inlined and then warns
+// that they do not match, which is exactly what a replacement is meant to do.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+    ++g_allocations;
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
+
+namespace {
+
+// The keys the game actually keeps.
+constexpr std::array<std::string_view, 25> kKeys = {
+    "coins",        "lock1F",    "lock2F",    "lock3F",  "lock4F",  "lock1L",    "lock2L",
+    "lock3L",       "lock4L",    "lock1E",    "lock2E",  "lock3E",  "lock4E",    "loadermode",
+    "excvatormode", "forklift1", "forklift2", "loader1", "loader2", "excvator1", "excvator2",
+    "Music",        "Music00",   "Sound",     "Sound00"};
+
+platform::Prefs filled_table() {
+    platform::Prefs prefs;
+    int n = 0;
+    for (std::string_view key : kKeys) {
+        if (key.starts_with("Music") || key.starts_with("Sound")) {
+            prefs.set_float(key, 0.5f);
+        } else {
+            prefs.set_int(key, ++n);
+        }
+    }
+    return prefs;
+}
+
+void BM_PrefsReadInt(benchmark::State& state) {
+    const platform::Prefs prefs = filled_table();
+    std::size_t i = 0;
+    const long allocations_before = g_allocations;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(prefs.get_int(kKeys[i]));
+        i = i + 1 == kKeys.size() ? 0 : i + 1;
+    }
+    state.counters["allocs_per_read"] =
+        benchmark::Counter(static_cast<double>(g_allocations - allocations_before) /
+                           static_cast<double>(state.iterations()));
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PrefsReadInt);
+
+void BM_PrefsReadFloat(benchmark::State& state) {
+    const platform::Prefs prefs = filled_table();
+    for (auto _ : state) benchmark::DoNotOptimize(prefs.get_float("Music"));
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PrefsReadFloat);
+
+}  // namespace
+
+BENCHMARK_MAIN();

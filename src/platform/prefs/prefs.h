@@ -1,0 +1,109 @@
+#pragma once
+// The player's progress store: a table of string keys, each holding one 32-bit int or one 32-bit
+// float. Reads and writes work on memory; flush() makes the table durable in one JSON file.
+//
+// The file is the player's progress, so it is handled with care: a save goes to a temporary
+// file that is synced and renamed over the old one (a crash leaves either the old or the new
+// file, never half of one), the previous good file is kept as `<file>.bak`, and a file that
+// cannot be read is renamed aside rather than overwritten.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace platform {
+
+class Prefs {
+public:
+    // Called after a write that changed a value: ints in decimal, floats as printf's %g.
+    using Observer = std::function<void(std::string_view key, std::string_view value_text)>;
+
+    // An in-memory store with no file; flush() does nothing and succeeds.
+    Prefs();
+    // A durable store on `path`. A missing file is a fresh install. An unreadable one is kept
+    // aside as `<path>.corrupt-<unix time>` and the backup is used if it reads; one line on
+    // `diag` says what happened.
+    Prefs(std::string path, std::ostream& diag);
+
+    Prefs(const Prefs&) = delete;
+    Prefs& operator=(const Prefs&) = delete;
+    Prefs(Prefs&&) = default;
+    Prefs& operator=(Prefs&&) = default;
+
+    // An absent key, or one holding the other type, reads 0. These never allocate.
+    int get_int(std::string_view key) const;
+    float get_float(std::string_view key) const;
+    bool has(std::string_view key) const;
+
+    // Replaces the value and its type. Writing what is already held changes nothing.
+    void set_int(std::string_view key, int value);
+    void set_float(std::string_view key, float value);
+
+    bool dirty() const { return dirty_; }
+    // Writes the table if it changed since the last successful flush. On failure says one line
+    // on the diagnostic stream, keeps the table dirty and returns false.
+    bool flush();
+    // Successful writes of the file so far.
+    int disk_writes() const { return disk_writes_; }
+
+    void set_observer(Observer observer) { observer_ = std::move(observer); }
+
+    const std::string& path() const { return path_; }
+    std::size_t size() const { return values_.size(); }
+
+private:
+    enum class Kind : std::uint8_t { Int, Float };
+    struct Value {
+        Kind kind = Kind::Int;
+        std::int32_t i = 0;
+        float f = 0.0f;
+    };
+    // Lets find() take a string_view without building a std::string.
+    struct KeyHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const noexcept {
+            return std::hash<std::string_view>{}(s);
+        }
+    };
+    using Table = std::unordered_map<std::string, Value, KeyHash, std::equal_to<>>;
+
+    enum class ReadStatus { Ok, Missing, Bad };
+    struct ReadResult {
+        ReadStatus status = ReadStatus::Missing;
+        Table table;
+        std::string reason;
+    };
+
+    static ReadResult read_file(const std::string& path);
+    static bool parse(const std::string& text, Table& table, std::string& reason);
+    std::string serialise() const;
+
+    static bool same(const Value& a, const Value& b);
+
+    void load();
+    // Puts a value in the table; returns whether that changed anything.
+    bool store(std::string_view key, const Value& value);
+    void notify(std::string_view key, std::string_view text) const;
+    void keep_backup();
+    bool move_aside(const std::string& file, std::string& aside, std::string& error);
+    void say(const std::string& line) const;
+    bool fail(const std::string& what);
+
+    std::string path_;
+    std::ostream* diag_ = nullptr;
+    Table values_;
+    Observer observer_;
+    bool dirty_ = false;
+    // The file at path_ is one we read cleanly or wrote ourselves, so it is worth keeping as the
+    // backup when the next save replaces it.
+    bool main_is_good_ = false;
+    // Set when an unreadable file could not be moved aside: saving would destroy it, so saves
+    // are refused for this session.
+    bool read_only_ = false;
+    int disk_writes_ = 0;
+};
+
+}  // namespace platform
