@@ -1,0 +1,129 @@
+// sitework: the game. Without flags it opens the window; --headless runs the same frame loop
+// without one, for tests, scripts and autoplay.
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/describe.h"
+#include "app/options.h"
+#include "platform/core/content.h"
+#include "platform/core/engine.h"
+#include "platform/core/scene_loader.h"
+#include "platform/runtime/headless.h"
+#include "state/register_game.h"
+
+#ifndef SITEWORK_SOURCE_DIR
+#define SITEWORK_SOURCE_DIR "."
+#endif
+#ifndef SITEWORK_GENERATED_DIR
+#define SITEWORK_GENERATED_DIR "."
+#endif
+
+namespace {
+
+int run_content_check(const platform::Registry& reg, platform::Content& content) {
+    auto errors = platform::check_content(reg, content);
+    for (auto& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
+    if (!errors.empty()) {
+        std::fprintf(stderr, "content check: %zu error(s)\n", errors.size());
+        return 1;
+    }
+    std::printf("content check: %zu scenes ok\n", content.scenes().size());
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    app::Options o;
+    std::string err;
+    if (!app::parse_options(argc, argv, o, err)) {
+        std::fprintf(stderr, "sitework: %s\n%s", err.c_str(), app::usage());
+        return 2;
+    }
+    if (o.help) {
+        std::printf("%s", app::usage());
+        return 0;
+    }
+    if (o.content_dir.empty()) o.content_dir = std::string(SITEWORK_SOURCE_DIR) + "/content";
+
+    platform::Registry reg;
+    game::register_game_components(reg);
+
+    platform::EngineOptions eo;
+    eo.content_dir = o.content_dir;
+    eo.asset_dirs = {SITEWORK_GENERATED_DIR};
+    eo.banners = eo.interstitials = !o.no_ads;
+    eo.mobile = o.mobile;
+    eo.trace = o.trace;
+
+    if (o.check_content) {
+        platform::Content content(eo.content_dir, eo.asset_dirs);
+        return run_content_check(reg, content);
+    }
+
+    std::FILE* log_file = nullptr;
+    if (!o.log_file.empty()) {
+        log_file = o.log_file == "-" ? stderr : std::fopen(o.log_file.c_str(), "w");
+        if (!log_file) {
+            std::fprintf(stderr, "sitework: cannot write the log file %s\n", o.log_file.c_str());
+            return 2;
+        }
+    }
+
+    std::unique_ptr<platform::Prefs> prefs;
+    std::string prefs_file = o.prefs_file;
+    if (prefs_file.empty() && !o.headless) prefs_file = app::default_prefs_path();
+    if (!prefs_file.empty())
+        prefs = std::make_unique<platform::Prefs>(prefs_file, std::cerr);
+    else
+        prefs = std::make_unique<platform::Prefs>();
+
+    platform::Engine engine(reg, std::move(prefs), eo);
+    engine.trace().echo = o.trace;
+    engine.debug_log().set_sink(log_file);
+
+    if (!o.describe.empty()) {
+        std::vector<std::string> errors;
+        const bool ok = engine.load_scene_now(o.describe, &errors);
+        for (auto& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
+        if (!ok) return 1;
+        app::describe_scene(engine.scene(), std::cout);
+        return 0;
+    }
+
+    std::vector<std::string> errors;
+    if (!engine.content().read_build(errors)) {
+        for (auto& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
+        return 1;
+    }
+    const std::string first =
+        o.start_scene.empty() ? engine.content().scenes().front() : o.start_scene;
+    if (!engine.load_scene_now(first, &errors)) {
+        for (auto& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
+        return 1;
+    }
+
+    int rc = 0;
+    if (o.headless || !app::window_supported()) {
+        if (!o.headless)
+            std::printf("sitework: no window front end in this build; running headless\n");
+        platform::HeadlessRunner runner(engine);
+        if (!o.script_file.empty() && !runner.load_script_file(o.script_file, err)) {
+            std::fprintf(stderr, "sitework: %s\n", err.c_str());
+            return 2;
+        }
+        const double seconds = o.seconds >= 0 ? o.seconds : (o.script_file.empty() ? 10.0 : -1);
+        bool ok = seconds >= 0 ? runner.run_until(seconds) : runner.run_script(1.0);
+        if (!ok) rc = 3;
+        if (engine.load_failed()) rc = 1;
+    } else {
+        rc = app::run_window(engine, o);
+    }
+    engine.prefs().flush();
+    if (log_file && log_file != stderr) std::fclose(log_file);
+    return rc;
+}

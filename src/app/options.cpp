@@ -1,0 +1,89 @@
+#include "app/options.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <string_view>
+
+namespace app {
+
+const char* usage() {
+    return "usage: sitework [--headless] [--seconds N] [--prefs FILE] [--no-ads] [--mobile]\n"
+           "                [--script FILE] [--trace] [--log FILE|-] [--scene NAME]\n"
+           "                [--screenshot FILE] [--size WxH] [--content DIR]\n"
+           "       sitework --describe SCENE\n"
+           "       sitework --check-content\n";
+}
+
+bool parse_options(int argc, char** argv, Options& o, std::string& error) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= argc) {
+                error = std::string(a) + " needs a value";
+                return false;
+            }
+            out = argv[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--headless")
+            o.headless = true;
+        else if (a == "--help" || a == "-h")
+            o.help = true;
+        else if (a == "--check-content")
+            o.check_content = true;
+        else if (a == "--no-ads")
+            o.no_ads = true;
+        else if (a == "--mobile")
+            o.mobile = true;
+        else if (a == "--trace")
+            o.trace = true;
+        else if (a == "--autoplay")
+            o.autoplay = true;
+        else if (a == "--prefs") {
+            if (!value(o.prefs_file)) return false;
+        } else if (a == "--script") {
+            if (!value(o.script_file)) return false;
+        } else if (a == "--log") {
+            if (!value(o.log_file)) return false;
+        } else if (a == "--describe") {
+            if (!value(o.describe)) return false;
+        } else if (a == "--content") {
+            if (!value(o.content_dir)) return false;
+        } else if (a == "--scene") {
+            if (!value(o.start_scene)) return false;
+        } else if (a == "--screenshot") {
+            if (!value(o.screenshot)) return false;
+        } else if (a == "--seconds") {
+            if (!value(v)) return false;
+            char* end = nullptr;
+            o.seconds = std::strtod(v.c_str(), &end);
+            if (!end || *end || o.seconds < 0) {
+                error = "--seconds takes a number of seconds";
+                return false;
+            }
+        } else if (a == "--size") {
+            if (!value(v)) return false;
+            if (std::sscanf(v.c_str(), "%dx%d", &o.width, &o.height) != 2 || o.width < 64 ||
+                o.height < 64) {
+                error = "--size takes WIDTHxHEIGHT";
+                return false;
+            }
+        } else {
+            error = "unknown option " + std::string(a);
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string default_prefs_path() {
+    char* p = SDL_GetPrefPath("Sitework", "sitework");
+    if (!p) return "sitework-prefs.json";
+    std::string s = std::string(p) + "prefs.json";
+    SDL_free(p);
+    return s;
+}
+
+}  // namespace app

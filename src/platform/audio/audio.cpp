@@ -1,0 +1,50 @@
+#include "platform/audio/audio.h"
+
+#include "platform/core/engine.h"
+#include "platform/core/registry.h"
+
+namespace platform {
+
+void AudioBackend::play(AudioSource& src, const AudioClipRef& clip, bool one_shot) {
+    plays_.push_back(
+        {src.has_owner() ? src.game_object().name() : "", clip.name(), src.volume, one_shot});
+}
+void AudioBackend::stop(AudioSource&) {}
+void AudioBackend::set_volume(AudioSource&, float) {}
+
+void AudioSource::describe(ComponentTypeBuilder<AudioSource>& t) {
+    t.field("clip", &AudioSource::clip)
+        .field("volume", &AudioSource::volume)
+        .field("loop", &AudioSource::loop)
+        .field("play_on_awake", &AudioSource::play_on_awake);
+}
+
+void AudioSource::play() {
+    if (!clip || !has_owner() || !Engine::has_current()) return;
+    playing_ = true;
+    audio().play(*this, clip, false);
+}
+
+void AudioSource::play_one_shot(const AudioClipRef& c) {
+    if (!c || !has_owner() || !Engine::has_current()) return;
+    audio().play(*this, c, true);
+}
+
+void AudioSource::stop() {
+    if (!playing_) return;
+    playing_ = false;
+    if (Engine::has_current()) audio().stop(*this);
+}
+
+void AudioSource::set_volume(float v) {
+    volume = v;
+    if (has_owner() && Engine::has_current()) audio().set_volume(*this, v);
+}
+
+void AudioSource::start() {
+    if (play_on_awake) play();
+}
+
+void AudioSource::on_disable() { stop(); }
+
+}  // namespace platform

@@ -1,0 +1,56 @@
+#include "platform/core/behaviour.h"
+
+#include "platform/core/engine.h"
+#include "platform/core/game_object.h"
+#include "platform/core/registry.h"
+
+namespace platform {
+
+Behaviour::Behaviour() : anchor_(std::make_shared<ComponentAnchor>()) { anchor_->comp = this; }
+
+Behaviour::~Behaviour() { anchor_->comp = nullptr; }
+
+ObjectRef Behaviour::object() const { return owner_ ? owner_->ref() : ObjectRef{}; }
+
+void Behaviour::set_enabled(bool on) {
+    if (enabled_ == on) return;
+    enabled_ = on;
+    if (owner_ && owner_->active_in_hierarchy()) {
+        if (on)
+            on_enable();
+        else
+            on_disable();
+    }
+}
+
+bool Behaviour::is_active_and_enabled() const {
+    return enabled_ && owner_ && owner_->active_in_hierarchy();
+}
+
+void Behaviour::start_sequence(std::string_view name) {
+    if (!type_ || !Engine::has_current()) return;
+    const SequenceFactory* f = type_->sequence(name);
+    if (!f) return;
+    start_sequence((*f)(*this));
+}
+
+void Behaviour::start_sequence(Sequence s) {
+    if (!Engine::has_current()) return;
+    // A component whose object is not active cannot run sequences.
+    if (!(owner_ && owner_->active_in_hierarchy())) return;
+    Engine::current().scheduler().start(*this, std::move(s));
+}
+
+void Behaviour::invoke_repeating(std::string_view name, float first, float period) {
+    if (!type_ || !Engine::has_current()) return;
+    const HandlerDesc* h = type_->handler(name);
+    if (!h || !(owner_ && owner_->active_in_hierarchy())) return;
+    Engine::current().scheduler().invoke_repeating(*this, std::string(name), h, first, period);
+}
+
+void Behaviour::cancel_invoke(std::string_view name) {
+    if (!Engine::has_current()) return;
+    Engine::current().scheduler().cancel_invoke(*this, name);
+}
+
+}  // namespace platform

@@ -1,0 +1,97 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/core/handles.h"
+#include "platform/core/sequence.h"
+
+namespace platform {
+
+class GameObject;
+class ComponentType;
+struct PointerEvent;
+
+// Base of every component. Override only the hooks that are used.
+class Behaviour {
+public:
+    Behaviour();
+    virtual ~Behaviour();
+    Behaviour(const Behaviour&) = delete;
+    Behaviour& operator=(const Behaviour&) = delete;
+
+    // Once, before the first frame call, in the first frame the component is active.
+    virtual void start() {}
+    // Each time the object becomes active / inactive in the hierarchy.
+    virtual void on_enable() {}
+    virtual void on_disable() {}
+    // Every frame while active, after physics and pointer events.
+    virtual void update() {}
+    // After every frame's updates and sequences.
+    virtual void late_update() {}
+    // Each fixed physics step, before its trigger events (engine components).
+    virtual void fixed_update(float /*dt*/) {}
+    // A trigger volume starts / stops overlapping: `other` is the trigger's object for the
+    // body's components, and the body's object for the trigger's components.
+    virtual void on_trigger_enter(ObjectRef /*other*/) {}
+    virtual void on_trigger_exit(ObjectRef /*other*/) {}
+    // Each pointer event of the frame.
+    virtual void on_gui(const PointerEvent& /*e*/) {}
+    // When removed, or when its scene is unloaded.
+    virtual void on_destroy() {}
+
+    ObjectRef object() const;
+    GameObject& game_object() const { return *owner_; }
+    bool has_owner() const { return owner_ != nullptr; }
+    template <class T>
+    Ref<T> get() const {
+        return object().get<T>();
+    }
+
+    bool enabled() const { return enabled_; }
+    void set_enabled(bool on);
+    // Enabled and its object active in the hierarchy.
+    bool is_active_and_enabled() const;
+
+    // Starts a new instance of a registered sequence, or of the given coroutine; it runs at
+    // once up to its first wait.
+    void start_sequence(std::string_view name);
+    void start_sequence(Sequence s);
+    // Calls a registered handler by name first seconds from now, then every period seconds.
+    void invoke_repeating(std::string_view name, float first, float period);
+    void cancel_invoke(std::string_view name);
+
+    const ComponentType* type() const { return type_; }
+    std::shared_ptr<ComponentAnchor> anchor() const { return anchor_; }
+    template <class T>
+    Ref<T> self() const {
+        return Ref<T>(anchor_);
+    }
+
+    // Engine bookkeeping.
+    void attach(GameObject* owner, const ComponentType* type) {
+        owner_ = owner;
+        type_ = type;
+    }
+    bool started() const { return started_; }
+    void mark_started() { started_ = true; }
+    uint32_t epoch() const { return epoch_; }
+    void bump_epoch() { ++epoch_; }
+
+private:
+    GameObject* owner_ = nullptr;
+    const ComponentType* type_ = nullptr;
+    bool enabled_ = true;
+    bool started_ = false;
+    uint32_t epoch_ = 0;
+    std::shared_ptr<ComponentAnchor> anchor_;
+};
+
+template <class T>
+ObjectRef Ref<T>::object() const {
+    T* p = ptr();
+    return p && p->has_owner() ? static_cast<const Behaviour*>(p)->object() : ObjectRef{};
+}
+
+}  // namespace platform

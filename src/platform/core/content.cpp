@@ -1,0 +1,96 @@
+#include "platform/core/content.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace platform {
+
+namespace fs = std::filesystem;
+
+Content::Content(std::string content_dir, std::vector<std::string> asset_dirs)
+    : dir_(std::move(content_dir)), asset_dirs_(std::move(asset_dirs)) {}
+
+const nlohmann::json* Content::json_file(const std::string& path, std::string& error) {
+    auto it = files_.find(path);
+    if (it != files_.end()) return &it->second;
+    std::ifstream in(path);
+    if (!in) {
+        error = path + ": cannot be read";
+        return nullptr;
+    }
+    std::stringstream ss;
+    ss << in.rdbuf();
+    try {
+        auto j = nlohmann::json::parse(ss.str());
+        return &files_.emplace(path, std::move(j)).first->second;
+    } catch (const nlohmann::json::parse_error& e) {
+        error = path + ": not valid JSON: " + e.what();
+        return nullptr;
+    }
+}
+
+bool Content::read_build(std::vector<std::string>& errors) {
+    if (build_read_) return true;
+    const std::string path = dir_ + "/build.json";
+    std::string err;
+    const nlohmann::json* j = json_file(path, err);
+    if (!j) {
+        errors.push_back(err);
+        return false;
+    }
+    if (!j->is_object() || !j->contains("scenes") || !(*j)["scenes"].is_array() ||
+        (*j)["scenes"].empty()) {
+        errors.push_back(path + ": scenes: expected a non-empty list of scene names");
+        return false;
+    }
+    for (auto& [k, v] : j->items())
+        if (k != "scenes") errors.push_back(path + ": " + k + ": unknown key");
+    for (size_t i = 0; i < (*j)["scenes"].size(); ++i) {
+        const auto& s = (*j)["scenes"][i];
+        if (!s.is_string()) {
+            errors.push_back(path + ": scenes[" + std::to_string(i) + "]: expected a string");
+            continue;
+        }
+        scenes_.push_back(s.get<std::string>());
+    }
+    build_read_ = true;
+    return true;
+}
+
+bool Content::in_build(const std::string& scene) const {
+    for (auto& s : scenes_)
+        if (s == scene) return true;
+    return false;
+}
+
+std::string Content::scene_path(const std::string& name) const {
+    return dir_ + "/scenes/" + name + ".json";
+}
+std::string Content::prefab_path(const std::string& name) const {
+    return dir_ + "/prefabs/" + name + ".json";
+}
+
+std::string Content::find_asset(const std::string& rel) const {
+    if (fs::exists(dir_ + "/" + rel)) return dir_ + "/" + rel;
+    for (auto& d : asset_dirs_)
+        if (fs::exists(d + "/" + rel)) return d + "/" + rel;
+    return "";
+}
+
+std::shared_ptr<Texture> Content::texture_cache(const std::string& key) {
+    auto it = textures_.find(key);
+    return it == textures_.end() ? nullptr : it->second;
+}
+void Content::put_texture(const std::string& key, std::shared_ptr<Texture> t) {
+    textures_[key] = std::move(t);
+}
+std::shared_ptr<AudioClip> Content::clip_cache(const std::string& key) {
+    auto it = clips_.find(key);
+    return it == clips_.end() ? nullptr : it->second;
+}
+void Content::put_clip(const std::string& key, std::shared_ptr<AudioClip> c) {
+    clips_[key] = std::move(c);
+}
+
+}  // namespace platform

@@ -1,0 +1,141 @@
+#pragma once
+// How each field type reads its value from a scene file. Engine types that need their own
+// syntax (bindings, mesh kinds) specialise FieldCodec next to their definition.
+#include <string>
+#include <type_traits>
+
+#include "platform/core/game_object.h"
+#include "platform/core/load_context.h"
+
+namespace platform {
+
+template <class V, class Enable = void>
+struct FieldCodec;
+
+template <>
+struct FieldCodec<float> {
+    static std::string kind() { return "float"; }
+    static void read(float& v, const Json& j, LoadContext& c) {
+        if (!j.is_number()) return c.error("expected a number");
+        v = j.get<float>();
+    }
+    static std::string show(float v) { return std::to_string(v); }
+};
+
+template <>
+struct FieldCodec<int> {
+    static std::string kind() { return "int"; }
+    static void read(int& v, const Json& j, LoadContext& c) {
+        if (!j.is_number_integer()) return c.error("expected an integer");
+        v = j.get<int>();
+    }
+    static std::string show(int v) { return std::to_string(v); }
+};
+
+template <>
+struct FieldCodec<bool> {
+    static std::string kind() { return "bool"; }
+    static void read(bool& v, const Json& j, LoadContext& c) {
+        if (!j.is_boolean()) return c.error("expected true or false");
+        v = j.get<bool>();
+    }
+    static std::string show(bool v) { return v ? "true" : "false"; }
+};
+
+template <>
+struct FieldCodec<std::string> {
+    static std::string kind() { return "string"; }
+    static void read(std::string& v, const Json& j, LoadContext& c) {
+        if (!j.is_string()) return c.error("expected a string");
+        v = j.get<std::string>();
+    }
+    static std::string show(const std::string& v) { return "\"" + v + "\""; }
+};
+
+bool read_vec(const Json& j, int n, float* out, LoadContext& c);
+
+template <>
+struct FieldCodec<Vec3> {
+    static std::string kind() { return "vec3"; }
+    static void read(Vec3& v, const Json& j, LoadContext& c) { read_vec(j, 3, &v.x, c); }
+    static std::string show(Vec3 v);
+};
+
+template <>
+struct FieldCodec<Vec2> {
+    static std::string kind() { return "vec2"; }
+    static void read(Vec2& v, const Json& j, LoadContext& c) { read_vec(j, 2, &v.x, c); }
+    static std::string show(Vec2 v);
+};
+
+template <>
+struct FieldCodec<Color> {
+    static std::string kind() { return "color"; }
+    static void read(Color& v, const Json& j, LoadContext& c);
+    static std::string show(Color v);
+};
+
+template <>
+struct FieldCodec<ObjectRef> {
+    static std::string kind() { return "object"; }
+    static void read(ObjectRef& v, const Json& j, LoadContext& c) {
+        c.defer_object(j, [&v](GameObject* o) { v = o->ref(); });
+    }
+    static std::string show(const ObjectRef& v) { return v ? v.name() : "none"; }
+};
+
+// A component reference is written as the id of the object that carries it.
+template <class C>
+struct FieldCodec<Ref<C>> {
+    static std::string kind() { return "component"; }
+    static void read(Ref<C>& v, const Json& j, LoadContext& c) {
+        c.defer_object(j, [&v, &c](GameObject* o) {
+            C* comp = o->find_component<C>();
+            if (!comp) return c.error("object '" + o->name() + "' has no such component");
+            v = Ref<C>(comp->anchor());
+        });
+    }
+    static std::string show(const Ref<C>& v) { return v ? v.object().name() : "none"; }
+};
+
+template <>
+struct FieldCodec<MaterialRef> {
+    static std::string kind() { return "material"; }
+    static void read(MaterialRef& v, const Json& j, LoadContext& c) { v = c.material(j); }
+    static std::string show(const MaterialRef& v) { return v ? v.name() : "none"; }
+};
+template <>
+struct FieldCodec<TextureRef> {
+    static std::string kind() { return "texture"; }
+    static void read(TextureRef& v, const Json& j, LoadContext& c) { v = c.texture(j); }
+    static std::string show(const TextureRef& v) { return v ? v.name() : "none"; }
+};
+template <>
+struct FieldCodec<AudioClipRef> {
+    static std::string kind() { return "clip"; }
+    static void read(AudioClipRef& v, const Json& j, LoadContext& c) { v = c.clip(j); }
+    static std::string show(const AudioClipRef& v) { return v ? v.name() : "none"; }
+};
+
+template <class H>
+struct FieldCodec<RefList<H>> {
+    static std::string kind() { return "list of " + FieldCodec<H>::kind(); }
+    static void read(RefList<H>& v, const Json& j, LoadContext& c) {
+        if (!j.is_array()) return c.error("expected a list");
+        v.clear();
+        // Reserve first: deferred id fixups keep pointers to the elements.
+        v.items().resize(j.size());
+        for (size_t i = 0; i < j.size(); ++i) {
+            PathScope p(c, "[" + std::to_string(i) + "]");
+            if (j[i].is_null()) continue;  // an intentionally empty slot
+            FieldCodec<H>::read(v.items()[i], j[i], c);
+        }
+    }
+    static std::string show(const RefList<H>& v) {
+        std::string s = "[";
+        for (int i = 0; i < v.size(); ++i) s += (i ? ", " : "") + FieldCodec<H>::show(v[i]);
+        return s + "]";
+    }
+};
+
+}  // namespace platform

@@ -1,0 +1,81 @@
+#include "platform/core/scene.h"
+
+#include <algorithm>
+
+namespace platform {
+
+Scene::~Scene() { unload(); }
+
+GameObject* Scene::add_root(std::unique_ptr<GameObject> obj) {
+    roots_.push_back(std::move(obj));
+    order_dirty_ = true;
+    return roots_.back().get();
+}
+
+ObjectRef Scene::find_active(std::string_view name) const {
+    GameObject* found = nullptr;
+    for_each_object([&](GameObject* o) {
+        if (!found && o->active_in_hierarchy() && o->name() == name) found = o;
+    });
+    return found ? found->ref() : ObjectRef{};
+}
+
+ObjectRef Scene::find(std::string_view name) const {
+    GameObject* found = nullptr;
+    for_each_object([&](GameObject* o) {
+        if (!found && o->name() == name) found = o;
+    });
+    return found ? found->ref() : ObjectRef{};
+}
+
+const std::vector<Behaviour*>& Scene::components() {
+    if (order_dirty_) {
+        order_.clear();
+        for_each_object([&](GameObject* o) {
+            for (auto& c : o->components()) order_.push_back(c.get());
+        });
+        order_dirty_ = false;
+    }
+    return order_;
+}
+
+void Scene::request_destroy(GameObject* o) {
+    if (o->pending_destroy()) return;
+    o->mark_destroy();
+    doomed_.push_back(o);
+}
+
+void Scene::flush_destroyed() {
+    if (doomed_.empty()) return;
+    // A doomed object may sit under another doomed one; remove the outermost ones only.
+    std::vector<GameObject*> doomed;
+    doomed.swap(doomed_);
+    for (GameObject* o : doomed) {
+        bool under_doomed = false;
+        for (GameObject* p = o->parent(); p; p = p->parent())
+            if (p->pending_destroy()) under_doomed = true;
+        if (under_doomed) continue;
+        if (o->active_in_hierarchy()) o->refresh_active(false);
+        o->notify_destroy();
+        auto remove_from = [o](std::vector<std::unique_ptr<GameObject>>& v) {
+            auto it = std::find_if(v.begin(), v.end(), [o](auto& u) { return u.get() == o; });
+            if (it != v.end()) v.erase(it);
+        };
+        if (o->parent())
+            remove_from(
+                const_cast<std::vector<std::unique_ptr<GameObject>>&>(o->parent()->children()));
+        else
+            remove_from(roots_);
+    }
+    order_dirty_ = true;
+}
+
+void Scene::unload() {
+    if (unloaded_) return;
+    unloaded_ = true;
+    for (auto& r : roots_)
+        if (r->active_in_hierarchy()) r->refresh_active(false);
+    for (auto& r : roots_) r->notify_destroy();
+}
+
+}  // namespace platform

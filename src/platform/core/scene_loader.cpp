@@ -1,0 +1,652 @@
+#include "platform/core/scene_loader.h"
+
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <random>
+
+#include "platform/core/content.h"
+#include "platform/core/field_codec.h"
+#include "platform/core/registry.h"
+#include "platform/core/scene.h"
+#include "platform/ui/ui.h"
+
+namespace platform {
+
+namespace {
+
+// Procedural textures: a pattern of colours, made on first use.
+std::shared_ptr<Texture> make_texture(const std::string& id, const std::string& pattern,
+                                      const std::vector<Color>& colors, int size) {
+    auto t = std::make_shared<Texture>();
+    t->name = id;
+    t->width = t->height = size;
+    t->rgba.resize(static_cast<size_t>(size * size * 4));
+    std::mt19937 rng(static_cast<unsigned>(std::hash<std::string>{}(id)));
+    std::vector<float> blobs;
+    if (pattern == "camo")
+        for (int i = 0; i < 12; ++i)
+            blobs.push_back(static_cast<float>(rng() % static_cast<unsigned>(size))),
+                blobs.push_back(static_cast<float>(rng() % static_cast<unsigned>(size))),
+                blobs.push_back(static_cast<float>(size) *
+                                (0.08f + 0.1f * static_cast<float>(rng() % 100) / 100.0f)),
+                blobs.push_back(static_cast<float>(rng() % 100));
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            size_t k = 0;
+            const size_t n = colors.size();
+            if (pattern == "stripes")
+                k = static_cast<size_t>((x + y) / std::max(1, size / 8)) % n;
+            else if (pattern == "checker")
+                k = static_cast<size_t>((x / std::max(1, size / 8) + y / std::max(1, size / 8))) %
+                    n;
+            else if (pattern == "bands")
+                k = static_cast<size_t>(y * static_cast<int>(n) / size) % n;
+            else if (pattern == "camo") {
+                for (size_t b = 0; b + 3 < blobs.size(); b += 4) {
+                    const float dx = static_cast<float>(x) - blobs[b],
+                                dy = static_cast<float>(y) - blobs[b + 1];
+                    if (dx * dx + dy * dy < blobs[b + 2] * blobs[b + 2])
+                        k = 1 + static_cast<size_t>(blobs[b + 3]) % std::max<size_t>(1, n - 1);
+                }
+                k %= n;
+            }
+            const Color c = colors[k];
+            uint8_t* px = &t->rgba[static_cast<size_t>((y * size + x) * 4)];
+            px[0] = static_cast<uint8_t>(std::lround(c.r * 255));
+            px[1] = static_cast<uint8_t>(std::lround(c.g * 255));
+            px[2] = static_cast<uint8_t>(std::lround(c.b * 255));
+            px[3] = static_cast<uint8_t>(std::lround(c.a * 255));
+        }
+    return t;
+}
+
+class Loader : public LoadContext {
+public:
+    Loader(const Registry& r, Content& c, std::vector<std::string>& errors)
+        : reg_(r), content_(c), errors_(errors) {}
+
+    // --- LoadContext
+    void error(const std::string& what) override {
+        std::string p;
+        for (auto& s : path_) p += (p.empty() || s[0] == '[' ? "" : ".") + s;
+        errors_.push_back(file_ + ": " + (p.empty() ? "(top)" : p) + ": " + what);
+    }
+    void defer_object(const Json& id, std::function<void(GameObject*)> set) override {
+        if (id.is_null()) return;  // an intentionally empty reference
+        if (!id.is_string()) return error("expected an object id (a string)");
+        deferred_.push_back({id.get<std::string>(), prefixes_, file_, path_, std::move(set)});
+    }
+    MaterialRef material(const Json& id) override {
+        if (id.is_null()) return {};
+        if (!id.is_string()) return error("expected a material id"), MaterialRef{};
+        std::string name = id.get<std::string>();
+        for (auto r = remaps_.rbegin(); r != remaps_.rend(); ++r)
+            if (auto f = r->find(name); f != r->end()) name = f->second;
+        auto it = materials_.find(name);
+        if (it == materials_.end()) return error("unknown material '" + name + "'"), MaterialRef{};
+        return it->second;
+    }
+    TextureRef texture(const Json& id) override {
+        if (id.is_null()) return {};
+        if (!id.is_string()) return error("expected a texture id"), TextureRef{};
+        auto it = textures_.find(id.get<std::string>());
+        if (it == textures_.end())
+            return error("unknown texture '" + id.get<std::string>() + "'"), TextureRef{};
+        return it->second;
+    }
+    AudioClipRef clip(const Json& id) override {
+        if (id.is_null()) return {};
+        if (!id.is_string()) return error("expected a clip id"), AudioClipRef{};
+        auto it = clips_.find(id.get<std::string>());
+        if (it == clips_.end())
+            return error("unknown clip '" + id.get<std::string>() + "'"), AudioClipRef{};
+        return it->second;
+    }
+    const Registry& registry() const override { return reg_; }
+    void push_path(const std::string& s) override { path_.push_back(s); }
+    void pop_path() override { path_.pop_back(); }
+
+    // --- Reading
+    void set_file(const std::string& f) { file_ = f; }
+    const std::string& file() const { return file_; }
+
+    void read_assets(const Json& top) {
+        if (top.contains("textures")) {
+            PathScope p(*this, "textures");
+            read_list(top["textures"], [&](const Json& t) { read_texture(t); });
+        }
+        if (top.contains("materials")) {
+            PathScope p(*this, "materials");
+            read_list(top["materials"], [&](const Json& m) { read_material(m); });
+        }
+        if (top.contains("clips")) {
+            PathScope p(*this, "clips");
+            read_list(top["clips"], [&](const Json& m) { read_clip(m); });
+        }
+    }
+
+    std::unique_ptr<GameObject> read_object(const Json& j, Scene& scene) {
+        if (!j.is_object()) return error("an object entry is a JSON object"), nullptr;
+        if (j.contains("prefab")) return read_prefab_instance(j, scene);
+        static const char* keys[] = {"name",     "id",    "tag",  "active",     "position",
+                                     "rotation", "scale", "rect", "components", "children"};
+        check_keys(j, keys);
+        auto obj = std::make_unique<GameObject>(str(j, "name", "object"), &scene);
+        apply_common(*obj, j);
+        if (j.contains("id")) register_id(j["id"], obj.get());
+        if (j.contains("rect")) {
+            PathScope p(*this, "rect");
+            add_component(*obj, "RectTransform", j["rect"], true);
+        }
+        if (j.contains("components")) {
+            PathScope p(*this, "components");
+            if (!j["components"].is_array()) {
+                error("expected a list of components");
+            } else {
+                for (size_t i = 0; i < j["components"].size(); ++i) {
+                    PathScope q(*this, "[" + std::to_string(i) + "]");
+                    const Json& c = j["components"][i];
+                    if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) {
+                        error("a component needs a \"type\"");
+                        continue;
+                    }
+                    add_component(*obj, c["type"].get<std::string>(), c, false);
+                }
+            }
+        }
+        if (obj->find_component<RectTransform>()) obj->set_ui(true);
+        if (j.contains("children")) {
+            PathScope p(*this, "children");
+            if (!j["children"].is_array()) {
+                error("expected a list of objects");
+            } else {
+                for (size_t i = 0; i < j["children"].size(); ++i) {
+                    PathScope q(*this, "[" + std::to_string(i) + "]");
+                    if (auto ch = read_object(j["children"][i], scene))
+                        obj->add_child(std::move(ch));
+                }
+            }
+        }
+        return obj;
+    }
+
+    void resolve() {
+        for (auto& d : deferred_) {
+            file_ = d.file;
+            path_ = d.path;
+            GameObject* o = lookup(d.id, d.prefixes);
+            if (!o) {
+                error("unknown id '" + d.id + "'");
+                continue;
+            }
+            d.set(o);
+        }
+        deferred_.clear();
+    }
+
+private:
+    struct Deferred {
+        std::string id;
+        std::vector<std::string> prefixes;
+        std::string file;
+        std::vector<std::string> path;
+        std::function<void(GameObject*)> set;
+    };
+
+    template <size_t N>
+    void check_keys(const Json& j, const char* (&allowed)[N]) {
+        for (auto& [k, v] : j.items()) {
+            bool ok = false;
+            for (auto* a : allowed) ok = ok || k == a;
+            if (!ok) {
+                PathScope p(*this, k);
+                error("unknown key");
+            }
+        }
+    }
+
+    template <class F>
+    void read_list(const Json& j, F f) {
+        if (!j.is_array()) return error("expected a list");
+        for (size_t i = 0; i < j.size(); ++i) {
+            PathScope p(*this, "[" + std::to_string(i) + "]");
+            f(j[i]);
+        }
+    }
+
+    std::string str(const Json& j, const char* key, const char* fallback) {
+        if (!j.contains(key)) return fallback;
+        PathScope p(*this, key);
+        if (!j[key].is_string()) return error("expected a string"), fallback;
+        return j[key].get<std::string>();
+    }
+
+    std::string asset_id(const Json& j) {
+        if (!j.is_object() || !j.contains("id") || !j["id"].is_string())
+            return error("an asset needs a string \"id\""), "";
+        return j["id"].get<std::string>();
+    }
+
+    void read_texture(const Json& j) {
+        const std::string id = asset_id(j);
+        if (id.empty()) return;
+        static const char* keys[] = {"id", "pattern", "colors", "size"};
+        check_keys(j, keys);
+        const std::string pattern = str(j, "pattern", "solid");
+        if (pattern != "solid" && pattern != "stripes" && pattern != "checker" &&
+            pattern != "bands" && pattern != "camo") {
+            PathScope p(*this, "pattern");
+            error("expected solid, stripes, checker, bands or camo");
+        }
+        std::vector<Color> colors;
+        if (j.contains("colors")) {
+            PathScope p(*this, "colors");
+            if (!j["colors"].is_array() || j["colors"].empty())
+                error("expected a list of colours");
+            else
+                for (size_t i = 0; i < j["colors"].size(); ++i) {
+                    PathScope q(*this, "[" + std::to_string(i) + "]");
+                    Color c;
+                    FieldCodec<Color>::read(c, j["colors"][i], *this);
+                    colors.push_back(c);
+                }
+        }
+        if (colors.empty()) colors.push_back({1, 1, 1, 1});
+        int size = 64;
+        if (j.contains("size")) {
+            PathScope p(*this, "size");
+            FieldCodec<int>::read(size, j["size"], *this);
+            if (size < 1 || size > 1024) error("size must be 1..1024"), size = 64;
+        }
+        const std::string key = file_ + "#" + id;
+        auto t = content_.texture_cache(key);
+        if (!t) {
+            t = make_texture(id, pattern, colors, size);
+            content_.put_texture(key, t);
+        }
+        textures_[id] = TextureRef(t);
+    }
+
+    void read_material(const Json& j) {
+        const std::string id = asset_id(j);
+        if (id.empty()) return;
+        static const char* keys[] = {"id", "color", "texture"};
+        check_keys(j, keys);
+        // A fresh instance per scene load: paint applied in one scene stays in that scene.
+        auto m = std::make_shared<Material>();
+        m->name = id;
+        if (j.contains("color")) {
+            PathScope p(*this, "color");
+            FieldCodec<Color>::read(m->color, j["color"], *this);
+        }
+        if (j.contains("texture")) {
+            PathScope p(*this, "texture");
+            m->texture = texture(j["texture"]);
+        }
+        materials_[id] = MaterialRef(m);
+    }
+
+    void read_clip(const Json& j) {
+        const std::string id = asset_id(j);
+        if (id.empty()) return;
+        static const char* keys[] = {"id", "file"};
+        check_keys(j, keys);
+        const std::string rel = str(j, "file", "");
+        auto c = content_.clip_cache(rel);
+        if (!c) {
+            c = std::make_shared<AudioClip>();
+            c->name = id;
+            c->file = content_.find_asset(rel);
+            if (c->file.empty()) {
+                PathScope p(*this, "file");
+                error("no such sound file '" + rel + "'");
+            }
+            content_.put_clip(rel, c);
+        }
+        clips_[id] = AudioClipRef(c);
+    }
+
+    void apply_common(GameObject& obj, const Json& j) {
+        if (j.contains("name")) obj.set_name(str(j, "name", "object"));
+        if (j.contains("tag")) obj.set_tag(str(j, "tag", ""));
+        if (j.contains("active")) {
+            PathScope p(*this, "active");
+            bool a = true;
+            FieldCodec<bool>::read(a, j["active"], *this);
+            obj.set_active(a);
+        }
+        Transform& t = obj.transform();
+        if (j.contains("position")) {
+            PathScope p(*this, "position");
+            FieldCodec<Vec3>::read(t.local_position, j["position"], *this);
+        }
+        if (j.contains("rotation")) {
+            PathScope p(*this, "rotation");
+            Vec3 e{0, 0, 0};
+            FieldCodec<Vec3>::read(e, j["rotation"], *this);
+            t.local_rotation = euler(e);
+        }
+        if (j.contains("scale")) {
+            PathScope p(*this, "scale");
+            FieldCodec<Vec3>::read(t.local_scale, j["scale"], *this);
+        }
+    }
+
+    void register_id(const Json& id, GameObject* o) {
+        PathScope p(*this, "id");
+        if (!id.is_string() || id.get<std::string>().empty())
+            return error("expected a non-empty string id");
+        const std::string full = prefix() + id.get<std::string>();
+        if (!ids_.emplace(full, o).second) error("duplicate id '" + full + "'");
+    }
+
+    std::string prefix() const { return prefixes_.empty() ? "" : prefixes_.back(); }
+
+    GameObject* lookup(const std::string& id, const std::vector<std::string>& prefixes) {
+        for (auto it = prefixes.rbegin(); it != prefixes.rend(); ++it) {
+            auto f = ids_.find(*it + id);
+            if (f != ids_.end()) return f->second;
+        }
+        auto f = ids_.find(id);
+        return f == ids_.end() ? nullptr : f->second;
+    }
+
+    Behaviour* add_component(GameObject& obj, const std::string& type_name, const Json& j,
+                             bool shorthand) {
+        const ComponentType* type = reg_.find(type_name);
+        if (!type) {
+            PathScope p(*this, "type");
+            error("unknown component '" + type_name + "'");
+            return nullptr;
+        }
+        if (!j.is_object()) return error("expected an object of field values"), nullptr;
+        Behaviour* c = obj.add_component(type->create());
+        c->attach(&obj, type);
+        read_fields(*c, *type, j, shorthand);
+        return c;
+    }
+
+    void read_fields(Behaviour& c, const ComponentType& type, const Json& j, bool shorthand) {
+        for (auto& [k, v] : j.items()) {
+            if (!shorthand && k == "type") continue;
+            PathScope p(*this, k);
+            if (k == "enabled") {
+                bool e = true;
+                FieldCodec<bool>::read(e, v, *this);
+                c.set_enabled(e);
+                continue;
+            }
+            const FieldDesc* f = type.field(k);
+            if (!f) {
+                error("component '" + type.name + "' has no field '" + k + "'");
+                continue;
+            }
+            f->read(c, v, *this);
+        }
+    }
+
+    // {"prefab": NAME, "id": ..., name/tag/active/position/rotation/scale, "overrides": {
+    //    inner id: {"active", "name", "tag", "position", "rotation", "scale",
+    //               "components": {Type: {field: value}}}}}
+    std::unique_ptr<GameObject> read_prefab_instance(const Json& j, Scene& scene) {
+        static const char* keys[] = {"prefab",    "id",         "name",     "tag",
+                                     "active",    "position",   "rotation", "scale",
+                                     "overrides", "components", "children", "remap"};
+        check_keys(j, keys);
+        const std::string pname = str(j, "prefab", "");
+        const std::string ppath = content_.prefab_path(pname);
+        std::string err;
+        const Json* pj = content_.json_file(ppath, err);
+        if (!pj) {
+            PathScope p(*this, "prefab");
+            error(err.empty() ? "unknown prefab '" + pname + "'" : err);
+            return nullptr;
+        }
+        if (++depth_ > 8) {
+            --depth_;
+            error("prefabs nest too deep");
+            return nullptr;
+        }
+        // "remap": {prefab material id: scene material id}, for this instance only.
+        std::map<std::string, std::string> remap;
+        if (j.contains("remap")) {
+            PathScope p(*this, "remap");
+            if (!j["remap"].is_object())
+                error("expected an object of material id: material id");
+            else
+                for (auto& [from, to] : j["remap"].items()) {
+                    if (!to.is_string()) {
+                        PathScope q(*this, from);
+                        error("expected a material id");
+                        continue;
+                    }
+                    remap[from] = to.get<std::string>();
+                }
+        }
+        std::string inst = j.contains("id") && j["id"].is_string() ? j["id"].get<std::string>()
+                                                                   : "#" + std::to_string(++anon_);
+        const std::string saved_file = file_;
+        const auto saved_path = path_;
+        file_ = ppath;
+        path_.clear();
+        std::unique_ptr<GameObject> obj;
+        if (!pj->is_object() || !pj->contains("root")) {
+            error("a prefab file holds {\"root\": object}");
+        } else {
+            for (auto& [k, v] : pj->items())
+                if (k != "root" && k != "textures" && k != "materials" && k != "clips") {
+                    PathScope p(*this, k);
+                    error("unknown key");
+                }
+            read_assets(*pj);
+            prefixes_.push_back(prefix() + inst + "/");
+            remaps_.push_back(remap);
+            PathScope p(*this, "root");
+            obj = read_object((*pj)["root"], scene);
+            remaps_.pop_back();
+            prefixes_.pop_back();
+        }
+        file_ = saved_file;
+        path_ = saved_path;
+        --depth_;
+        if (!obj) return nullptr;
+        apply_common(*obj, j);
+        if (j.contains("id")) register_id(j["id"], obj.get());
+        // Extra components and children go after the prefab's own, so indices keep.
+        if (j.contains("components")) {
+            PathScope p(*this, "components");
+            if (!j["components"].is_array()) {
+                error("expected a list of components");
+            } else {
+                for (size_t i = 0; i < j["components"].size(); ++i) {
+                    PathScope q(*this, "[" + std::to_string(i) + "]");
+                    const Json& c = j["components"][i];
+                    if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) {
+                        error("a component needs a \"type\"");
+                        continue;
+                    }
+                    add_component(*obj, c["type"].get<std::string>(), c, false);
+                }
+            }
+        }
+        if (j.contains("children")) {
+            PathScope p(*this, "children");
+            if (!j["children"].is_array()) {
+                error("expected a list of objects");
+            } else {
+                for (size_t i = 0; i < j["children"].size(); ++i) {
+                    PathScope q(*this, "[" + std::to_string(i) + "]");
+                    if (auto ch = read_object(j["children"][i], scene))
+                        obj->add_child(std::move(ch));
+                }
+            }
+        }
+        if (j.contains("overrides")) {
+            PathScope p(*this, "overrides");
+            const Json& ov = j["overrides"];
+            if (!ov.is_object()) {
+                error("expected an object of inner id: changes");
+            } else {
+                for (auto& [inner, change] : ov.items()) {
+                    PathScope q(*this, inner);
+                    auto f = ids_.find(prefix() + inst + "/" + inner);
+                    if (f == ids_.end()) {
+                        error("the prefab has no object with id '" + inner + "'");
+                        continue;
+                    }
+                    apply_override(*f->second, change);
+                }
+            }
+        }
+        return obj;
+    }
+
+    void apply_override(GameObject& obj, const Json& change) {
+        if (!change.is_object()) return error("expected an object");
+        static const char* keys[] = {"name",     "tag",   "active",    "position",
+                                     "rotation", "scale", "components"};
+        check_keys(change, keys);
+        apply_common(obj, change);
+        if (!change.contains("components")) return;
+        PathScope p(*this, "components");
+        const Json& cs = change["components"];
+        if (!cs.is_object()) return error("expected an object of type: fields");
+        for (auto& [type_name, fields] : cs.items()) {
+            PathScope q(*this, type_name);
+            Behaviour* target = nullptr;
+            for (auto& c : obj.components())
+                if (c->type() && c->type()->name == type_name) target = c.get();
+            if (!target) {
+                error("object '" + obj.name() + "' has no component '" + type_name + "'");
+                continue;
+            }
+            if (!fields.is_object()) {
+                error("expected an object of field values");
+                continue;
+            }
+            read_fields(*target, *target->type(), fields, true);
+        }
+    }
+
+    const Registry& reg_;
+    Content& content_;
+    std::vector<std::string>& errors_;
+    std::string file_;
+    std::vector<std::string> path_;
+    std::vector<std::string> prefixes_;
+    std::map<std::string, GameObject*> ids_;
+    std::vector<Deferred> deferred_;
+    std::map<std::string, MaterialRef> materials_;
+    std::map<std::string, TextureRef> textures_;
+    std::map<std::string, AudioClipRef> clips_;
+    std::vector<std::map<std::string, std::string>> remaps_;
+    int depth_ = 0;
+    int anon_ = 0;
+};
+
+void read_shared_assets(Loader& L, Content& content, std::vector<std::string>& errors) {
+    const std::string assets = content.dir() + "/assets.json";
+    if (std::filesystem::exists(assets)) {
+        std::string err;
+        const Json* aj = content.json_file(assets, err);
+        L.set_file(assets);
+        if (!aj)
+            errors.push_back(err);
+        else if (!aj->is_object())
+            L.error("expected an object with textures, materials and clips");
+        else {
+            for (auto& [k, v] : aj->items())
+                if (k != "textures" && k != "materials" && k != "clips") {
+                    PathScope p(L, k);
+                    L.error("unknown key");
+                }
+            L.read_assets(*aj);
+        }
+    }
+}
+
+bool read_into(Loader& L, const std::string& path, Content& content, Scene& scene,
+               std::vector<std::string>& errors) {
+    // Shared assets first, then the scene's own.
+    read_shared_assets(L, content, errors);
+    std::string err;
+    const Json* j = content.json_file(path, err);
+    L.set_file(path);
+    if (!j) {
+        errors.push_back(err);
+        return false;
+    }
+    if (!j->is_object()) {
+        L.error("a scene file is an object with \"objects\"");
+        return false;
+    }
+    for (auto& [k, v] : j->items())
+        if (k != "objects" && k != "textures" && k != "materials" && k != "clips") {
+            PathScope p(L, k);
+            L.error("unknown key");
+        }
+    L.read_assets(*j);
+    if (!j->contains("objects") || !(*j)["objects"].is_array()) {
+        L.error("expected \"objects\": a list");
+        return false;
+    }
+    std::vector<std::unique_ptr<GameObject>> roots;
+    {
+        PathScope p(L, "objects");
+        for (size_t i = 0; i < (*j)["objects"].size(); ++i) {
+            PathScope q(L, "[" + std::to_string(i) + "]");
+            if (auto o = L.read_object((*j)["objects"][i], scene)) roots.push_back(std::move(o));
+        }
+    }
+    L.resolve();
+    for (auto& r : roots) scene.add_root(std::move(r));
+    return true;
+}
+
+}  // namespace
+
+bool load_scene_file(const std::string& name, Scene& scene, const Registry& registry,
+                     Content& content, std::vector<std::string>& errors) {
+    const size_t before = errors.size();
+    if (!content.read_build(errors)) return false;
+    if (!content.in_build(name)) {
+        errors.push_back(content.dir() + "/build.json: scene '" + name + "' is not in the build");
+        return false;
+    }
+    Loader L(registry, content, errors);
+    read_into(L, content.scene_path(name), content, scene, errors);
+    return errors.size() == before;
+}
+
+std::vector<std::string> check_content(const Registry& registry, Content& content) {
+    std::vector<std::string> errors;
+    if (!content.read_build(errors)) return errors;
+    for (auto& name : content.scenes()) {
+        Scene scene(name);
+        load_scene_file(name, scene, registry, content, errors);
+    }
+    // Every prefab on its own too, so that an unused one cannot rot.
+    const std::string dir = content.dir() + "/prefabs";
+    if (std::filesystem::exists(dir)) {
+        for (auto& e : std::filesystem::recursive_directory_iterator(dir)) {
+            if (e.path().extension() != ".json") continue;
+            std::string rel =
+                std::filesystem::relative(e.path(), dir).replace_extension("").string();
+            Scene scene("prefab:" + rel);
+            Loader L(registry, content, errors);
+            read_shared_assets(L, content, errors);
+            Json fake = {{"objects", Json::array({Json{{"prefab", rel}}})}};
+            // Reuse the scene reader on a one-object scene holding the prefab.
+            L.set_file(e.path().string());
+            auto o = L.read_object(fake["objects"][0], scene);
+            L.resolve();
+            if (o) scene.add_root(std::move(o));
+        }
+    }
+    return errors;
+}
+
+}  // namespace platform

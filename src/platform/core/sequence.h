@@ -1,0 +1,58 @@
+#pragma once
+// Timed sequences: member coroutines of a component that run steps separated by waits in
+// scaled seconds. Each start is an independent instance owned by the component's object; all
+// of them stop for good when that object leaves the active hierarchy or is destroyed.
+#include <coroutine>
+#include <cstdint>
+#include <exception>
+#include <utility>
+
+namespace platform {
+
+class Sequence {
+public:
+    struct promise_type {
+        double wake_time = 0;     // scaled clock at which the wait is over
+        uint64_t wake_frame = 0;  // never before this frame (wait(0) means next frame)
+        Sequence get_return_object() {
+            return Sequence(std::coroutine_handle<promise_type>::from_promise(*this));
+        }
+        std::suspend_always initial_suspend() noexcept { return {}; }
+        std::suspend_always final_suspend() noexcept { return {}; }
+        void return_void() {}
+        void unhandled_exception() { std::terminate(); }
+    };
+    using Handle = std::coroutine_handle<promise_type>;
+
+    Sequence() = default;
+    explicit Sequence(Handle h) : h_(h) {}
+    Sequence(Sequence&& o) noexcept : h_(std::exchange(o.h_, {})) {}
+    Sequence& operator=(Sequence&& o) noexcept {
+        if (this != &o) {
+            if (h_) h_.destroy();
+            h_ = std::exchange(o.h_, {});
+        }
+        return *this;
+    }
+    Sequence(const Sequence&) = delete;
+    Sequence& operator=(const Sequence&) = delete;
+    ~Sequence() {
+        if (h_) h_.destroy();
+    }
+    Handle release() { return std::exchange(h_, {}); }
+
+private:
+    Handle h_;
+};
+
+struct WaitAwaiter {
+    float seconds;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(Sequence::Handle h) const noexcept;
+    void await_resume() const noexcept {}
+};
+
+// Suspends the running sequence for t scaled seconds.
+inline WaitAwaiter wait(float t) { return WaitAwaiter{t}; }
+
+}  // namespace platform

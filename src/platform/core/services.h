@@ -1,0 +1,85 @@
+#pragma once
+// Small engine-owned services: the frame clock, the app itself and the debug log.
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+class Time {
+public:
+    float delta_time() const { return static_cast<float>(dt_ * scale_); }
+    float unscaled_delta_time() const { return static_cast<float>(dt_); }
+    float time_scale() const { return scale_; }
+    void set_time_scale(float s) { scale_ = s < 0 ? 0 : s; }
+    // The scaled clock: advanced by each frame's scaled delta at the start of the frame.
+    double time() const { return scaled_; }
+    double unscaled_time() const { return unscaled_; }
+    uint64_t frame_count() const { return frame_; }
+
+    // Start of a frame at unscaled time t.
+    void begin_frame(double t) {
+        if (started_) {
+            dt_ = t - unscaled_;
+            ++frame_;
+        } else {
+            dt_ = 0;
+            started_ = true;
+        }
+        unscaled_ = t;
+        scaled_ += dt_ * scale_;
+    }
+
+private:
+    double dt_ = 0;
+    double unscaled_ = 0;
+    double scaled_ = 0;
+    float scale_ = 1;
+    uint64_t frame_ = 0;
+    bool started_ = false;
+};
+
+class App {
+public:
+    virtual ~App() = default;
+    // Quits after the current frame; the engine flushes the prefs first.
+    void quit() { quit_ = true; }
+    bool quit_requested() const { return quit_; }
+    // Opens a link with the system: never through a shell. Headless runs only record it.
+    void open_url(const std::string& url) {
+        urls_.push_back(url);
+        if (opener_) opener_(url);
+    }
+    const std::vector<std::string>& opened_urls() const { return urls_; }
+    void set_url_opener(std::function<void(const std::string&)> f) { opener_ = std::move(f); }
+
+private:
+    bool quit_ = false;
+    std::vector<std::string> urls_;
+    std::function<void(const std::string&)> opener_;
+};
+
+class DebugLog {
+public:
+    void log(std::string_view line) {
+        if (capture_) lines_.emplace_back(line);
+        if (sink_) {
+            std::fwrite(line.data(), 1, line.size(), sink_);
+            std::fputc('\n', sink_);
+        }
+    }
+    void set_sink(std::FILE* f) { sink_ = f; }
+    void set_capture(bool on) { capture_ = on; }
+    const std::vector<std::string>& lines() const { return lines_; }
+    void clear() { lines_.clear(); }
+
+private:
+    std::FILE* sink_ = nullptr;
+    bool capture_ = false;
+    std::vector<std::string> lines_;
+};
+
+}  // namespace platform

@@ -1,0 +1,30 @@
+#include "platform/register_platform.h"
+
+#include "platform/audio/audio.h"
+#include "platform/core/animation.h"
+#include "platform/core/registry.h"
+#include "platform/physics/rigidbody.h"
+#include "platform/render/render.h"
+#include "platform/ui/ui.h"
+#include "platform/vehicle/vehicles.h"
+
+namespace platform {
+
+void register_platform_components(Registry& r) {
+    r.add<RectTransform>("RectTransform");
+    r.add<Image>("Image");
+    r.add<Text>("Text");
+    r.add<Button>("Button");
+    r.add<Slider>("Slider");
+    r.add<Rigidbody>("Rigidbody");
+    r.add<BoxCollider>("BoxCollider");
+    r.add<MeshRenderer>("MeshRenderer");
+    r.add<Camera>("Camera");
+    r.add<Light>("Light");
+    r.add<AudioSource>("AudioSource");
+    r.add<Animation>("Animation");
+    r.add<VehicleController>("VehicleController");
+    r.add<FollowCamera>("FollowCamera");
+}
+
+}  // namespace platform

@@ -1,0 +1,296 @@
+#include "platform/runtime/headless.h"
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "platform/core/engine.h"
+#include "platform/physics/rigidbody.h"
+#include "platform/ui/ui.h"
+#include "platform/vehicle/vehicles.h"
+
+namespace platform {
+
+HeadlessRunner::HeadlessRunner(Engine& e) : engine_(e) {
+    engine_.on_pointer_phase = [this] { pointer_phase(); };
+}
+
+HeadlessRunner::~HeadlessRunner() { engine_.on_pointer_phase = nullptr; }
+
+bool HeadlessRunner::load_script(const std::string& text, std::string& error) {
+    std::istringstream in(text);
+    std::string line;
+    int n = 0;
+    while (std::getline(in, line)) {
+        ++n;
+        std::istringstream ls(line);
+        std::string first;
+        if (!(ls >> first) || first[0] == '#') continue;
+        ScriptCommand c;
+        c.line = n;
+        try {
+            size_t used = 0;
+            c.time = std::stod(first, &used);
+            if (used != first.size()) throw std::invalid_argument(first);
+        } catch (...) {
+            error = "script line " + std::to_string(n) + ": expected a time, got '" + first + "'";
+            return false;
+        }
+        if (!(ls >> c.verb)) {
+            error = "script line " + std::to_string(n) + ": missing command";
+            return false;
+        }
+        std::string a;
+        while (ls >> a) c.args.push_back(a);
+        static const std::map<std::string, std::pair<size_t, size_t>> arity = {
+            {"click", {1, 1}},   {"press", {1, 1}},     {"release", {1, 1}}, {"slide", {2, 2}},
+            {"drag", {5, 5}},    {"put", {1, 2}},       {"move", {4, 4}},    {"drive", {2, 2}},
+            {"set-int", {2, 2}}, {"set-float", {2, 2}}, {"quit", {0, 0}}};
+        auto it = arity.find(c.verb);
+        if (it == arity.end()) {
+            error = "script line " + std::to_string(n) + ": unknown command '" + c.verb + "'";
+            return false;
+        }
+        if (c.args.size() < it->second.first || c.args.size() > it->second.second) {
+            error = "script line " + std::to_string(n) + ": wrong number of arguments for '" +
+                    c.verb + "'";
+            return false;
+        }
+        if (!commands_.empty() && c.time < commands_.back().time) {
+            error = "script line " + std::to_string(n) + ": times must not go back";
+            return false;
+        }
+        commands_.push_back(std::move(c));
+    }
+    return true;
+}
+
+bool HeadlessRunner::load_script_file(const std::string& path, std::string& error) {
+    std::ifstream in(path);
+    if (!in) {
+        error = path + ": cannot be read";
+        return false;
+    }
+    std::stringstream ss;
+    ss << in.rdbuf();
+    if (!load_script(ss.str(), error)) {
+        error = path + ": " + error;
+        return false;
+    }
+    return true;
+}
+
+void HeadlessRunner::step() {
+    engine_.frame(now());
+    ++frame_;
+}
+
+bool HeadlessRunner::run_until(double seconds) {
+    while (!failed_ && !engine_.app().quit_requested() && now() <= seconds + 1e-9) step();
+    return !failed_;
+}
+
+bool HeadlessRunner::run_script(double tail) {
+    while (!failed_ && !engine_.app().quit_requested() && !script_done()) step();
+    if (failed_) return false;
+    return run_until(now() + tail);
+}
+
+bool HeadlessRunner::fail(const ScriptCommand& c, const std::string& what) {
+    error_ = "script line " + std::to_string(c.line) + ": " + what;
+    failed_ = true;
+    std::fprintf(stderr, "%s\n", error_.c_str());
+    return false;
+}
+
+GameObject* HeadlessRunner::shown_ui(const std::string& name) {
+    GameObject* found = nullptr;
+    engine_.scene().for_each_object([&](GameObject* o) {
+        if (!found && o->active_in_hierarchy() && o->name() == name &&
+            o->find_component<RectTransform>())
+            found = o;
+    });
+    return found;
+}
+
+Vec2 HeadlessRunner::centre_of(GameObject* o) {
+    return engine_.ui().screen_rect(*o->find_component<RectTransform>()).center();
+}
+
+bool HeadlessRunner::click(const std::string& name) {
+    GameObject* o = shown_ui(name);
+    if (!o) return false;
+    const int f = next_finger_++;
+    const Vec2 p = centre_of(o);
+    engine_.input().pointer_down(f, p);
+    pending_.push_back({Pending::Kind::Release, f, p, p, now(), now()});
+    return true;
+}
+
+bool HeadlessRunner::press(const std::string& name) {
+    GameObject* o = shown_ui(name);
+    if (!o) return false;
+    const int f = next_finger_++;
+    held_[name] = f;
+    engine_.input().pointer_down(f, centre_of(o));
+    return true;
+}
+
+bool HeadlessRunner::release(const std::string& name) {
+    auto it = held_.find(name);
+    if (it == held_.end()) return false;
+    GameObject* o = shown_ui(name);
+    engine_.input().pointer_up(it->second, o ? centre_of(o) : Vec2{0, 0});
+    held_.erase(it);
+    return true;
+}
+
+namespace {
+// The collider that stands for an object's volume: its own, else the first one below it.
+BoxCollider* volume_of(GameObject* o, bool want_trigger) {
+    BoxCollider* best = nullptr;
+    auto visit = [&](auto& self, GameObject* g) -> void {
+        if (best) return;
+        for (auto& c : g->components())
+            if (auto* b = dynamic_cast<BoxCollider*>(c.get()); b && b->is_trigger == want_trigger) {
+                best = b;
+                return;
+            }
+        for (auto& ch : g->children()) self(self, ch.get());
+    };
+    visit(visit, o);
+    return best;
+}
+}  // namespace
+
+bool HeadlessRunner::put(const std::string& vehicle, const std::string& target) {
+    Scene& s = engine_.scene();
+    GameObject* v = nullptr;
+    if (!vehicle.empty()) {
+        v = s.find_active(vehicle).ptr();
+    } else if (auto av = engine_.vehicles().active_vehicle()) {
+        v = av.object().ptr();
+    } else {
+        s.for_each_object([&](GameObject* o) {
+            if (!v && o->active_in_hierarchy() && o->tag() == "Player") v = o;
+        });
+    }
+    GameObject* t = s.find_active(target).ptr();
+    if (!v || !t) return false;
+    BoxCollider* tv = volume_of(t, true);
+    if (!tv) tv = volume_of(t, false);
+    BoxCollider* vv = volume_of(v, false);
+    const Vec3 goal = tv ? tv->world_center() : t->transform().position();
+    const Vec3 from = vv ? vv->world_center() : v->transform().position();
+    v->transform().set_position(v->transform().position() + (goal - from));
+    return true;
+}
+
+bool HeadlessRunner::execute(const ScriptCommand& c) {
+    const auto& a = c.args;
+    auto num = [&](const std::string& s, double& out) {
+        try {
+            size_t used = 0;
+            out = std::stod(s, &used);
+            return used == s.size();
+        } catch (...) {
+            return false;
+        }
+    };
+    if (c.verb == "click") return click(a[0]) || fail(c, "nothing shown is named '" + a[0] + "'");
+    if (c.verb == "press") return press(a[0]) || fail(c, "nothing shown is named '" + a[0] + "'");
+    if (c.verb == "release") return release(a[0]) || fail(c, "'" + a[0] + "' is not held");
+    if (c.verb == "slide") {
+        GameObject* o = shown_ui(a[0]);
+        double v = 0;
+        if (!o) return fail(c, "nothing shown is named '" + a[0] + "'");
+        auto* sl = o->find_component<Slider>();
+        if (!sl) return fail(c, "'" + a[0] + "' is not a slider");
+        if (!num(a[1], v)) return fail(c, "expected a number");
+        const Rect r = o->find_component<RectTransform>()->canvas_rect();
+        const float span = sl->max - sl->min;
+        const float f = span != 0 ? (static_cast<float>(v) - sl->min) / span : 0;
+        const Vec2 p = engine_.ui().to_screen({r.min.x + r.size().x * f, r.center().y});
+        const int finger = next_finger_++;
+        engine_.input().pointer_down(finger, p);
+        pending_.push_back({Pending::Kind::Release, finger, p, p, now(), now()});
+        return true;
+    }
+    if (c.verb == "drag") {
+        double v[5];
+        for (int i = 0; i < 5; ++i)
+            if (!num(a[static_cast<size_t>(i)], v[i])) return fail(c, "expected numbers");
+        const Vec2 from{static_cast<float>(v[0]), static_cast<float>(v[1])};
+        const Vec2 to{static_cast<float>(v[2]), static_cast<float>(v[3])};
+        engine_.input().pointer_down(0, from);
+        pending_.push_back({Pending::Kind::Drag, 0, from, to, now(), now() + v[4]});
+        return true;
+    }
+    if (c.verb == "put") {
+        const std::string veh = a.size() == 2 ? a[0] : "";
+        const std::string tgt = a.back();
+        return put(veh, tgt) || fail(c, "no shown vehicle or target for 'put " +
+                                            (veh.empty() ? "" : veh + " ") + tgt + "'");
+    }
+    if (c.verb == "move") {
+        GameObject* o = engine_.scene().find_active(a[0]).ptr();
+        double x, y, z;
+        if (!o) return fail(c, "nothing shown is named '" + a[0] + "'");
+        if (!num(a[1], x) || !num(a[2], y) || !num(a[3], z)) return fail(c, "expected numbers");
+        o->transform().set_position(
+            {static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)});
+        return true;
+    }
+    if (c.verb == "drive") {
+        double t, s;
+        if (!num(a[0], t) || !num(a[1], s)) return fail(c, "expected numbers");
+        engine_.vehicles().input().throttle = static_cast<float>(t);
+        engine_.vehicles().input().steer = static_cast<float>(s);
+        return true;
+    }
+    if (c.verb == "set-int" || c.verb == "set-float") {
+        double v;
+        if (!num(a[1], v)) return fail(c, "expected a number");
+        if (c.verb == "set-int")
+            engine_.prefs().set_int(a[0], static_cast<int>(v));
+        else
+            engine_.prefs().set_float(a[0], static_cast<float>(v));
+        return true;
+    }
+    if (c.verb == "quit") {
+        engine_.app().quit();
+        return true;
+    }
+    return fail(c, "unknown command");
+}
+
+void HeadlessRunner::pointer_phase() {
+    // Releases and drags still going from earlier frames.
+    for (size_t i = 0; i < pending_.size();) {
+        Pending& p = pending_[i];
+        if (p.kind == Pending::Kind::Release) {
+            if (p.start < now()) {
+                engine_.input().pointer_up(p.finger, p.to);
+                pending_.erase(pending_.begin() + static_cast<long>(i));
+                continue;
+            }
+        } else {
+            const double span = p.end - p.start;
+            const double f = span > 0 ? std::min(1.0, (now() - p.start) / span) : 1.0;
+            const Vec2 at = p.from + (p.to - p.from) * static_cast<float>(f);
+            if (now() > p.start) engine_.input().pointer_move(p.finger, at);
+            if (f >= 1.0 && now() > p.start) {
+                engine_.input().pointer_up(p.finger, at);
+                pending_.erase(pending_.begin() + static_cast<long>(i));
+                continue;
+            }
+        }
+        ++i;
+    }
+    while (!failed_ && next_ < commands_.size() && commands_[next_].time <= now() + 1e-9) {
+        const ScriptCommand& c = commands_[next_++];
+        execute(c);
+    }
+}
+
+}  // namespace platform

@@ -1,0 +1,85 @@
+#pragma once
+// The headless frame loop and its input scripts. Frame k runs at k/60 s (computed from k, not
+// summed). A script has one command a line, "T COMMAND ARGS", run in the pointer phase of the
+// first frame at or after time T, as a player would:
+//   click NAME            press at the centre of the first shown object of that name, release
+//                         in the next frame (normal hit testing: a shown overlay blocks it)
+//   press NAME / release NAME     hold a button with its own finger / let it go
+//   slide NAME VALUE      press the slider where VALUE lies, release next frame
+//   drag X0 Y0 X1 Y1 S    one finger from (X0, Y0) to (X1, Y1) over S seconds
+//   put [VEHICLE] TARGET  move the vehicle so that its volume overlaps the target's volume
+//   move VEHICLE X Y Z    set the vehicle's world position
+//   drive THROTTLE STEER  hold the driving controls of the active vehicle
+//   set-int KEY V / set-float KEY V / quit
+// Blank lines and lines starting with # are skipped.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/core/math.h"
+
+namespace platform {
+
+class Engine;
+class GameObject;
+
+struct ScriptCommand {
+    double time = 0;
+    int line = 0;
+    std::string verb;
+    std::vector<std::string> args;
+};
+
+class HeadlessRunner {
+public:
+    static constexpr double kFrame = 1.0 / 60.0;
+    explicit HeadlessRunner(Engine& e);
+    ~HeadlessRunner();
+
+    // Parses a script; false with a message naming the line on a syntax error.
+    bool load_script(const std::string& text, std::string& error);
+    bool load_script_file(const std::string& path, std::string& error);
+
+    // Runs one frame at time k/60.
+    void step();
+    // Runs frames while their time is at most `seconds`, or until quit or a script error.
+    // Returns false on a script error (error() tells which line).
+    bool run_until(double seconds);
+    // Runs until the script is used up, then `tail` seconds more.
+    bool run_script(double tail = 0);
+    double now() const { return static_cast<double>(frame_) * kFrame; }
+    uint64_t frame() const { return frame_; }
+    const std::string& error() const { return error_; }
+    bool script_done() const { return next_ >= commands_.size() && pending_.empty(); }
+
+    // Script verbs, also usable from tests.
+    bool click(const std::string& name);
+    bool press(const std::string& name);
+    bool release(const std::string& name);
+    bool put(const std::string& vehicle, const std::string& target);
+
+private:
+    struct Pending {  // a release or a drag still going
+        enum class Kind { Release, Drag } kind;
+        int finger;
+        Vec2 from, to;
+        double start, end;
+    };
+    void pointer_phase();
+    bool execute(const ScriptCommand& c);
+    GameObject* shown_ui(const std::string& name);
+    Vec2 centre_of(GameObject* o);
+    bool fail(const ScriptCommand& c, const std::string& what);
+
+    Engine& engine_;
+    uint64_t frame_ = 0;
+    std::vector<ScriptCommand> commands_;
+    size_t next_ = 0;
+    std::vector<Pending> pending_;
+    std::map<std::string, int> held_;  // button name -> finger
+    int next_finger_ = 1;
+    std::string error_;
+    bool failed_ = false;
+};
+
+}  // namespace platform
