@@ -6,10 +6,24 @@
 
 namespace game {
 
+// Each subsystem lists its own classes next to them.
+void register_menu_components(platform::Registry& r);
+void register_garage_components(platform::Registry& r);
+void register_forklift_components(platform::Registry& r);
+void register_loader_components(platform::Registry& r);
+void register_excavator_components(platform::Registry& r);
+void register_props_components(platform::Registry& r);
+
 void register_game_components(platform::Registry& r) {
     platform::register_platform_components(r);
     r.add<Splash>("Splash");
     r.add<Loading>("Loading");
+    register_menu_components(r);
+    register_garage_components(r);
+    register_forklift_components(r);
+    register_loader_components(r);
+    register_excavator_components(r);
+    register_props_components(r);
 }
 
 }  // namespace game

@@ -79,6 +79,8 @@ void ObjectRef::copy_world_pose_from(const ObjectRef& src) const {
     set_rotation(src.rotation());
 }
 
+bool ObjectRef::is_being_destroyed() const { return ptr() && ptr()->pending_destroy(); }
+
 void ObjectRef::destroy() const {
     if (auto* o = ptr(); o && o->scene()) o->scene()->request_destroy(o);
 }

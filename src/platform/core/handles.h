@@ -76,6 +76,8 @@ public:
 
     // Deferred removal at the end of the frame.
     void destroy() const;
+    // Removal was asked for this frame (the object is still there until the frame ends).
+    bool is_being_destroyed() const;
 
 private:
     std::shared_ptr<ObjectAnchor> a_;

@@ -4,6 +4,12 @@
 
 namespace platform {
 
+namespace {
+uint64_t g_next_serial = 1;
+}
+
+Scene::Scene(std::string name) : name_(std::move(name)), serial_(g_next_serial++) {}
+
 Scene::~Scene() { unload(); }
 
 GameObject* Scene::add_root(std::unique_ptr<GameObject> obj) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -11,12 +12,14 @@ namespace platform {
 // The objects of the loaded scene. Components are called in scene-file order, depth first.
 class Scene {
 public:
-    explicit Scene(std::string name) : name_(std::move(name)) {}
+    explicit Scene(std::string name);
     ~Scene();
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
 
     const std::string& name() const { return name_; }
+    // Unique for each scene created in this run: a replay gets a new one.
+    uint64_t serial() const { return serial_; }
     GameObject* add_root(std::unique_ptr<GameObject> obj);
     const std::vector<std::unique_ptr<GameObject>>& roots() const { return roots_; }
 
@@ -54,6 +57,7 @@ private:
     bool order_dirty_ = true;
     std::vector<GameObject*> doomed_;
     bool unloaded_ = false;
+    uint64_t serial_ = 0;
 };
 
 }  // namespace platform

@@ -1,0 +1,7 @@
+#include "platform/core/registry.h"
+
+namespace game {
+
+void register_menu_components(platform::Registry& r) { (void)r; }
+
+}  // namespace game
