@@ -43,9 +43,11 @@ bool HeadlessRunner::load_script(const std::string& text, std::string& error) {
         std::string a;
         while (ls >> a) c.args.push_back(a);
         static const std::map<std::string, std::pair<size_t, size_t>> arity = {
-            {"click", {1, 1}},   {"press", {1, 1}},     {"release", {1, 1}}, {"slide", {2, 2}},
-            {"drag", {5, 5}},    {"put", {1, 2}},       {"move", {4, 4}},    {"drive", {2, 2}},
-            {"set-int", {2, 2}}, {"set-float", {2, 2}}, {"quit", {0, 0}}};
+            {"click", {1, 1}},         {"press", {1, 1}},      {"release", {1, 1}},
+            {"slide", {2, 2}},         {"drag", {5, 5}},       {"put", {1, 2}},
+            {"move", {4, 4}},          {"drive", {2, 2}},      {"set-int", {2, 2}},
+            {"set-float", {2, 2}},     {"quit", {0, 0}},       {"expect-shown", {1, 1}},
+            {"expect-hidden", {1, 1}}, {"expect-int", {2, 2}}, {"expect-scene", {1, 1}}};
         auto it = arity.find(c.verb);
         if (it == arity.end()) {
             error = "script line " + std::to_string(n) + ": unknown command '" + c.verb + "'";
@@ -255,6 +257,26 @@ bool HeadlessRunner::execute(const ScriptCommand& c) {
             engine_.prefs().set_int(a[0], static_cast<int>(v));
         else
             engine_.prefs().set_float(a[0], static_cast<float>(v));
+        return true;
+    }
+    if (c.verb == "expect-shown" || c.verb == "expect-hidden") {
+        const bool want = c.verb == "expect-shown";
+        const bool shown = static_cast<bool>(engine_.scene().find_active(a[0]));
+        if (shown != want)
+            return fail(c, "expected '" + a[0] + "' to be " + (want ? "shown" : "hidden"));
+        return true;
+    }
+    if (c.verb == "expect-int") {
+        double v;
+        if (!num(a[1], v)) return fail(c, "expected a number");
+        const int got = engine_.prefs().get_int(a[0]);
+        if (got != static_cast<int>(v))
+            return fail(c, "expected " + a[0] + "=" + a[1] + ", found " + std::to_string(got));
+        return true;
+    }
+    if (c.verb == "expect-scene") {
+        if (engine_.scene().name() != a[0])
+            return fail(c, "expected scene '" + a[0] + "', in '" + engine_.scene().name() + "'");
         return true;
     }
     if (c.verb == "quit") {

@@ -11,6 +11,8 @@
 //   move VEHICLE X Y Z    set the vehicle's world position
 //   drive THROTTLE STEER  hold the driving controls of the active vehicle
 //   set-int KEY V / set-float KEY V / quit
+//   expect-shown NAME / expect-hidden NAME / expect-int KEY V / expect-scene NAME
+//                         stop the run with an error when the game is not in that state
 // Blank lines and lines starting with # are skipped.
 #include <map>
 #include <string>
