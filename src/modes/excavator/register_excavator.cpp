@@ -1,7 +1,10 @@
+#include "modes/excavator/gamemanagerExcvator.h"
 #include "platform/core/registry.h"
 
 namespace game {
 
-void register_excavator_components(platform::Registry& r) { (void)r; }
+void register_excavator_components(platform::Registry& r) {
+    r.add<gamemanagerExcvator>("gamemanagerExcvator");
+}
 
 }  // namespace game

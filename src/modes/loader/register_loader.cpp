@@ -1,7 +1,10 @@
+#include "modes/loader/gamemanagerLoader.h"
 #include "platform/core/registry.h"
 
 namespace game {
 
-void register_loader_components(platform::Registry& r) { (void)r; }
+void register_loader_components(platform::Registry& r) {
+    r.add<gamemanagerLoader>("gamemanagerLoader");
+}
 
 }  // namespace game

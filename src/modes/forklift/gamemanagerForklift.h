@@ -1,0 +1,17 @@
+#pragma once
+// The forklift mode's manager. For now it carries only the flags that send the player back to the
+// menu's level or mode panel; the mode itself grows around them.
+#include "platform/core/registry.h"
+
+namespace game {
+
+class gamemanagerForklift : public platform::Behaviour {
+public:
+    static void describe(platform::ComponentTypeBuilder<gamemanagerForklift>& t);
+
+    // Set before returning to the menu; the menu opens the matching panel and clears them.
+    static bool levelpanelF;
+    static bool modepanelF;
+};
+
+}  // namespace game
