@@ -1,7 +1,19 @@
+#include "menu/AudioSystem.h"
+#include "menu/AutoTypeText.h"
+#include "menu/levellock.h"
+#include "menu/mainmenu.h"
 #include "platform/core/registry.h"
 
 namespace game {
 
-void register_menu_components(platform::Registry& r) { (void)r; }
+void register_menu_components(platform::Registry& r) {
+    r.add<mainmenu>("mainmenu");
+    r.add<levellockF>("levellockF");
+    r.add<levellockL>("levellockL");
+    r.add<levellockE>("levellockE");
+    r.add<AudioSystem>("AudioSystem");
+    r.add<AudioSystemSet>("AudioSystemSet");
+    r.add<AutoTypeText>("AutoTypeText");
+}
 
 }  // namespace game

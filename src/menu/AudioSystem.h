@@ -1,0 +1,41 @@
+#pragma once
+// The player's music and sound volumes: the settings panel stores and applies them while a
+// slider is live, and every scene with sound applies the stored ones when it is created.
+#include "platform/audio/audio.h"
+#include "platform/core/registry.h"
+#include "platform/ui/ui.h"
+
+namespace game {
+
+class AudioSystem : public platform::Behaviour {
+public:
+    static void describe(platform::ComponentTypeBuilder<AudioSystem>& t);
+    void start() override;
+    void update() override;
+
+    platform::Ref<platform::Slider> Music;
+    platform::Ref<platform::Slider> Sound;
+    platform::Ref<platform::AudioSource> MusicClip;
+    platform::Ref<platform::AudioSource> SoundClip;
+
+    // 1 makes the music slider live, 2 the sound slider, anything else neither.
+    void Button(int i);
+
+private:
+    float volumessss = 0;
+    int S = 0;
+};
+
+class AudioSystemSet : public platform::Behaviour {
+public:
+    static void describe(platform::ComponentTypeBuilder<AudioSystemSet>& t);
+    void start() override;
+
+    platform::Ref<platform::AudioSource> MusicClip;
+    platform::Ref<platform::AudioSource> SoundClip;
+    // Gameplay scenes have three further sources, which follow the music volume.
+    bool Gameplay = false;
+    platform::RefList<platform::Ref<platform::AudioSource>> SoundClipS;
+};
+
+}  // namespace game
