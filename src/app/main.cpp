@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/autoplay.h"
 #include "app/describe.h"
 #include "app/options.h"
 #include "platform/core/content.h"
@@ -108,7 +109,9 @@ int main(int argc, char** argv) {
     }
 
     int rc = 0;
-    if (o.headless || !app::window_supported()) {
+    if (o.autoplay) {
+        rc = app::run_autoplay(engine);
+    } else if (o.headless || !app::window_supported()) {
         if (!o.headless)
             std::printf("sitework: no window front end in this build; running headless\n");
         platform::HeadlessRunner runner(engine);

@@ -17,7 +17,7 @@ HeadlessRunner::HeadlessRunner(Engine& e) : engine_(e) {
 
 HeadlessRunner::~HeadlessRunner() { engine_.on_pointer_phase = nullptr; }
 
-bool HeadlessRunner::load_script(const std::string& text, std::string& error) {
+bool HeadlessRunner::load_script(const std::string& text, std::string& error, double offset) {
     std::istringstream in(text);
     std::string line;
     int n = 0;
@@ -30,7 +30,7 @@ bool HeadlessRunner::load_script(const std::string& text, std::string& error) {
         c.line = n;
         try {
             size_t used = 0;
-            c.time = std::stod(first, &used);
+            c.time = std::stod(first, &used) + offset;
             if (used != first.size()) throw std::invalid_argument(first);
         } catch (...) {
             error = "script line " + std::to_string(n) + ": expected a time, got '" + first + "'";
@@ -67,7 +67,7 @@ bool HeadlessRunner::load_script(const std::string& text, std::string& error) {
     return true;
 }
 
-bool HeadlessRunner::load_script_file(const std::string& path, std::string& error) {
+bool HeadlessRunner::load_script_file(const std::string& path, std::string& error, double offset) {
     std::ifstream in(path);
     if (!in) {
         error = path + ": cannot be read";
@@ -75,7 +75,7 @@ bool HeadlessRunner::load_script_file(const std::string& path, std::string& erro
     }
     std::stringstream ss;
     ss << in.rdbuf();
-    if (!load_script(ss.str(), error)) {
+    if (!load_script(ss.str(), error, offset)) {
         error = path + ": " + error;
         return false;
     }

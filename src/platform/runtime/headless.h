@@ -39,8 +39,10 @@ public:
     ~HeadlessRunner();
 
     // Parses a script; false with a message naming the line on a syntax error.
-    bool load_script(const std::string& text, std::string& error);
-    bool load_script_file(const std::string& path, std::string& error);
+    // `offset` shifts the script's times: 0 means from the start of the run, now() means
+    // from this frame on (a script added mid-run).
+    bool load_script(const std::string& text, std::string& error, double offset = 0);
+    bool load_script_file(const std::string& path, std::string& error, double offset = 0);
 
     // Runs one frame at time k/60.
     void step();

@@ -1,0 +1,89 @@
+#include "app/autoplay.h"
+
+#include <cstdio>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "platform/core/content.h"
+#include "platform/core/engine.h"
+#include "platform/runtime/headless.h"
+
+namespace app {
+
+namespace {
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) return "";
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::string substitute(std::string text, const nlohmann::json& vars) {
+    for (auto& [k, v] : vars.items()) {
+        const std::string key = "{" + k + "}";
+        const std::string val = v.is_string() ? v.get<std::string>() : v.dump();
+        for (size_t p = text.find(key); p != std::string::npos; p = text.find(key, p + val.size()))
+            text.replace(p, key.size(), val);
+    }
+    return text;
+}
+
+// Steps until the scene is `name`, for at most `limit` seconds of game time.
+bool wait_for_scene(platform::Engine& e, platform::HeadlessRunner& r, const std::string& name,
+                    double limit) {
+    const double end = r.now() + limit;
+    while (e.scene().name() != name) {
+        if (r.now() > end || !r.error().empty() || e.app().quit_requested()) return false;
+        r.step();
+    }
+    return true;
+}
+
+}  // namespace
+
+int run_autoplay(platform::Engine& engine) {
+    const std::string dir = engine.content().dir() + "/solutions/";
+    nlohmann::json plan;
+    try {
+        plan = nlohmann::json::parse(read_file(dir + "autoplay.json"));
+    } catch (const std::exception& ex) {
+        std::fprintf(stderr, "autoplay: %sautoplay.json: %s\n", dir.c_str(), ex.what());
+        return 2;
+    }
+    platform::HeadlessRunner runner(engine);
+    int won = 0, total = 0;
+    for (auto& run : plan.value("runs", nlohmann::json::array())) {
+        ++total;
+        const std::string name = run.value("name", "level");
+        const std::string scene = run.value("scene", "");
+        std::string err;
+        // Every level is entered from the main menu, as a player would.
+        if (engine.scene().name() != "mainmenu") {
+            engine.request_scene("mainmenu");
+            runner.step();
+        }
+        const std::string enter = substitute(read_file(dir + run.value("enter", "")),
+                                             run.value("vars", nlohmann::json::object()));
+        bool ok = runner.load_script(enter, err, runner.now());
+        ok = ok && wait_for_scene(engine, runner, scene, 30);
+        ok = ok && runner.load_script_file(dir + run.value("solution", ""), err, runner.now());
+        ok = ok && runner.run_script(0.5);
+        const int coins = engine.prefs().get_int("coins");
+        if (ok) {
+            ++won;
+            std::printf("autoplay %s: won, %d coins\n", name.c_str(), coins);
+        } else {
+            std::printf("autoplay %s: FAILED %s\n", name.c_str(),
+                        (err.empty() ? runner.error() : err).c_str());
+            break;
+        }
+        std::fflush(stdout);
+    }
+    std::printf("autoplay: %d of %d levels won\n", won, total);
+    return won == total && total > 0 ? 0 : 1;
+}
+
+}  // namespace app

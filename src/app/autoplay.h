@@ -1,0 +1,11 @@
+#pragma once
+namespace platform {
+class Engine;
+}
+namespace app {
+// Plays every level to its end through the real input path: for each run listed in
+// content/solutions/autoplay.json it enters the level from the main menu with the run's
+// "enter" script, plays the level's solution script, and prints a line per level.
+// Returns 0 when every level was won.
+int run_autoplay(platform::Engine& engine);
+}  // namespace app
