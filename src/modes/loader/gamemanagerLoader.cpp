@@ -1,15 +1,138 @@
 #include "modes/loader/gamemanagerLoader.h"
 
+#include "garage/storeL.h"
+#include "menu/mainmenu.h"
+#include "platform/core/engine.h"
+#include "platform/physics/rigidbody.h"
+#include "state/scenes.h"
+
 namespace game {
 
 using namespace platform;
 
+Ref<gamemanagerLoader> gamemanagerLoader::getvar;
 bool gamemanagerLoader::levelpanelL = false;
 bool gamemanagerLoader::modepanelL = false;
 
 void gamemanagerLoader::describe(ComponentTypeBuilder<gamemanagerLoader>& t) {
-    t.static_field("levelpanelL", &gamemanagerLoader::levelpanelL);
-    t.static_field("modepanelL", &gamemanagerLoader::modepanelL);
+    t.field("loader", &gamemanagerLoader::loader)
+        .field("truck", &gamemanagerLoader::truck)
+        .field("gamplaybtns", &gamemanagerLoader::gamplaybtns)
+        .field("loaderbtns", &gamemanagerLoader::loaderbtns)
+        .field("pausepanel", &gamemanagerLoader::pausepanel)
+        .field("fillbar1", &gamemanagerLoader::fillbar1)
+        .field("fillbar2", &gamemanagerLoader::fillbar2)
+        .field("adloading", &gamemanagerLoader::adloading)
+        .field("levels", &gamemanagerLoader::levels)
+        .field("instructionpanel", &gamemanagerLoader::instructionpanel)
+        .field("startpos", &gamemanagerLoader::startpos)
+        .field("loadermat", &gamemanagerLoader::loadermat)
+        .field("truckmat", &gamemanagerLoader::truckmat)
+        .field("loadertex", &gamemanagerLoader::loadertex)
+        .field("myTexturesjeep", &gamemanagerLoader::myTexturesjeep);
+    t.handler("pausee", &gamemanagerLoader::pausee)
+        .handler("resume", &gamemanagerLoader::resume)
+        .handler("replay", &gamemanagerLoader::replay)
+        .handler("home", &gamemanagerLoader::home)
+        .handler("next", &gamemanagerLoader::next)
+        .handler("levelss", &gamemanagerLoader::levelss);
+    t.sequence("pausecll", &gamemanagerLoader::pausecll);
+    t.static_field("getvar", &gamemanagerLoader::getvar)
+        .static_field("levelpanelL", &gamemanagerLoader::levelpanelL)
+        .static_field("modepanelL", &gamemanagerLoader::modepanelL);
+}
+
+void gamemanagerLoader::start() {
+    const int n = mainmenu::levelnoL;
+    const int p = storeL::L;
+    platform::time().set_time_scale(1);
+    getvar = self<gamemanagerLoader>();
+    levels[n].show();
+    instructionpanel[n].show();
+    // Both paints, also the one of the vehicle this level hides.
+    loadermat.set_main_texture(loadertex[p]);
+    truckmat.set_main_texture(myTexturesjeep[p]);
+    switch (n) {
+        case 1:
+        case 3:
+            loader.show();
+            truck.hide();
+            loader.copy_world_pose_from(startpos[n]);
+            break;
+        case 2:
+            loader.hide();
+            truck.show();
+            truck.copy_world_pose_from(startpos[n]);
+            break;
+        case 4:
+            loader.hide();
+            truck.show();
+            truck.child(0).show();  // the load in its bed
+            truck.copy_world_pose_from(startpos[n]);
+            break;
+        default:  // level 0 drives both vehicles as the scene places them
+            break;
+    }
+    if (ads().present()) {
+        ads().hide_banner(Banner::TopLeft);
+        ads().hide_banner(Banner::TopRight);
+    }
+}
+
+void gamemanagerLoader::set_frozen(bool frozen) {
+    loader.get<Rigidbody>()->set_kinematic(frozen);
+    truck.get<Rigidbody>()->set_kinematic(frozen);
+    levels[0].child(0).get<Rigidbody>()->set_kinematic(frozen);
+}
+
+void gamemanagerLoader::pausee() {
+    adloading.show();
+    start_sequence("pausecll");
+}
+
+Sequence gamemanagerLoader::pausecll() {
+    co_await wait(1);
+    adloading.hide();
+    ads().show_interstitial();
+    set_frozen(true);
+    pausepanel.show();
+}
+
+void gamemanagerLoader::resume() {
+    set_frozen(false);
+    pausepanel.hide();
+    if (ads().present()) {
+        ads().hide_banner(Banner::TopLeft);
+        ads().hide_banner(Banner::TopRight);
+        ads().hide_banner(Banner::BottomLeftRect);
+    }
+}
+
+void gamemanagerLoader::replay() {
+    load_scene(scenes::gameplayLoader);
+    ads().hide_banner(Banner::BottomLeftRect);
+}
+
+void gamemanagerLoader::home() {
+    load_scene(scenes::mainmenu);
+    ads().hide_banner(Banner::BottomLeftRect);
+}
+
+void gamemanagerLoader::next() {
+    if (mainmenu::levelnoL == 4) {
+        modepanelL = true;
+        load_scene(scenes::mainmenu);
+    } else {
+        mainmenu::levelnoL += 1;
+        load_scene(scenes::gameplayLoader);
+    }
+    ads().hide_banner(Banner::BottomLeftRect);
+}
+
+void gamemanagerLoader::levelss() {
+    levelpanelL = true;
+    load_scene(scenes::mainmenu);
+    ads().hide_banner(Banner::BottomLeftRect);
 }
 
 }  // namespace game
