@@ -1,15 +1,153 @@
 #include "modes/excavator/gamemanagerExcvator.h"
 
+#include "garage/storeE.h"
+#include "menu/mainmenu.h"
+#include "platform/core/engine.h"
+#include "platform/physics/rigidbody.h"
+#include "state/scenes.h"
+
 namespace game {
 
 using namespace platform;
 
+Ref<gamemanagerExcvator> gamemanagerExcvator::getvarrr;
 bool gamemanagerExcvator::levelpanelE = false;
 bool gamemanagerExcvator::modepanelE = false;
 
 void gamemanagerExcvator::describe(ComponentTypeBuilder<gamemanagerExcvator>& t) {
+    t.field("pausepanel", &gamemanagerExcvator::pausepanel)
+        .field("congratspanel", &gamemanagerExcvator::congratspanel)
+        .field("completepanel", &gamemanagerExcvator::completepanel)
+        .field("blackpanel", &gamemanagerExcvator::blackpanel)
+        .field("adloading", &gamemanagerExcvator::adloading)
+        .field("players", &gamemanagerExcvator::players)
+        .field("instructionpanel", &gamemanagerExcvator::instructionpanel)
+        .field("startpositions", &gamemanagerExcvator::startpositions)
+        .field("levels", &gamemanagerExcvator::levels)
+        .field("excvatormat", &gamemanagerExcvator::excvatormat)
+        .field("truckmat", &gamemanagerExcvator::truckmat)
+        .field("exvatortex", &gamemanagerExcvator::exvatortex)
+        .field("myTexturesjeep", &gamemanagerExcvator::myTexturesjeep);
+    t.handler("pausee", &gamemanagerExcvator::pausee)
+        .handler("resume", &gamemanagerExcvator::resume)
+        .handler("replay", &gamemanagerExcvator::replay)
+        .handler("home", &gamemanagerExcvator::home)
+        .handler("next", &gamemanagerExcvator::next)
+        .handler("levelss", &gamemanagerExcvator::levelss);
+    t.sequence("pausecll", &gamemanagerExcvator::pausecll);
+    t.static_field("getvarrr", &gamemanagerExcvator::getvarrr);
     t.static_field("levelpanelE", &gamemanagerExcvator::levelpanelE);
     t.static_field("modepanelE", &gamemanagerExcvator::modepanelE);
+}
+
+bool gamemanagerExcvator::freezes_truck(int n) { return n >= 0 && n <= 4 && ((0x19 >> n) & 1); }
+
+void gamemanagerExcvator::start() {
+    const int n = mainmenu::levelnoE;
+    const int s = storeE::E;
+    time().set_time_scale(1);
+    getvarrr = self<gamemanagerExcvator>();
+    levels[n].show();
+    excvatormat.set_main_texture(exvatortex[s]);
+    truckmat.set_main_texture(myTexturesjeep[s]);
+    instructionpanel[n].show();
+
+    // Placing a vehicle puts it on the level's start marker, position first, then rotation.
+    const ObjectRef marker = startpositions[n];
+    switch (n) {
+        case 0:
+            players[0].show();
+            players[0].copy_world_pose_from(marker);
+            break;
+        case 1:
+            players[1].show();
+            players[2].show();
+            players[1].copy_world_pose_from(marker);
+            break;
+        case 3:
+            players[0].show();
+            players[0].child(0).show();
+            players[0].copy_world_pose_from(marker);
+            break;
+        case 4:
+            // The truck itself stays as the scene left it until the excavator hands over.
+            players[0].child(0).show();
+            players[0].copy_world_pose_from(marker);
+            break;
+        default:
+            break;
+    }
+
+    if (ads().present()) {
+        ads().hide_banner(Banner::TopLeft);
+        ads().hide_banner(Banner::TopRight);
+        ads().hide_banner(Banner::BottomLeftRect);
+    }
+}
+
+void gamemanagerExcvator::set_level_vehicles_kinematic(bool on) {
+    const int n = mainmenu::levelnoE;
+    if (freezes_truck(n)) players[0].get<Rigidbody>()->set_kinematic(on);
+    if (n == 1) {
+        players[1].get<Rigidbody>()->set_kinematic(on);
+        players[2].get<Rigidbody>()->set_kinematic(on);
+    }
+}
+
+void gamemanagerExcvator::pausee() {
+    adloading.show();
+    start_sequence("pausecll");
+}
+
+Sequence gamemanagerExcvator::pausecll() {
+    co_await wait(1);
+    ads().show_interstitial();
+    adloading.hide();
+    pausepanel.show();
+    // The clock keeps running behind the pause panel; only the level's vehicles stop.
+    set_level_vehicles_kinematic(true);
+    ads().show_banner(Banner::TopRight);
+    ads().show_banner(Banner::TopLeft);
+    ads().show_banner(Banner::BottomLeftRect);
+}
+
+void gamemanagerExcvator::resume() {
+    set_level_vehicles_kinematic(false);
+    pausepanel.hide();
+    if (ads().present()) {
+        ads().hide_banner(Banner::TopLeft);
+        ads().hide_banner(Banner::TopRight);
+        ads().hide_banner(Banner::BottomLeftRect);
+    }
+}
+
+// Each way out asks for the scene first; the load happens after the handler returns, so the
+// banner call still runs here.
+void gamemanagerExcvator::replay() {
+    load_scene(scenes::gameplayExcvator);
+    ads().hide_banner(Banner::BottomLeftRect);
+}
+
+void gamemanagerExcvator::home() {
+    load_scene(scenes::mainmenu);
+    ads().hide_banner(Banner::BottomLeftRect);
+}
+
+void gamemanagerExcvator::next() {
+    if (mainmenu::levelnoE == 4) {
+        modepanelE = true;
+        load_scene(scenes::mainmenu);
+    } else {
+        mainmenu::levelnoE = mainmenu::levelnoE + 1;
+        load_scene(scenes::gameplayExcvator);
+    }
+    ads().hide_banner(Banner::BottomLeftRect);
+}
+
+void gamemanagerExcvator::levelss() {
+    levelpanelE = true;
+    load_scene(scenes::mainmenu);
+    ads().hide_banner(Banner::BottomLeftRect);
 }
 
 }  // namespace game

@@ -1,0 +1,215 @@
+#include "modes/excavator/excavator.h"
+
+#include "menu/mainmenu.h"
+#include "modes/common/mode_common.h"
+#include "modes/excavator/gamemanagerExcvator.h"
+#include "platform/core/animation.h"
+#include "platform/core/engine.h"
+#include "platform/physics/rigidbody.h"
+
+namespace game {
+
+using namespace platform;
+
+bool excavator::down = false;
+bool excavator::up = false;
+bool excavator::inn = false;
+bool excavator::outt = false;
+bool excavator::right = false;
+bool excavator::left = false;
+bool excavator::bucketin = false;
+bool excavator::bucketout = false;
+
+void excavator::describe(ComponentTypeBuilder<excavator>& t) {
+    t.field("sanddropp1", &excavator::sanddropp1)
+        .field("sanddropp2", &excavator::sanddropp2)
+        .field("movingspeed", &excavator::movingspeed)
+        .field("bucketmove", &excavator::bucketmove)
+        .field("upperarm", &excavator::upperarm)
+        .field("lowerarm", &excavator::lowerarm)
+        .field("bucket", &excavator::bucket)
+        .field("body", &excavator::body)
+        .field("excavtorbtns", &excavator::excavtorbtns)
+        .field("gameplaybtns", &excavator::gameplaybtns);
+    t.handler("upperarmuptrue", &excavator::upperarmuptrue)
+        .handler("upperarmupfalse", &excavator::upperarmupfalse)
+        .handler("upperarmdowntrue", &excavator::upperarmdowntrue)
+        .handler("upperarmdownfalse", &excavator::upperarmdownfalse)
+        .handler("innerarmintrue", &excavator::innerarmintrue)
+        .handler("innerarminfalse", &excavator::innerarminfalse)
+        .handler("innerarmouttrue", &excavator::innerarmouttrue)
+        .handler("innerarmoutfalse", &excavator::innerarmoutfalse)
+        .handler("bucketintrue", &excavator::bucketintrue)
+        .handler("bucketinfalse", &excavator::bucketinfalse)
+        .handler("bucketouttrue", &excavator::bucketouttrue)
+        .handler("bucketoutfalse", &excavator::bucketoutfalse)
+        .handler("bodyrotaterighttrue", &excavator::bodyrotaterighttrue)
+        .handler("bodyrotaterightfalse", &excavator::bodyrotaterightfalse)
+        .handler("bodyrotatelefttrue", &excavator::bodyrotatelefttrue)
+        .handler("bodyrotateleftfalse", &excavator::bodyrotateleftfalse);
+    t.sequence("dropsand1", &excavator::dropsand1)
+        .sequence("dropsand2", &excavator::dropsand2)
+        .sequence("completecall", &excavator::completecall);
+    t.static_field("down", &excavator::down)
+        .static_field("up", &excavator::up)
+        .static_field("inn", &excavator::inn)
+        .static_field("outt", &excavator::outt)
+        .static_field("right", &excavator::right)
+        .static_field("left", &excavator::left)
+        .static_field("bucketin", &excavator::bucketin)
+        .static_field("bucketout", &excavator::bucketout);
+}
+
+void excavator::clear_flags() {
+    right = false;
+    left = false;
+    up = false;
+    down = false;
+    inn = false;
+    outt = false;
+    bucketin = false;
+    bucketout = false;
+}
+
+// A button still held when the last scene was left must not move a part here by itself.
+void excavator::start() { clear_flags(); }
+
+Quat excavator::relative_rotation(const ObjectRef& part) const {
+    return glm::inverse(object().rotation()) * part.rotation();
+}
+
+void excavator::update() {
+    // Bounds first: a flag cleared here moves nothing this frame.
+    const Quat swing = relative_rotation(body);
+    const Quat boom = relative_rotation(upperarm);
+    const bool loaded = load().active_in_hierarchy();
+    if (static_cast<double>(swing.y) <= kSwingLeftBound) left = false;
+    if (static_cast<double>(swing.y) >= kSwingRightBound) right = false;
+    if (loaded && static_cast<double>(swing.y) >= kSwingRightLoadedBound) right = false;
+    if (loaded && static_cast<double>(boom.x) <= kBoomDownLoadedBound) down = false;
+
+    // Each part turns about its own local y axis.
+    const float dt = time().delta_time();
+    const float step = movingspeed * dt;
+    const float bucket_step = bucketmove * dt;
+    if (up) upperarm.rotate_local({0, -step, 0});
+    if (down) upperarm.rotate_local({0, step, 0});
+    if (inn) lowerarm.rotate_local({0, step, 0});
+    if (outt) lowerarm.rotate_local({0, -step, 0});
+    if (bucketin) bucket.rotate_local({0, bucket_step, 0});
+    if (bucketout) bucket.rotate_local({0, -bucket_step, 0});
+    if (right) body.rotate_local({0, step, 0});
+    if (left) body.rotate_local({0, -step, 0});
+}
+
+void excavator::on_trigger_enter(ObjectRef other) {
+    const std::string& name = other.name();
+    const Scene& s = scene();
+    if (name == "sand1pick") {
+        other.hide();
+        load().show();
+        const ObjectRef drop = s.find_active("sand1drop");
+        drop.get<BoxCollider>()->set_enabled(true);
+        drop.child(1).show();
+    } else if (name == "sand1drop") {
+        sanddropp1 = other;
+        excavtorbtns.hide();
+        load().hide();
+        other.child(1).hide();
+        bucket.get<Animation>()->set_enabled(true);
+        other.get<BoxCollider>()->set_enabled(false);
+        clear_flags();
+        start_sequence("dropsand1");
+    } else if (name == "sand2pick") {
+        other.hide();
+        load().show();
+        const ObjectRef drop = s.find_active("sand2drop");
+        drop.get<BoxCollider>()->set_enabled(true);
+        drop.child(1).show();
+    } else if (name == "sand2drop") {
+        sanddropp2 = other;
+        excavtorbtns.hide();
+        other.get<BoxCollider>()->set_enabled(false);
+        // Showing the bucket again starts its dump movement from the beginning.
+        bucket.hide();
+        bucket.show();
+        bucket.get<Animation>()->set_enabled(true);
+        load().hide();
+        other.child(1).hide();
+        clear_flags();
+        start_sequence("dropsand2");
+    } else if (name == "sand3pick") {
+        other.hide();
+        load().show();
+        const ObjectRef drop = s.find_active("sand3drop");
+        drop.child(1).show();
+        drop.get<BoxCollider>()->set_enabled(true);
+    } else if (name == "sand3drop") {
+        other.get<BoxCollider>()->set_enabled(false);
+        other.child(0).show();
+        load().hide();
+        s.find_active("sand3drop").child(1).hide();
+        start_sequence("completecall");
+    }
+}
+
+Sequence excavator::dropsand1() {
+    co_await wait(2);
+    bucket.child(2).show();
+    co_await wait(3);
+    sanddropp1.child(0).show();
+    bucket.child(2).hide();
+    co_await wait(2);
+    bucket.get<Animation>()->set_enabled(false);
+    excavtorbtns.show();
+    const ObjectRef next_pick = scene().find_active("sand2pick");
+    next_pick.child(0).show();
+    next_pick.get<BoxCollider>()->set_enabled(true);
+}
+
+Sequence excavator::dropsand2() {
+    const Ref<gamemanagerExcvator>& m = gamemanagerExcvator::getvarrr;
+    if (mainmenu::levelnoE == 2) {
+        co_await wait(2);
+        bucket.child(2).show();
+        co_await wait(3);
+        sanddropp2.child(0).show();
+        bucket.child(2).hide();
+        co_await wait(2);
+        bucket.get<Animation>()->set_enabled(false);
+        start_sequence("completecall");
+    }
+    if (mainmenu::levelnoE == 4) {
+        co_await wait(2);
+        bucket.child(2).show();
+        co_await wait(3);
+        sanddropp2.child(0).show();
+        bucket.child(2).hide();
+        co_await wait(2);
+        bucket.get<Animation>()->set_enabled(false);
+        // The loaded truck takes over; the black panel covers the change from digging to
+        // driving.
+        m->blackpanel.show();
+        co_await wait(1);
+        m->levels[4].child(0).hide();
+        m->players[0].show();
+        m->players[0].get<Rigidbody>()->set_kinematic(false);
+        gameplaybtns.show();
+        co_await wait(1);
+        m->blackpanel.hide();
+        m->levels[4].child(1).hide();
+    }
+}
+
+Sequence excavator::completecall() {
+    const Ref<gamemanagerExcvator>& m = gamemanagerExcvator::getvarrr;
+    co_await wait(0.5f);
+    m->congratspanel.show();
+    co_await wait(2.5f);
+    // A level pays once per scene, whichever mission end asks again.
+    if (common::claim_level_completion()) common::add_coins(common::kLevelReward);
+    m->completepanel.show();
+    m->congratspanel.hide();
+}
+
+}  // namespace game

@@ -1,0 +1,57 @@
+#include "modes/excavator/playerscriptexcvator.h"
+
+#include "modes/common/mode_common.h"
+#include "platform/core/engine.h"
+#include "platform/physics/rigidbody.h"
+#include "platform/render/render.h"
+
+namespace game {
+
+using namespace platform;
+
+void playerscriptexcvator::describe(ComponentTypeBuilder<playerscriptexcvator>& t) {
+    t.field("finishcam", &playerscriptexcvator::finishcam)
+        .field("congratspanel", &playerscriptexcvator::congratspanel)
+        .field("completepanel", &playerscriptexcvator::completepanel)
+        .field("animcoin", &playerscriptexcvator::animcoin)
+        .field("green", &playerscriptexcvator::green)
+        .field("coinss", &playerscriptexcvator::coinss);
+    t.sequence("coincall", &playerscriptexcvator::coincall)
+        .sequence("completecall", &playerscriptexcvator::completecall);
+}
+
+void playerscriptexcvator::update() { common::show_coins(coinss); }
+
+void playerscriptexcvator::on_trigger_enter(ObjectRef other) {
+    if (other.compare_tag("coin")) {
+        destroy(other);
+        animcoin.show();
+        start_sequence("coincall");
+    }
+    // The finish ends the level once: driving through it again starts nothing more.
+    if (other.name() == "finish" && !finish_reached_) {
+        finish_reached_ = true;
+        other.get<MeshRenderer>()->set_material(green);
+        finishcam.show();
+        start_sequence("completecall");
+        get<Rigidbody>()->set_drag(3);
+    }
+}
+
+Sequence playerscriptexcvator::coincall() {
+    co_await wait(1.5f);
+    common::add_coins(common::kCoinReward);
+    animcoin.hide();
+}
+
+Sequence playerscriptexcvator::completecall() {
+    co_await wait(1.8f);
+    congratspanel.show();
+    co_await wait(2.5f);
+    // A level pays once per scene, whichever mission end asks again.
+    if (common::claim_level_completion()) common::add_coins(common::kLevelReward);
+    completepanel.show();
+    congratspanel.hide();
+}
+
+}  // namespace game
