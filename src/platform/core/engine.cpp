@@ -45,6 +45,7 @@ Engine::Engine(const Registry& registry, std::unique_ptr<Prefs> prefs, EngineOpt
         trace_.line("prefs " + std::string(k) + "=" + std::string(v));
     });
     ads_.set_observer([this](const std::string& call) { trace_.line("ad " + call); });
+    app_.set_url_observer([this](const std::string& url) { trace_.line("link " + url); });
 }
 
 Engine::~Engine() {

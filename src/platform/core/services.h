@@ -51,15 +51,19 @@ public:
     // Opens a link with the system: never through a shell. Headless runs only record it.
     void open_url(const std::string& url) {
         urls_.push_back(url);
+        if (observer_) observer_(url);
         if (opener_) opener_(url);
     }
     const std::vector<std::string>& opened_urls() const { return urls_; }
     void set_url_opener(std::function<void(const std::string&)> f) { opener_ = std::move(f); }
+    // Sees every opened link (the engine traces them), whatever the opener.
+    void set_url_observer(std::function<void(const std::string&)> f) { observer_ = std::move(f); }
 
 private:
     bool quit_ = false;
     std::vector<std::string> urls_;
     std::function<void(const std::string&)> opener_;
+    std::function<void(const std::string&)> observer_;
 };
 
 class DebugLog {
