@@ -1,5 +1,6 @@
 #include "menu/AudioSystem.h"
 #include "menu/AutoTypeText.h"
+#include "menu/SchemeMarker.h"
 #include "menu/levellock.h"
 #include "menu/mainmenu.h"
 #include "platform/core/registry.h"
@@ -14,6 +15,7 @@ void register_menu_components(platform::Registry& r) {
     r.add<AudioSystem>("AudioSystem");
     r.add<AudioSystemSet>("AudioSystemSet");
     r.add<AutoTypeText>("AutoTypeText");
+    r.add<SchemeMarker>("SchemeMarker");
 }
 
 }  // namespace game

@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "../support/harness.h"
+#include "menu/AudioSystem.h"
+#include "objects.h"
+
+namespace {
+
+using menu_test::SceneBuilder;
+using platform::AudioSource;
+using platform::Slider;
+
+// A settings panel with its two sliders and the two sources it drives.
+struct Panel {
+    platform::GameObject* panel;
+    game::AudioSystem* audio;
+    Slider* music;
+    Slider* sound;
+    AudioSource* music_src;
+    AudioSource* sound_src;
+
+    explicit Panel(sw_test::Harness& h) {
+        SceneBuilder b;
+        music_src = SceneBuilder::add<AudioSource>(b.object("MusicSource"));
+        sound_src = SceneBuilder::add<AudioSource>(b.object("SoundSource"));
+        music_src->volume = 0.7f;
+        sound_src->volume = 0.6f;
+        panel = b.object("Settings");
+        audio = SceneBuilder::add<game::AudioSystem>(panel);
+        music = SceneBuilder::add<Slider>(b.object("MusicSlider"));
+        sound = SceneBuilder::add<Slider>(b.object("SoundSlider"));
+        music->value = 0.9f;
+        sound->value = 0.8f;
+        audio->Music = SceneBuilder::ref(music);
+        audio->Sound = SceneBuilder::ref(sound);
+        audio->MusicClip = SceneBuilder::ref(music_src);
+        audio->SoundClip = SceneBuilder::ref(sound_src);
+        b.install(h.engine());
+    }
+};
+
+TEST(MenuAudio, PanelLoadsOnlyVolumesWhoseMarkerIsExactlyOne) {
+    sw_test::Harness h;
+    h.prefs().set_float("Music", 0.3f);
+    h.prefs().set_float("Music00", 1.0f);
+    h.prefs().set_float("Sound", 0.2f);
+    h.prefs().set_float("Sound00", 2.0f);
+    Panel p(h);
+    h.frames(1);
+    EXPECT_FLOAT_EQ(p.music->value, 0.3f);
+    EXPECT_FLOAT_EQ(p.sound->value, 0.8f) << "a marker of 2 is no choice: the scene value stays";
+    // Loading a slider makes neither live: nothing is written back.
+    h.frames(3);
+    EXPECT_FLOAT_EQ(h.prefs().get_float("Sound"), 0.2f);
+    EXPECT_FLOAT_EQ(h.prefs().get_float("Sound00"), 2.0f);
+}
+
+TEST(MenuAudio, TheLiveSliderIsStoredAndAppliedEveryFrameAndOnlyItsOwnKeys) {
+    sw_test::Harness h;
+    Panel p(h);
+    h.frames(2);
+    EXPECT_EQ(h.prefs().size(), 0u) << "a fresh panel has no live slider";
+
+    p.audio->Button(1);
+    h.frames(1);
+    EXPECT_FLOAT_EQ(h.prefs().get_float("Music"), 0.9f);
+    EXPECT_FLOAT_EQ(h.prefs().get_float("Music00"), 1.0f);
+    EXPECT_FLOAT_EQ(p.music_src->volume, 0.9f);
+    p.music->set_value(0.0f);
+    h.frames(1);
+    EXPECT_FLOAT_EQ(h.prefs().get_float("Music"), 0.0f);
+    EXPECT_FLOAT_EQ(p.music_src->volume, 0.0f);
+    EXPECT_FALSE(h.prefs().has("Sound"));
+    EXPECT_FALSE(h.prefs().has("Sound00"));
+    EXPECT_FLOAT_EQ(p.sound_src->volume, 0.6f);
+
+    // The sound slider takes over; the music one is no longer written.
+    p.audio->Button(2);
+    p.music->set_value(0.5f);
+    p.sound->set_value(0.25f);
+    h.frames(1);
+    EXPECT_FLOAT_EQ(h.prefs().get_float("Sound"), 0.25f);
+    EXPECT_FLOAT_EQ(h.prefs().get_float("Sound00"), 1.0f);
+    EXPECT_FLOAT_EQ(p.sound_src->volume, 0.25f);
+    EXPECT_FLOAT_EQ(h.prefs().get_float("Music"), 0.0f);
+
+    // Any other value makes neither live, and a hidden panel writes nothing either.
+    p.audio->Button(3);
+    p.sound->set_value(0.75f);
+    h.frames(1);
+    EXPECT_FLOAT_EQ(h.prefs().get_float("Sound"), 0.25f);
+    p.audio->Button(2);
+    p.panel->set_active(false);
+    h.frames(1);
+    EXPECT_FLOAT_EQ(h.prefs().get_float("Sound"), 0.25f);
+}
+
+struct SetCase {
+    const char* name;
+    bool gameplay;
+    float music00, sound00;
+    float music_vol, sound_vol, extra_vol;  // expected
+};
+
+class MenuAudioSet : public ::testing::TestWithParam<SetCase> {};
+
+TEST_P(MenuAudioSet, SceneSetUpAppliesTheChosenVolumes) {
+    const SetCase& c = GetParam();
+    sw_test::Harness h;
+    h.prefs().set_float("Music", 0.2f);
+    h.prefs().set_float("Sound", 0.4f);
+    if (c.music00 != 0) h.prefs().set_float("Music00", c.music00);
+    if (c.sound00 != 0) h.prefs().set_float("Sound00", c.sound00);
+    SceneBuilder b;
+    auto* music = SceneBuilder::add<AudioSource>(b.object("Music"));
+    auto* sound = SceneBuilder::add<AudioSource>(b.object("Sound"));
+    auto* set = SceneBuilder::add<game::AudioSystemSet>(b.object("AudioSet"));
+    set->MusicClip = SceneBuilder::ref(music);
+    set->SoundClip = SceneBuilder::ref(sound);
+    set->Gameplay = c.gameplay;
+    AudioSource* extra[3];
+    for (int i = 0; i < 3; ++i) {
+        extra[i] = SceneBuilder::add<AudioSource>(b.object("Extra" + std::to_string(i)));
+        set->SoundClipS.push_back(SceneBuilder::ref(extra[i]));
+    }
+    b.install(h.engine());
+    h.frames(1);
+    EXPECT_FLOAT_EQ(music->volume, c.music_vol);
+    EXPECT_FLOAT_EQ(sound->volume, c.sound_vol);
+    for (auto* e : extra) EXPECT_FLOAT_EQ(e->volume, c.extra_vol);
+}
+
+INSTANTIATE_TEST_SUITE_P(, MenuAudioSet,
+                         ::testing::Values(SetCase{"FreshInstall", true, 0, 0, 1, 1, 1},
+                                           SetCase{"MusicInGameplay", true, 1, 0, 0.2f, 1, 0.2f},
+                                           SetCase{"MusicOutsideGameplay", false, 1, 0, 0.2f, 1, 1},
+                                           SetCase{"SoundOnly", true, 0, 1, 1, 0.4f, 1},
+                                           SetCase{"Both", true, 1, 1, 0.2f, 0.4f, 0.2f},
+                                           SetCase{"MarkersNotOne", true, 0.5f, 2, 1, 1, 1}),
+                         [](const ::testing::TestParamInfo<SetCase>& i) {
+                             return std::string(i.param.name);
+                         });
+
+// The menu's own settings panel: the slider's press makes it live.
+TEST(MenuAudio, MenuMusicSliderStoresTheMusicVolumeAndTheNextVisitUsesIt) {
+    sw_test::Harness h;
+    h.load("mainmenu");
+    h.script(
+        "0.1 click Settings\n"
+        "0.2 slide MusicSlider 0.25\n",
+        0.1);
+    EXPECT_NEAR(h.prefs().get_float("Music"), 0.25f, 0.01f);
+    EXPECT_FLOAT_EQ(h.prefs().get_float("Music00"), 1.0f);
+    EXPECT_FALSE(h.prefs().has("Sound"));
+    EXPECT_FALSE(h.prefs().has("Sound00"));
+    EXPECT_NEAR(h.component<AudioSource>("MusicSource")->volume, 0.25f, 0.01f);
+
+    h.load("mainmenu");
+    h.frames(1);
+    EXPECT_NEAR(h.component<AudioSource>("MusicSource")->volume, 0.25f, 0.01f);
+    EXPECT_FLOAT_EQ(h.component<AudioSource>("SoundSource")->volume, 1.0f);
+    h.find("SettingsPanel").show();
+    h.frames(1);
+    EXPECT_NEAR(h.component<Slider>("MusicSlider")->value, 0.25f, 0.01f);
+}
+
+}  // namespace
