@@ -10,6 +10,7 @@
 #include "app/autoplay.h"
 #include "app/describe.h"
 #include "app/options.h"
+#include "app/window.h"
 #include "platform/core/content.h"
 #include "platform/core/engine.h"
 #include "platform/core/scene_loader.h"
@@ -49,6 +50,7 @@ int main(int argc, char** argv) {
         std::printf("%s", app::usage());
         return 0;
     }
+    if (o.has_window) return app::window_supported() && app::display_available() ? 0 : 1;
     if (o.content_dir.empty()) o.content_dir = std::string(SITEWORK_SOURCE_DIR) + "/content";
 
     platform::Registry reg;
@@ -60,6 +62,8 @@ int main(int argc, char** argv) {
     eo.banners = eo.interstitials = !o.no_ads;
     eo.mobile = o.mobile;
     eo.trace = o.trace;
+    eo.screen_width = o.width;
+    eo.screen_height = o.height;
 
     if (o.check_content) {
         platform::Content content(eo.content_dir, eo.asset_dirs);
@@ -123,6 +127,8 @@ int main(int argc, char** argv) {
         bool ok = seconds >= 0 ? runner.run_until(seconds) : runner.run_script(1.0);
         if (!ok) rc = 3;
         if (engine.load_failed()) rc = 1;
+        if (!o.screenshot.empty() && app::write_screenshot(engine, o.screenshot) != 0 && rc == 0)
+            rc = 1;
     } else {
         rc = app::run_window(engine, o);
     }

@@ -12,7 +12,10 @@ const char* usage() {
            "                [--script FILE] [--trace] [--log FILE|-] [--scene NAME]\n"
            "                [--screenshot FILE] [--size WxH] [--content DIR]\n"
            "       sitework --describe SCENE\n"
-           "       sitework --check-content\n";
+           "       sitework --check-content\n"
+           "       sitework --has-window   (exit status 0 when a window can be opened)\n"
+           "With --headless, --screenshot draws the last frame offscreen; without a display\n"
+           "SDL's offscreen driver is used (or run the window under xvfb-run).\n";
 }
 
 bool parse_options(int argc, char** argv, Options& o, std::string& error) {
@@ -41,6 +44,8 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
             o.trace = true;
         else if (a == "--autoplay")
             o.autoplay = true;
+        else if (a == "--has-window")
+            o.has_window = true;
         else if (a == "--prefs") {
             if (!value(o.prefs_file)) return false;
         } else if (a == "--script") {

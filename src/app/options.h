@@ -15,6 +15,7 @@ struct Options {
     bool mobile = false;
     bool trace = false;
     bool autoplay = false;
+    bool has_window = false;  // only answer whether this build can open a window
     double seconds = -1;
     std::string prefs_file;
     std::string script_file;

@@ -1,0 +1,84 @@
+#pragma once
+// The OpenGL 3.3 core entry points the renderer uses, loaded at run time through SDL so that
+// nothing links against a particular GL library. Call them as gl::Clear(...).
+#ifndef GL_GLEXT_PROTOTYPES
+#define GL_GLEXT_PROTOTYPES 1  // only for decltype below; nothing calls the prototypes
+#endif
+#include <GL/glcorearb.h>
+
+#include <string>
+
+#define SITEWORK_GL_FUNCTIONS(X) \
+    X(ActiveTexture)             \
+    X(AttachShader)              \
+    X(BindBuffer)                \
+    X(BindFramebuffer)           \
+    X(BindRenderbuffer)          \
+    X(BindTexture)               \
+    X(BindVertexArray)           \
+    X(BlendFuncSeparate)         \
+    X(BufferData)                \
+    X(CheckFramebufferStatus)    \
+    X(Clear)                     \
+    X(ClearColor)                \
+    X(CompileShader)             \
+    X(CreateProgram)             \
+    X(CreateShader)              \
+    X(CullFace)                  \
+    X(DeleteBuffers)             \
+    X(DeleteFramebuffers)        \
+    X(DeleteProgram)             \
+    X(DeleteRenderbuffers)       \
+    X(DeleteShader)              \
+    X(DeleteTextures)            \
+    X(DeleteVertexArrays)        \
+    X(DepthFunc)                 \
+    X(DepthMask)                 \
+    X(Disable)                   \
+    X(DrawArrays)                \
+    X(Enable)                    \
+    X(EnableVertexAttribArray)   \
+    X(Finish)                    \
+    X(FramebufferRenderbuffer)   \
+    X(FrontFace)                 \
+    X(GenBuffers)                \
+    X(GenerateMipmap)            \
+    X(GenFramebuffers)           \
+    X(GenRenderbuffers)          \
+    X(GenTextures)               \
+    X(GenVertexArrays)           \
+    X(GetError)                  \
+    X(GetProgramInfoLog)         \
+    X(GetProgramiv)              \
+    X(GetShaderInfoLog)          \
+    X(GetShaderiv)               \
+    X(GetString)                 \
+    X(GetUniformLocation)        \
+    X(LinkProgram)               \
+    X(PixelStorei)               \
+    X(ReadPixels)                \
+    X(RenderbufferStorage)       \
+    X(ShaderSource)              \
+    X(TexImage2D)                \
+    X(TexParameteri)             \
+    X(Uniform1f)                 \
+    X(Uniform1i)                 \
+    X(Uniform2f)                 \
+    X(Uniform3f)                 \
+    X(Uniform4f)                 \
+    X(UniformMatrix3fv)          \
+    X(UniformMatrix4fv)          \
+    X(UseProgram)                \
+    X(VertexAttribPointer)       \
+    X(Viewport)
+
+namespace gl {
+
+#define SITEWORK_GL_DECLARE(name) extern decltype(&::gl##name) name;
+SITEWORK_GL_FUNCTIONS(SITEWORK_GL_DECLARE)
+#undef SITEWORK_GL_DECLARE
+
+// Loads every entry point from the current context; false with the first missing name.
+bool load(std::string& error);
+
+}  // namespace gl

@@ -1,0 +1,133 @@
+#include "app/render/meshes.h"
+
+#include <cmath>
+
+namespace app::render {
+
+using platform::Vec2;
+using platform::Vec3;
+
+namespace {
+
+constexpr float kPi = 3.14159265358979323846f;
+constexpr int kSegments = 32;  // around a cylinder or sphere
+constexpr int kRings = 16;     // from pole to pole of a sphere
+
+void tri(std::vector<Vertex>& out, const Vertex& a, const Vertex& b, const Vertex& c) {
+    out.push_back(a);
+    out.push_back(b);
+    out.push_back(c);
+}
+
+// A flat quad a-b-c-d, listed so that (b - a) x (c - a) is the outward normal.
+void quad(std::vector<Vertex>& out, Vec3 a, Vec3 b, Vec3 c, Vec3 d) {
+    const Vec3 n = glm::normalize(glm::cross(b - a, c - a));
+    tri(out, {a, n, {0, 0}}, {b, n, {1, 0}}, {c, n, {1, 1}});
+    tri(out, {a, n, {0, 0}}, {c, n, {1, 1}}, {d, n, {0, 1}});
+}
+
+void flat_tri(std::vector<Vertex>& out, Vec3 a, Vec3 b, Vec3 c, Vec2 ua, Vec2 ub, Vec2 uc) {
+    const Vec3 n = glm::normalize(glm::cross(b - a, c - a));
+    tri(out, {a, n, ua}, {b, n, ub}, {c, n, uc});
+}
+
+std::vector<Vertex> box() {
+    std::vector<Vertex> v;
+    const float h = 0.5f;
+    quad(v, {h, -h, -h}, {h, h, -h}, {h, h, h}, {h, -h, h});      // +x
+    quad(v, {-h, -h, h}, {-h, h, h}, {-h, h, -h}, {-h, -h, -h});  // -x
+    quad(v, {-h, h, -h}, {-h, h, h}, {h, h, h}, {h, h, -h});      // +y
+    quad(v, {-h, -h, h}, {-h, -h, -h}, {h, -h, -h}, {h, -h, h});  // -y
+    quad(v, {h, -h, h}, {h, h, h}, {-h, h, h}, {-h, -h, h});      // +z
+    quad(v, {-h, -h, -h}, {-h, h, -h}, {h, h, -h}, {h, -h, -h});  // -z
+    return v;
+}
+
+std::vector<Vertex> plane() {
+    std::vector<Vertex> v;
+    const float h = 0.5f;
+    quad(v, {-h, 0, -h}, {-h, 0, h}, {h, 0, h}, {h, 0, -h});
+    return v;
+}
+
+std::vector<Vertex> wedge() {
+    std::vector<Vertex> v;
+    const float h = 0.5f;
+    const Vec3 bl{-h, -h, -h}, br{h, -h, -h};         // back bottom edge
+    const Vec3 fl{-h, -h, h}, fr{h, -h, h};           // front bottom edge
+    const Vec3 tl{-h, h, h}, tr{h, h, h};             // front top edge
+    quad(v, fl, bl, br, fr);                          // bottom
+    quad(v, fr, tr, tl, fl);                          // front
+    quad(v, bl, tl, tr, br);                          // slope
+    flat_tri(v, br, tr, fr, {0, 0}, {1, 1}, {1, 0});  // right side
+    flat_tri(v, bl, fl, tl, {0, 0}, {1, 0}, {1, 1});  // left side
+    return v;
+}
+
+std::vector<Vertex> cylinder() {
+    std::vector<Vertex> v;
+    const float r = 0.5f, h = 0.5f;
+    for (int i = 0; i < kSegments; ++i) {
+        const float a0 = 2 * kPi * static_cast<float>(i) / kSegments;
+        const float a1 = 2 * kPi * static_cast<float>(i + 1) / kSegments;
+        const Vec3 n0{std::cos(a0), 0, std::sin(a0)}, n1{std::cos(a1), 0, std::sin(a1)};
+        const float u0 = static_cast<float>(i) / kSegments;
+        const float u1 = static_cast<float>(i + 1) / kSegments;
+        const Vertex b0{n0 * r + Vec3{0, -h, 0}, n0, {u0, 0}};
+        const Vertex b1{n1 * r + Vec3{0, -h, 0}, n1, {u1, 0}};
+        const Vertex t0{n0 * r + Vec3{0, h, 0}, n0, {u0, 1}};
+        const Vertex t1{n1 * r + Vec3{0, h, 0}, n1, {u1, 1}};
+        // Going round from +x towards +z, outward faces need the top corner before the next
+        // bottom one.
+        tri(v, b0, t0, b1);
+        tri(v, b1, t0, t1);
+        const Vec3 up{0, 1, 0}, down{0, -1, 0};
+        auto cap_uv = [](Vec3 p) { return Vec2{p.x + 0.5f, p.z + 0.5f}; };
+        const Vertex ct{{0, h, 0}, up, {0.5f, 0.5f}}, cb{{0, -h, 0}, down, {0.5f, 0.5f}};
+        tri(v, ct, {t1.position, up, cap_uv(t1.position)}, {t0.position, up, cap_uv(t0.position)});
+        tri(v, cb, {b0.position, down, cap_uv(b0.position)},
+            {b1.position, down, cap_uv(b1.position)});
+    }
+    return v;
+}
+
+std::vector<Vertex> sphere() {
+    std::vector<Vertex> v;
+    const float r = 0.5f;
+    auto at = [&](int ring, int seg) {
+        const float theta = kPi * static_cast<float>(ring) / kRings;  // 0 at the top pole
+        const float phi = 2 * kPi * static_cast<float>(seg) / kSegments;
+        const Vec3 n{std::sin(theta) * std::cos(phi), std::cos(theta),
+                     std::sin(theta) * std::sin(phi)};
+        return Vertex{
+            n * r, n, {static_cast<float>(seg) / kSegments, 1 - static_cast<float>(ring) / kRings}};
+    };
+    for (int ring = 0; ring < kRings; ++ring)
+        for (int seg = 0; seg < kSegments; ++seg) {
+            const Vertex a = at(ring, seg), b = at(ring, seg + 1);
+            const Vertex c = at(ring + 1, seg), d = at(ring + 1, seg + 1);
+            if (ring > 0) tri(v, a, b, c);
+            if (ring < kRings - 1) tri(v, b, d, c);
+        }
+    return v;
+}
+
+}  // namespace
+
+std::vector<Vertex> build_mesh(platform::Mesh m) {
+    switch (m) {
+        case platform::Mesh::Box:
+            return box();
+        case platform::Mesh::Cylinder:
+            return cylinder();
+        case platform::Mesh::Sphere:
+            return sphere();
+        case platform::Mesh::Plane:
+            return plane();
+        case platform::Mesh::Wedge:
+            return wedge();
+    }
+    return box();
+}
+
+}  // namespace app::render

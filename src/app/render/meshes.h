@@ -1,0 +1,27 @@
+#pragma once
+// The primitive meshes, built on the CPU once and uploaded by the renderer. Every mesh is
+// unit-sized and centred on its origin, with triangles wound so that the cross product of
+// their first two edges points out of the solid:
+//   box       1 x 1 x 1
+//   cylinder  diameter 1 (x, z), height 1 along y
+//   sphere    diameter 1
+//   plane     1 x 1 in x and z, facing up (+y); seen from both sides
+//   wedge     a ramp in the box's space: full bottom, a full upright face at the front
+//             (z = +0.5), sloping from the back bottom edge up to the front top edge
+#include <vector>
+
+#include "platform/core/math.h"
+#include "platform/render/render.h"
+
+namespace app::render {
+
+struct Vertex {
+    platform::Vec3 position;
+    platform::Vec3 normal;
+    platform::Vec2 uv;
+};
+
+// A triangle list: every three vertices make one triangle.
+std::vector<Vertex> build_mesh(platform::Mesh m);
+
+}  // namespace app::render

@@ -1,0 +1,563 @@
+#include "app/render/renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "app/driving_controls.h"
+#include "app/render/meshes.h"
+#include "platform/core/engine.h"
+#include "platform/core/scene.h"
+#include "platform/render/render.h"
+
+namespace app::render {
+
+using platform::Color;
+using platform::Rect;
+using platform::Vec2;
+using platform::Vec3;
+
+namespace {
+
+const char* const kMeshVertex = R"(#version 330 core
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec3 a_normal;
+layout(location = 2) in vec2 a_uv;
+uniform mat4 u_mvp;
+uniform mat4 u_model;
+uniform mat3 u_normal_matrix;
+out vec3 v_normal;
+out vec2 v_uv;
+void main() {
+    gl_Position = u_mvp * vec4(a_position, 1.0);
+    v_normal = u_normal_matrix * a_normal;
+    v_uv = a_uv;
+}
+)";
+
+const char* const kMeshFragment = R"(#version 330 core
+in vec3 v_normal;
+in vec2 v_uv;
+uniform vec4 u_color;
+uniform sampler2D u_tex;
+uniform vec3 u_light_dir;   // the way the light travels, world space
+uniform vec3 u_light_color;
+uniform float u_ambient;
+out vec4 o_color;
+void main() {
+    vec3 n = normalize(v_normal);
+    if (!gl_FrontFacing) n = -n;  // the back of a plane
+    float lambert = max(dot(n, -u_light_dir), 0.0);
+    vec4 albedo = u_color * texture(u_tex, v_uv);
+    o_color = vec4(albedo.rgb * (vec3(u_ambient) + lambert * u_light_color), albedo.a);
+}
+)";
+
+const char* const kUiVertex = R"(#version 330 core
+layout(location = 0) in vec2 a_corner;  // 0..1
+uniform vec2 u_screen;
+uniform vec4 u_rect;   // x0, y0, x1, y1 in pixels, origin bottom left
+uniform vec4 u_uv;     // u, v at the bottom left corner, then at the top right
+uniform float u_angle;
+out vec2 v_uv;
+out vec2 v_local;
+void main() {
+    vec2 c = (u_rect.xy + u_rect.zw) * 0.5;
+    vec2 h = (u_rect.zw - u_rect.xy) * 0.5;
+    vec2 p = (a_corner * 2.0 - 1.0) * h;
+    float s = sin(u_angle), k = cos(u_angle);
+    p = vec2(p.x * k - p.y * s, p.x * s + p.y * k) + c;
+    gl_Position = vec4(p / u_screen * 2.0 - 1.0, 0.0, 1.0);
+    v_uv = mix(u_uv.xy, u_uv.zw, a_corner);
+    v_local = a_corner * 2.0 - 1.0;
+}
+)";
+
+const char* const kUiFragment = R"(#version 330 core
+in vec2 v_uv;
+in vec2 v_local;
+uniform vec4 u_color;
+uniform sampler2D u_tex;
+uniform int u_shape;
+uniform float u_inner;
+out vec4 o_color;
+void main() {
+    if (u_shape == 1) {
+        float r = length(v_local);
+        if (r > 1.0 || r < u_inner) discard;
+    }
+    o_color = u_color * texture(u_tex, v_uv);
+}
+)";
+
+GLuint compile(GLenum kind, const char* src, std::string& error) {
+    GLuint s = gl::CreateShader(kind);
+    gl::ShaderSource(s, 1, &src, nullptr);
+    gl::CompileShader(s);
+    GLint ok = 0;
+    gl::GetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = {};
+        gl::GetShaderInfoLog(s, sizeof log, nullptr, log);
+        error = std::string("shader: ") + log;
+        gl::DeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+GLuint link(const char* vs, const char* fs, std::string& error) {
+    GLuint v = compile(GL_VERTEX_SHADER, vs, error);
+    if (!v) return 0;
+    GLuint f = compile(GL_FRAGMENT_SHADER, fs, error);
+    if (!f) {
+        gl::DeleteShader(v);
+        return 0;
+    }
+    GLuint p = gl::CreateProgram();
+    gl::AttachShader(p, v);
+    gl::AttachShader(p, f);
+    gl::LinkProgram(p);
+    gl::DeleteShader(v);
+    gl::DeleteShader(f);
+    GLint ok = 0;
+    gl::GetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = {};
+        gl::GetProgramInfoLog(p, sizeof log, nullptr, log);
+        error = std::string("shader link: ") + log;
+        gl::DeleteProgram(p);
+        return 0;
+    }
+    return p;
+}
+
+Color rgb(int r, int g, int b, int a = 255) { return Color::rgba8(r, g, b, a); }
+
+// A rectangle of w x h from (x, y), in pixels.
+Rect box(float x, float y, float w, float h) { return {{x, y}, {x + w, y + h}}; }
+
+}  // namespace
+
+// --- Framebuffer ----------------------------------------------------------------------------
+
+Framebuffer::~Framebuffer() {
+    if (fbo_) gl::DeleteFramebuffers(1, &fbo_);
+    if (color_) gl::DeleteRenderbuffers(1, &color_);
+    if (depth_) gl::DeleteRenderbuffers(1, &depth_);
+}
+
+bool Framebuffer::create(int width, int height, std::string& error) {
+    width_ = width;
+    height_ = height;
+    gl::GenFramebuffers(1, &fbo_);
+    gl::BindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    gl::GenRenderbuffers(1, &color_);
+    gl::BindRenderbuffer(GL_RENDERBUFFER, color_);
+    gl::RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+    gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color_);
+    gl::GenRenderbuffers(1, &depth_);
+    gl::BindRenderbuffer(GL_RENDERBUFFER, depth_);
+    gl::RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+    gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                                depth_);
+    if (gl::CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        error = "the offscreen framebuffer is incomplete";
+        return false;
+    }
+    return true;
+}
+
+void Framebuffer::bind() const { gl::BindFramebuffer(GL_FRAMEBUFFER, fbo_); }
+
+std::vector<uint8_t> Framebuffer::read_rgba() const {
+    const size_t row = static_cast<size_t>(width_) * 4;
+    std::vector<uint8_t> bottom_up(row * static_cast<size_t>(height_));
+    gl::BindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    gl::PixelStorei(GL_PACK_ALIGNMENT, 1);
+    gl::ReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, bottom_up.data());
+    std::vector<uint8_t> out(bottom_up.size());
+    for (int y = 0; y < height_; ++y)
+        std::copy_n(bottom_up.data() + static_cast<size_t>(height_ - 1 - y) * row, row,
+                    out.data() + static_cast<size_t>(y) * row);
+    for (size_t i = 3; i < out.size(); i += 4) out[i] = 255;
+    return out;
+}
+
+// --- Renderer -------------------------------------------------------------------------------
+
+Renderer::~Renderer() {
+    if (!ready_) return;
+    for (auto& m : meshes_) {
+        gl::DeleteBuffers(1, &m.vbo);
+        gl::DeleteVertexArrays(1, &m.vao);
+    }
+    for (auto& [k, t] : textures_) gl::DeleteTextures(1, &t.id);
+    gl::DeleteTextures(1, &white_);
+    gl::DeleteBuffers(1, &quad_vbo_);
+    gl::DeleteVertexArrays(1, &quad_vao_);
+    gl::DeleteProgram(mesh_program_);
+    gl::DeleteProgram(ui_program_);
+}
+
+bool Renderer::init(std::string& error) {
+    mesh_program_ = link(kMeshVertex, kMeshFragment, error);
+    if (!mesh_program_) return false;
+    ui_program_ = link(kUiVertex, kUiFragment, error);
+    if (!ui_program_) return false;
+    auto mloc = [&](const char* n) { return gl::GetUniformLocation(mesh_program_, n); };
+    mu_ = {mloc("u_mvp"), mloc("u_model"),     mloc("u_normal_matrix"), mloc("u_color"),
+           mloc("u_tex"), mloc("u_light_dir"), mloc("u_light_color"),   mloc("u_ambient")};
+    auto uloc = [&](const char* n) { return gl::GetUniformLocation(ui_program_, n); };
+    uu_ = {uloc("u_screen"), uloc("u_rect"), uloc("u_uv"),    uloc("u_angle"),
+           uloc("u_color"),  uloc("u_tex"),  uloc("u_shape"), uloc("u_inner")};
+
+    const platform::Mesh kinds[] = {platform::Mesh::Box, platform::Mesh::Cylinder,
+                                    platform::Mesh::Sphere, platform::Mesh::Plane,
+                                    platform::Mesh::Wedge};
+    for (platform::Mesh k : kinds) {
+        const std::vector<Vertex> v = build_mesh(k);
+        GpuMesh& m = meshes_[static_cast<int>(k)];
+        gl::GenVertexArrays(1, &m.vao);
+        gl::BindVertexArray(m.vao);
+        gl::GenBuffers(1, &m.vbo);
+        gl::BindBuffer(GL_ARRAY_BUFFER, m.vbo);
+        gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(Vertex)),
+                       v.data(), GL_STATIC_DRAW);
+        const GLsizei stride = sizeof(Vertex);
+        gl::EnableVertexAttribArray(0);
+        gl::VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
+                                reinterpret_cast<const void*>(offsetof(Vertex, position)));
+        gl::EnableVertexAttribArray(1);
+        gl::VertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
+                                reinterpret_cast<const void*>(offsetof(Vertex, normal)));
+        gl::EnableVertexAttribArray(2);
+        gl::VertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride,
+                                reinterpret_cast<const void*>(offsetof(Vertex, uv)));
+        m.count = static_cast<GLsizei>(v.size());
+    }
+
+    const float corners[] = {0, 0, 1, 0, 0, 1, 1, 1};
+    gl::GenVertexArrays(1, &quad_vao_);
+    gl::BindVertexArray(quad_vao_);
+    gl::GenBuffers(1, &quad_vbo_);
+    gl::BindBuffer(GL_ARRAY_BUFFER, quad_vbo_);
+    gl::BufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
+    gl::EnableVertexAttribArray(0);
+    gl::VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+    gl::BindVertexArray(0);
+
+    const uint8_t white[4] = {255, 255, 255, 255};
+    gl::GenTextures(1, &white_);
+    gl::BindTexture(GL_TEXTURE_2D, white_);
+    gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+
+    std::string text_error;
+    text_ok_ = text_.init(text_error);
+    if (!text_ok_) std::fprintf(stderr, "sitework: no UI text: %s\n", text_error.c_str());
+    ready_ = true;
+    return true;
+}
+
+GLuint Renderer::texture_for(const std::shared_ptr<platform::Texture>& t) {
+    if (!t || t->width <= 0 || t->height <= 0 ||
+        t->rgba.size() < static_cast<size_t>(t->width) * static_cast<size_t>(t->height) * 4)
+        return white_;
+    auto it = textures_.find(t.get());
+    // The same address may belong to a new texture once the old one is gone.
+    if (it != textures_.end() && it->second.owner.lock() == t) return it->second.id;
+    if (it != textures_.end()) {
+        gl::DeleteTextures(1, &it->second.id);
+        textures_.erase(it);
+    }
+    TextureEntry e{t, 0};
+    gl::GenTextures(1, &e.id);
+    gl::BindTexture(GL_TEXTURE_2D, e.id);
+    gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width, t->height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                   t->rgba.data());
+    gl::GenerateMipmap(GL_TEXTURE_2D);
+    // Crisp pattern edges up close, no shimmer far away.
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    textures_[t.get()] = e;
+    return e.id;
+}
+
+void Renderer::forget_dead_textures() {
+    for (auto it = textures_.begin(); it != textures_.end();) {
+        if (it->second.owner.expired()) {
+            gl::DeleteTextures(1, &it->second.id);
+            it = textures_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void Renderer::draw(platform::Engine& e, int width, int height, const DrivingControls* controls) {
+    if (!ready_ || width <= 0 || height <= 0) return;
+    forget_dead_textures();
+    gl::Viewport(0, 0, width, height);
+    gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    gl::ActiveTexture(GL_TEXTURE0);
+    draw_scene(e, width, height);
+
+    gl::Disable(GL_DEPTH_TEST);
+    gl::Disable(GL_CULL_FACE);
+    gl::Enable(GL_BLEND);
+    gl::UseProgram(ui_program_);
+    gl::Uniform2f(uu_.screen, static_cast<float>(width), static_cast<float>(height));
+    gl::Uniform1i(uu_.tex, 0);
+    gl::BindVertexArray(quad_vao_);
+    if (e.has_scene()) draw_ui(e);
+    if (controls) draw_controls(*controls);
+    draw_ads(e, width, height);
+    gl::BindVertexArray(0);
+    text_.end_frame();
+}
+
+void Renderer::draw_scene(platform::Engine& e, int width, int height) {
+    platform::Camera* cam = nullptr;
+    platform::Light* light = nullptr;
+    if (e.has_scene())
+        e.scene().for_each_object([&](platform::GameObject* o) {
+            if (!o->active_in_hierarchy()) return;
+            for (auto& c : o->components()) {
+                if (!c->enabled()) continue;
+                if (auto* k = dynamic_cast<platform::Camera*>(c.get()))
+                    if (!cam || k->depth > cam->depth) cam = k;
+                if (auto* l = dynamic_cast<platform::Light*>(c.get()); l && !light) light = l;
+            }
+        });
+    const Color bg = cam ? cam->background : Color{0, 0, 0, 1};
+    gl::ClearColor(bg.r, bg.g, bg.b, 1);
+    gl::DepthMask(GL_TRUE);
+    gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (!cam) return;
+
+    // The world's axes are x right, y up, z forward, and so are the camera's: the left-handed
+    // projection keeps forward as +z and puts it into the screen.
+    const auto& ct = cam->game_object().transform();
+    const glm::mat4 cam_world =
+        glm::translate(glm::mat4(1), ct.position()) * glm::mat4_cast(ct.rotation());
+    const glm::mat4 view = glm::inverse(cam_world);
+    const float aspect = static_cast<float>(width) / static_cast<float>(height);
+    const float near_plane = std::max(cam->near_plane, 0.001f);
+    const float far_plane = std::max(cam->far_plane, near_plane * 2);
+    const glm::mat4 proj = glm::perspectiveLH_NO(glm::radians(std::clamp(cam->fov, 1.0f, 179.0f)),
+                                                 aspect, near_plane, far_plane);
+    const glm::mat4 view_proj = proj * view;
+    const Vec3 eye = ct.position();
+
+    Vec3 light_dir = glm::normalize(platform::euler(50, -30, 0) * Vec3{0, 0, 1});
+    Vec3 light_color{1, 1, 1};
+    float ambient = 0.35f;
+    if (light) {
+        light_dir = light->game_object().transform().rotation() * Vec3{0, 0, 1};
+        light_color = Vec3{light->color.r, light->color.g, light->color.b} * light->intensity;
+        ambient = light->ambient;
+    }
+
+    struct Item {
+        const platform::MeshRenderer* mr;
+        glm::mat4 model;
+        float distance;
+    };
+    std::vector<Item> opaque, blended;
+    e.scene().for_each_object([&](platform::GameObject* o) {
+        if (!o->active_in_hierarchy() || o->is_ui()) return;
+        for (auto& c : o->components()) {
+            auto* mr = dynamic_cast<platform::MeshRenderer*>(c.get());
+            if (!mr || !mr->enabled()) continue;
+            const auto& t = o->transform();
+            const glm::mat4 model = glm::translate(glm::mat4(1), t.position()) *
+                                    glm::mat4_cast(t.rotation()) *
+                                    glm::scale(glm::mat4(1), t.lossy_scale());
+            const Vec3 d = t.position() - eye;
+            const Item item{mr, model, glm::dot(d, d)};
+            const platform::Material* m = mr->material.ptr();
+            (m && m->color.a < 0.999f ? blended : opaque).push_back(item);
+        }
+    });
+    std::sort(blended.begin(), blended.end(),
+              [](const Item& a, const Item& b) { return a.distance > b.distance; });
+
+    gl::UseProgram(mesh_program_);
+    gl::Uniform1i(mu_.tex, 0);
+    gl::Uniform3f(mu_.light_dir, light_dir.x, light_dir.y, light_dir.z);
+    gl::Uniform3f(mu_.light_color, light_color.x, light_color.y, light_color.z);
+    gl::Uniform1f(mu_.ambient, ambient);
+    gl::Enable(GL_DEPTH_TEST);
+    gl::DepthFunc(GL_LEQUAL);
+    gl::CullFace(GL_BACK);
+
+    auto draw_item = [&](const Item& it) {
+        const platform::Material* m = it.mr->material.ptr();
+        const Color col = m ? m->color : Color{1, 1, 1, 1};
+        const glm::mat3 normal_matrix = glm::transpose(glm::inverse(glm::mat3(it.model)));
+        const glm::mat4 mvp = view_proj * it.model;
+        gl::UniformMatrix4fv(mu_.mvp, 1, GL_FALSE, glm::value_ptr(mvp));
+        gl::UniformMatrix4fv(mu_.model, 1, GL_FALSE, glm::value_ptr(it.model));
+        gl::UniformMatrix3fv(mu_.normal_matrix, 1, GL_FALSE, glm::value_ptr(normal_matrix));
+        gl::Uniform4f(mu_.color, col.r, col.g, col.b, col.a);
+        gl::BindTexture(GL_TEXTURE_2D, m ? texture_for(m->texture.shared()) : white_);
+        // The meshes' outward faces turn clockwise on screen under this projection; a mirrored
+        // object turns them the other way.
+        const bool mirrored = glm::determinant(glm::mat3(it.model)) < 0;
+        gl::FrontFace(mirrored ? GL_CCW : GL_CW);
+        if (it.mr->mesh == platform::Mesh::Plane)
+            gl::Disable(GL_CULL_FACE);
+        else
+            gl::Enable(GL_CULL_FACE);
+        const GpuMesh& g = meshes_[static_cast<int>(it.mr->mesh)];
+        gl::BindVertexArray(g.vao);
+        gl::DrawArrays(GL_TRIANGLES, 0, g.count);
+    };
+
+    gl::Disable(GL_BLEND);
+    for (const Item& it : opaque) draw_item(it);
+    gl::Enable(GL_BLEND);
+    gl::DepthMask(GL_FALSE);
+    for (const Item& it : blended) draw_item(it);
+    gl::DepthMask(GL_TRUE);
+    gl::BindVertexArray(0);
+    gl::FrontFace(GL_CCW);
+}
+
+void Renderer::quad(const Quad& q) {
+    gl::Uniform4f(uu_.rect, q.rect.min.x, q.rect.min.y, q.rect.max.x, q.rect.max.y);
+    if (q.flip_v)
+        gl::Uniform4f(uu_.uv, 0, 1, 1, 0);
+    else
+        gl::Uniform4f(uu_.uv, 0, 0, 1, 1);
+    gl::Uniform1f(uu_.angle, q.angle);
+    gl::Uniform4f(uu_.color, q.color.r, q.color.g, q.color.b, q.color.a);
+    gl::Uniform1i(uu_.shape, q.shape);
+    gl::Uniform1f(uu_.inner, q.inner);
+    gl::BindTexture(GL_TEXTURE_2D, q.texture ? q.texture : white_);
+    gl::DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+}
+
+void Renderer::label(const std::string& text, const Rect& r, float px, Color c, Align align,
+                     bool bold) {
+    if (!text_ok_ || c.a <= 0) return;
+    const int wrap = std::max(1, static_cast<int>(std::lround(r.size().x)));
+    const TextCache::Entry* t =
+        text_.get(text, static_cast<int>(std::lround(px)), wrap, align, bold);
+    if (!t) return;
+    const float w = static_cast<float>(t->width), h = static_cast<float>(t->height);
+    float x = r.min.x;
+    if (align == Align::Center) x = r.center().x - w * 0.5f;
+    if (align == Align::Right) x = r.max.x - w;
+    const float y = r.center().y - h * 0.5f;
+    // Whole pixels keep the glyphs sharp.
+    const Rect at = box(std::round(x), std::round(y), w, h);
+    quad({at, c, t->texture, true});
+}
+
+void Renderer::draw_ui(platform::Engine& e) {
+    const float scale = e.ui().scale();
+    // Depth first in scene order: a later sibling, and a child, draws over what came before.
+    e.scene().for_each_object([&](platform::GameObject* o) {
+        if (!o->is_ui() || !o->active_in_hierarchy()) return;
+        auto* rt = o->find_component<platform::RectTransform>();
+        if (!rt) return;
+        const Rect r = e.ui().screen_rect(*rt);
+        for (auto& c : o->components()) {
+            if (!c->enabled()) continue;
+            if (auto* im = dynamic_cast<platform::Image*>(c.get())) {
+                if (im->color.a > 0) quad({r, im->color, texture_for(im->texture.shared())});
+            } else if (auto* tx = dynamic_cast<platform::Text*>(c.get())) {
+                label(tx->text, r, tx->size * scale, tx->color, align_from_name(tx->align), false);
+            }
+        }
+    });
+}
+
+void Renderer::draw_controls(const DrivingControls& c) {
+    using Part = DrivingControls::Part;
+    for (const auto& s : c.shapes()) {
+        const Color face = s.held ? rgb(255, 255, 255, 150) : rgb(255, 255, 255, 80);
+        const Color mark = rgb(20, 24, 32, 220);
+        const float glyph = s.rect.size().y * 0.45f;
+        switch (s.part) {
+            case Part::Wheel: {
+                // Positive wheel angles turn clockwise; the shader turns anticlockwise.
+                const float a = -c.wheel_angle() * 3.14159265f / 180;
+                const Vec2 m = s.rect.center();
+                const float d = s.rect.size().x;
+                auto turned = [&](Vec2 v) {
+                    return m + Vec2{v.x * std::cos(a) - v.y * std::sin(a),
+                                    v.x * std::sin(a) + v.y * std::cos(a)};
+                };
+                auto centred = [](Vec2 p, float w, float h) {
+                    return box(p.x - w * 0.5f, p.y - h * 0.5f, w, h);
+                };
+                quad({s.rect, face, 0, false, 1, 0.74f});
+                quad({centred(m, d * 0.8f, d * 0.08f), face, 0, false, 0, 0, a});
+                quad({centred(turned({0, -d * 0.2f}), d * 0.08f, d * 0.4f), face, 0, false, 0, 0,
+                      a});
+                quad({centred(m, d * 0.22f, d * 0.22f), mark, 0, false, 1, 0});
+                // A mark at the top of the rim shows how far the wheel is turned.
+                quad({centred(turned({0, d * 0.43f}), d * 0.1f, d * 0.1f), mark, 0, false, 1, 0});
+                break;
+            }
+            case Part::Left:
+                quad({s.rect, face});
+                label("\u25C0", s.rect, glyph, mark, Align::Center, true);
+                break;
+            case Part::Right:
+                quad({s.rect, face});
+                label("\u25B6", s.rect, glyph, mark, Align::Center, true);
+                break;
+            case Part::Forward:
+            case Part::Gas:
+                quad({s.rect, face});
+                label("\u25B2", s.rect, glyph * (s.part == Part::Gas ? 0.6f : 1), mark,
+                      Align::Center, true);
+                break;
+            case Part::Reverse:
+            case Part::Brake:
+                quad({s.rect, face});
+                label("\u25BC", s.rect, glyph * (s.part == Part::Brake ? 0.7f : 1), mark,
+                      Align::Center, true);
+                break;
+        }
+    }
+}
+
+void Renderer::draw_ads(platform::Engine& e, int width, int height) {
+    const platform::Ads& ads = e.ads();
+    const float s = static_cast<float>(height) / 720.0f;
+    const float w = static_cast<float>(width), h = static_cast<float>(height);
+    auto panel = [&](const Rect& r, float text_px) {
+        const float b = std::max(1.0f, 2 * s);
+        quad({r, rgb(70, 70, 76)});
+        quad({{r.min + Vec2{b, b}, r.max - Vec2{b, b}}, rgb(236, 236, 232)});
+        label("AD", r, text_px, rgb(70, 70, 76), Align::Center, true);
+    };
+    // The stand-in's banners sit in the screen's corners, in canvas units scaled to it.
+    if (ads.banner_visible(platform::Banner::TopLeft))
+        panel(box(0, h - 50 * s, 320 * s, 50 * s), 28 * s);
+    if (ads.banner_visible(platform::Banner::TopRight))
+        panel(box(w - 320 * s, h - 50 * s, 320 * s, 50 * s), 28 * s);
+    if (ads.banner_visible(platform::Banner::BottomLeftRect))
+        panel(box(0, 0, 300 * s, 250 * s), 48 * s);
+    if (ads.interstitial_until > ads.now) {
+        const Rect all = box(0, 0, w, h);
+        quad({all, rgb(24, 26, 32)});
+        label("AD", box(0, h * 0.5f, w, h * 0.25f), 140 * s, rgb(236, 236, 232), Align::Center,
+              true);
+        label("advertisement - closes by itself", box(0, h * 0.3f, w, h * 0.15f), 30 * s,
+              rgb(170, 170, 176), Align::Center, false);
+    }
+}
+
+}  // namespace app::render
