@@ -1,0 +1,76 @@
+#include "modes/common/level_flow.h"
+
+#include "platform/core/engine.h"
+#include "platform/physics/rigidbody.h"
+#include "state/scenes.h"
+
+namespace game::common {
+
+using namespace platform;
+
+bool take_coin(const ObjectRef& coin, const ObjectRef& animcoin, CoinPurse& purse) {
+    if (coin.is_being_destroyed()) return false;
+    coin.destroy();
+    animcoin.show();
+    purse.picked();
+    return true;
+}
+
+void pay_coin(CoinPurse& purse, const ObjectRef& animcoin) {
+    purse.pay_one(kCoinReward);
+    animcoin.hide();
+}
+
+void pay_waiting_coins(const ObjectRef& vehicle) {
+    GameObject* o = vehicle.ptr();
+    if (!o) return;
+    for (auto& c : o->components())
+        if (auto* taker = dynamic_cast<CoinTaker*>(c.get()))
+            taker->coin_purse.pay_all_now(kCoinReward);
+}
+
+void show_all_banners() {
+    ads().show_banner(Banner::TopRight);
+    ads().show_banner(Banner::TopLeft);
+    ads().show_banner(Banner::BottomLeftRect);
+}
+
+void hide_all_banners_if_present() {
+    if (!ads().present()) return;
+    ads().hide_banner(Banner::TopLeft);
+    ads().hide_banner(Banner::TopRight);
+    ads().hide_banner(Banner::BottomLeftRect);
+}
+
+void hide_top_banners_if_present() {
+    if (!ads().present()) return;
+    ads().hide_banner(Banner::TopLeft);
+    ads().hide_banner(Banner::TopRight);
+}
+
+void set_kinematic(std::initializer_list<ObjectRef> bodies, bool on) {
+    for (const ObjectRef& b : bodies) b.get<Rigidbody>()->set_kinematic(on);
+}
+
+void leave_to(const char* scene) {
+    load_scene(scene);
+    ads().hide_banner(Banner::BottomLeftRect);
+}
+
+void next_level(int& levelno, bool& modepanel, const char* gameplay_scene) {
+    if (levelno == 4) {
+        modepanel = true;
+        load_scene(scenes::mainmenu);
+    } else {
+        ++levelno;
+        load_scene(gameplay_scene);
+    }
+    ads().hide_banner(Banner::BottomLeftRect);
+}
+
+void level_list(bool& levelpanel) {
+    levelpanel = true;
+    leave_to(scenes::mainmenu);
+}
+
+}  // namespace game::common

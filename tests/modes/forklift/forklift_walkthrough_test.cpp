@@ -1,0 +1,96 @@
+// Each forklift level played to its end from its solution script on the real scene, then one
+// button of the level-complete panel followed to where it leads.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "../../support/harness.h"
+#include "menu/mainmenu.h"
+#include "modes/forklift/gamemanagerForklift.h"
+#include "state/keys.h"
+
+namespace game {
+namespace {
+
+std::string solution(int level) {
+    const std::string path = std::string(SITEWORK_SOURCE_DIR) +
+                             "/content/solutions/forklift_level" + std::to_string(level) + ".txt";
+    std::ifstream in(path);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+int shown_coins(sw_test::Harness& h) {
+    int n = 0;
+    h.scene().for_each_object([&](platform::GameObject* o) {
+        if (o->active_in_hierarchy() && o->tag() == "coin") ++n;
+    });
+    return n;
+}
+
+struct Walkthrough {
+    int level;
+    const char* button;          // the level-complete panel's button pressed at the end
+    const char* scene_after;     // where it leads
+    int levelno_after;           // levelnoF once it has been pressed
+    bool levelpanel, modepanel;  // the menu requests it leaves
+};
+
+void PrintTo(const Walkthrough& w, std::ostream* os) {
+    *os << "level " << w.level << " " << w.button;
+}
+
+class ForkliftWalkthrough : public ::testing::TestWithParam<Walkthrough> {};
+
+TEST_P(ForkliftWalkthrough, WinsTheLevelAndThePanelButtonLeadsOn) {
+    const Walkthrough w = GetParam();
+    sw_test::Harness h;
+    mainmenu::levelnoF = w.level;
+    h.load("gameplayForklift");
+    h.frames(1);
+    const int coins_in_level = shown_coins(h);
+    ASSERT_GT(coins_in_level, 0) << "every level has coins";
+
+    h.script(solution(w.level), 0.2);
+
+    EXPECT_TRUE(h.find_active("completepanel"));
+    EXPECT_EQ(shown_coins(h), 0) << "the walkthrough takes every coin";
+    EXPECT_EQ(h.prefs().get_int(keys::coins), 500 + 20 * coins_in_level);
+    for (int k = 1; k <= 4; ++k)
+        EXPECT_EQ(h.prefs().get_int(keys::lockF[k]), k == w.level + 1 ? 1 : 0) << keys::lockF[k];
+    EXPECT_EQ(h.prefs().get_int(keys::loadermode), w.level == 2 ? 1 : 0);
+
+    h.engine().ads().clear_calls();
+    // Stops at the end of the frame whose release clicked, before the next scene has run a
+    // frame of its own (the menu takes its requests on its first frame).
+    std::string err;
+    ASSERT_TRUE(h.runner().load_script(std::to_string(h.now()) + " click " + w.button, err));
+    const uint64_t serial = h.scene().serial();
+    for (int i = 0; i < 10 && h.scene().serial() == serial; ++i) h.runner().step();
+    EXPECT_EQ(h.scene_name(), w.scene_after);
+    EXPECT_EQ(mainmenu::levelnoF, w.levelno_after);
+    EXPECT_EQ(gamemanagerForklift::levelpanelF, w.levelpanel);
+    EXPECT_EQ(gamemanagerForklift::modepanelF, w.modepanel);
+    // The banner call after the load request still runs.
+    ASSERT_FALSE(h.ad_calls().empty());
+    EXPECT_EQ(h.ad_calls().front(), "hide-banner bottom-left-rect");
+    if (w.scene_after == std::string("gameplayForklift")) {
+        h.frames(1);
+        EXPECT_TRUE(h.find_active("Level" + std::to_string(w.levelno_after)));
+        EXPECT_FALSE(h.find_active("completepanel"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Levels, ForkliftWalkthrough,
+    ::testing::Values(Walkthrough{0, "next", "gameplayForklift", 1, false, false},
+                      Walkthrough{1, "replay", "gameplayForklift", 1, false, false},
+                      Walkthrough{2, "home", "mainmenu", 2, false, false},
+                      Walkthrough{3, "levels", "mainmenu", 3, true, false},
+                      Walkthrough{4, "next", "mainmenu", 4, false, true}));
+
+}  // namespace
+}  // namespace game
