@@ -2,8 +2,8 @@
 
 #include "garage/storeL.h"
 #include "menu/mainmenu.h"
+#include "modes/common/level_flow.h"
 #include "platform/core/engine.h"
-#include "platform/physics/rigidbody.h"
 #include "state/scenes.h"
 
 namespace game {
@@ -73,16 +73,11 @@ void gamemanagerLoader::start() {
         default:  // level 0 drives both vehicles as the scene places them
             break;
     }
-    if (ads().present()) {
-        ads().hide_banner(Banner::TopLeft);
-        ads().hide_banner(Banner::TopRight);
-    }
+    common::hide_top_banners_if_present();
 }
 
 void gamemanagerLoader::set_frozen(bool frozen) {
-    loader.get<Rigidbody>()->set_kinematic(frozen);
-    truck.get<Rigidbody>()->set_kinematic(frozen);
-    levels[0].child(0).get<Rigidbody>()->set_kinematic(frozen);
+    common::set_kinematic({loader, truck, levels[0].child(0)}, frozen);
 }
 
 void gamemanagerLoader::pausee() {
@@ -90,6 +85,7 @@ void gamemanagerLoader::pausee() {
     start_sequence("pausecll");
 }
 
+// The loader's pause shows no banner and freezes the same three bodies in every level.
 Sequence gamemanagerLoader::pausecll() {
     co_await wait(1);
     adloading.hide();
@@ -101,38 +97,17 @@ Sequence gamemanagerLoader::pausecll() {
 void gamemanagerLoader::resume() {
     set_frozen(false);
     pausepanel.hide();
-    if (ads().present()) {
-        ads().hide_banner(Banner::TopLeft);
-        ads().hide_banner(Banner::TopRight);
-        ads().hide_banner(Banner::BottomLeftRect);
-    }
+    common::hide_all_banners_if_present();
 }
 
-void gamemanagerLoader::replay() {
-    load_scene(scenes::gameplayLoader);
-    ads().hide_banner(Banner::BottomLeftRect);
-}
+void gamemanagerLoader::replay() { common::leave_to(scenes::gameplayLoader); }
 
-void gamemanagerLoader::home() {
-    load_scene(scenes::mainmenu);
-    ads().hide_banner(Banner::BottomLeftRect);
-}
+void gamemanagerLoader::home() { common::leave_to(scenes::mainmenu); }
 
 void gamemanagerLoader::next() {
-    if (mainmenu::levelnoL == 4) {
-        modepanelL = true;
-        load_scene(scenes::mainmenu);
-    } else {
-        mainmenu::levelnoL += 1;
-        load_scene(scenes::gameplayLoader);
-    }
-    ads().hide_banner(Banner::BottomLeftRect);
+    common::next_level(mainmenu::levelnoL, modepanelL, scenes::gameplayLoader);
 }
 
-void gamemanagerLoader::levelss() {
-    levelpanelL = true;
-    load_scene(scenes::mainmenu);
-    ads().hide_banner(Banner::BottomLeftRect);
-}
+void gamemanagerLoader::levelss() { common::level_list(levelpanelL); }
 
 }  // namespace game

@@ -1,7 +1,7 @@
 #include "modes/loader/playerscriptLoader.h"
 
 #include "menu/mainmenu.h"
-#include "modes/common/mode_common.h"
+#include "modes/common/level_flow.h"
 #include "modes/loader/gamemanagerLoader.h"
 #include "platform/core/animation.h"
 #include "platform/core/engine.h"
@@ -43,11 +43,8 @@ void playerscriptLoader::on_trigger_enter(ObjectRef other) {
         other.child(0).show();
         other.child(0).get<Animation>()->set_enabled(true);
     }
-    if (other.compare_tag("coin")) {
-        other.destroy();
-        animcoin.show();
+    if (other.compare_tag("coin") && common::take_coin(other, animcoin, coin_purse))
         start_sequence("coincall");
-    }
     if (other.compare_tag("Finish")) {
         other.get<MeshRenderer>()->set_material(green);
         finishcam.show();
@@ -94,8 +91,7 @@ void playerscriptLoader::on_trigger_exit(ObjectRef other) {
 
 Sequence playerscriptLoader::coincall() {
     co_await wait(1.5f);
-    common::add_coins(common::kCoinReward);
-    animcoin.hide();
+    common::pay_coin(coin_purse, animcoin);
 }
 
 Sequence playerscriptLoader::completecall() { return finish_level(1.8f); }

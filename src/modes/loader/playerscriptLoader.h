@@ -1,12 +1,13 @@
 #pragma once
 // The loader mode's mission triggers, on each vehicle the player drives: barrier gates, coins,
 // the finish, the stone pick-ups and the loading and unloading points; and the coin label.
+#include "modes/common/level_flow.h"
 #include "platform/core/registry.h"
 #include "platform/ui/ui.h"
 
 namespace game {
 
-class playerscriptLoader : public platform::Behaviour {
+class playerscriptLoader : public platform::Behaviour, public common::CoinTaker {
 public:
     static void describe(platform::ComponentTypeBuilder<playerscriptLoader>& t);
 
