@@ -54,9 +54,10 @@ int run_autoplay(platform::Engine& engine) {
         return 2;
     }
     platform::HeadlessRunner runner(engine);
-    int won = 0, total = 0;
-    for (auto& run : plan.value("runs", nlohmann::json::array())) {
-        ++total;
+    const nlohmann::json runs = plan.value("runs", nlohmann::json::array());
+    const int total = static_cast<int>(runs.size());
+    int won = 0;
+    for (auto& run : runs) {
         const std::string name = run.value("name", "level");
         const std::string scene = run.value("scene", "");
         std::string err;
