@@ -16,6 +16,7 @@
 #include "app/render/renderer.h"
 #include "app/sdl_audio.h"
 #include "platform/core/engine.h"
+#include "platform/physics/rigidbody.h"
 #include "platform/ui/ui.h"
 #include "platform/vehicle/vehicles.h"
 
@@ -97,6 +98,14 @@ void open_link(const std::string& url) {
         std::fprintf(stderr, "sitework: cannot open %s: %s\n", url.c_str(), SDL_GetError());
 }
 
+// The on-screen driving controls show on a touch screen while there is a vehicle to drive. A
+// frozen vehicle (a paused level, a showroom piece) cannot be driven, so it gets none.
+bool wants_controls(platform::Engine& e) {
+    const platform::ObjectRef vehicle = e.vehicles().active_vehicle().object();
+    return e.input().is_mobile_platform() && vehicle &&
+           !vehicle.get<platform::Rigidbody>()->is_kinematic;
+}
+
 // Mouse, touch and keyboard, gathered between frames and fed in the engine's pointer phase.
 class InputFeed {
 public:
@@ -148,7 +157,11 @@ public:
     void pointer_phase() {
         platform::Input& in = engine_.input();
         platform::Vehicles& v = engine_.vehicles();
-        driving_ = in.is_mobile_platform() && static_cast<bool>(v.active_vehicle());
+        // A frozen vehicle (a paused level, a showroom piece) cannot be driven, so it gets no
+        // controls.
+        const platform::ObjectRef vehicle = v.active_vehicle().object();
+        driving_ =
+            in.is_mobile_platform() && vehicle && !vehicle.get<platform::Rigidbody>()->is_kinematic;
         if (driving_)
             controls_.layout(v.mobile_control_scheme(), static_cast<float>(px_w_),
                              static_cast<float>(px_h_), engine_.ui().scale());
@@ -259,9 +272,16 @@ int write_screenshot(platform::Engine& engine, const std::string& path) {
         VideoGuard video(error);
         GlWindow w;
         render::Renderer r;
+        DrivingControls controls;
+        const bool with_controls = wants_controls(engine);
+        if (with_controls)
+            controls.layout(engine.vehicles().mobile_control_scheme(),
+                            static_cast<float>(engine.screen_width()),
+                            static_cast<float>(engine.screen_height()), engine.ui().scale());
         if (video.ok && w.open("Sitework", 64, 64, SDL_WINDOW_HIDDEN, false, error) &&
             r.init(error) &&
-            save(r, engine, engine.screen_width(), engine.screen_height(), nullptr, path, error))
+            save(r, engine, engine.screen_width(), engine.screen_height(),
+                 with_controls ? &controls : nullptr, path, error))
             rc = 0;
     }
     SDL_ResetHint(SDL_HINT_VIDEODRIVER);
