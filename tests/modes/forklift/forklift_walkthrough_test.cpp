@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "../../support/harness.h"
 #include "menu/mainmenu.h"
@@ -14,13 +15,15 @@
 namespace game {
 namespace {
 
-std::string solution(int level) {
-    const std::string path = std::string(SITEWORK_SOURCE_DIR) +
-                             "/content/solutions/forklift_level" + std::to_string(level) + ".txt";
-    std::ifstream in(path);
+std::string read_solution_file(const std::string& name) {
+    std::ifstream in(std::string(SITEWORK_SOURCE_DIR) + "/content/solutions/" + name);
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
+}
+
+std::string solution(int level) {
+    return read_solution_file("forklift_level" + std::to_string(level) + ".txt");
 }
 
 int shown_coins(sw_test::Harness& h) {
@@ -91,6 +94,33 @@ INSTANTIATE_TEST_SUITE_P(
                       Walkthrough{2, "home", "mainmenu", 2, false, false},
                       Walkthrough{3, "levels", "mainmenu", 3, true, false},
                       Walkthrough{4, "next", "mainmenu", 4, false, true}));
+
+// The whole way from the main menu: the menu's level button, the garage's select button, the
+// level, and what the run leaves in the trace.
+TEST(ForkliftFromTheMenu, LevelZeroEndsWithTheRewardsAndTheNextLevelOpen) {
+    sw_test::Harness h;
+    h.load("mainmenu");
+    std::string enter = read_solution_file("enter_forklift.txt");
+    for (size_t p = enter.find("{LEVEL}"); p != std::string::npos; p = enter.find("{LEVEL}"))
+        enter.replace(p, 7, "0");
+    std::string err;
+    ASSERT_TRUE(h.runner().load_script(enter, err, h.now())) << err;
+    while (h.scene_name() != "gameplayForklift" && h.now() < 30) h.runner().step();
+    ASSERT_EQ(h.scene_name(), "gameplayForklift") << h.runner().error();
+    ASSERT_TRUE(h.runner().load_script(solution(0), err, h.now())) << err;
+    ASSERT_TRUE(h.runner().run_script(0.2)) << h.runner().error();
+
+    std::vector<std::string> chain;
+    for (const auto& l : h.trace())
+        if (l.find(" scene ") != std::string::npos)
+            chain.push_back(l.substr(l.find(" scene ") + 7));
+    EXPECT_EQ(chain, (std::vector<std::string>{"mainmenu", "GarageForklift", "gameplayForklift"}));
+    EXPECT_TRUE(h.traced("prefs coins=20"));
+    EXPECT_TRUE(h.traced("prefs coins=40"));
+    EXPECT_TRUE(h.traced("prefs coins=540"));
+    EXPECT_TRUE(h.traced("prefs lock1F=1"));
+    EXPECT_TRUE(h.traced("shown completepanel"));
+}
 
 }  // namespace
 }  // namespace game
