@@ -17,6 +17,8 @@ void AudioSource::describe(ComponentTypeBuilder<AudioSource>& t) {
         .field("volume", &AudioSource::volume)
         .field("loop", &AudioSource::loop)
         .field("play_on_awake", &AudioSource::play_on_awake);
+    // A button can sound a source (a horn, a click).
+    t.handler("play", &AudioSource::play);
 }
 
 void AudioSource::play() {

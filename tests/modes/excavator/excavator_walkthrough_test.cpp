@@ -1,0 +1,145 @@
+// Each excavator level played to its end on the real scene from its solution script (the sand
+// missions through the held tool buttons, the driving ones through the coins and the flag),
+// then one of the level-complete panel's buttons.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "../../support/harness.h"
+#include "menu/mainmenu.h"
+#include "modes/excavator/excavator.h"
+#include "modes/excavator/gamemanagerExcvator.h"
+#include "platform/audio/audio.h"
+#include "platform/physics/rigidbody.h"
+#include "platform/vehicle/vehicles.h"
+#include "state/keys.h"
+
+namespace excavator_test {
+namespace {
+
+using game::gamemanagerExcvator;
+using game::mainmenu;
+
+std::string read_solution(int level) {
+    const std::string path = std::string(SITEWORK_SOURCE_DIR) +
+                             "/content/solutions/excavator_level" + std::to_string(level) + ".txt";
+    std::ifstream in(path);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+struct Walk {
+    int level;
+    int coins;               // 500 and 20 for each coin taken
+    const char* key;         // the unlock written when the panel shows, or nullptr
+    const char* button;      // the level-end button pressed afterwards
+    const char* next_scene;  // where it leads
+    int next_level;          // levelnoE afterwards
+    bool levelpanel;         // levelpanelE afterwards
+    bool modepanel;          // modepanelE afterwards
+};
+
+void PrintTo(const Walk& w, std::ostream* os) { *os << "level " << w.level; }
+
+class ExcavatorWalkthrough : public ::testing::TestWithParam<Walk> {};
+
+TEST_P(ExcavatorWalkthrough, LevelIsWonAndItsPanelButtonLeadsOn) {
+    const Walk w = GetParam();
+    sw_test::Harness h;
+    mainmenu::levelnoE = w.level;
+    h.load("gameplayExcvator");
+    h.script(read_solution(w.level));
+
+    EXPECT_EQ(h.prefs().get_int(game::keys::coins), w.coins);
+    for (int k = 1; k <= 4; ++k)
+        EXPECT_EQ(h.prefs().get_int(game::keys::lockE[k]), w.key && k == w.level + 1 ? 1 : 0)
+            << game::keys::lockE[k];
+    // Nothing pays twice: the level stays at its reward however long it runs on.
+    h.seconds(15);
+    EXPECT_EQ(h.prefs().get_int(game::keys::coins), w.coins);
+
+    const uint64_t scene_before = h.scene().serial();
+    h.engine().ads().clear_calls();
+    std::string err;
+    ASSERT_TRUE(h.runner().load_script(std::string("0 click ") + w.button, err, h.now())) << err;
+    h.frames(2);
+    ASSERT_TRUE(h.runner().script_done()) << h.runner().error();
+    EXPECT_EQ(h.scene_name(), w.next_scene);
+    EXPECT_NE(h.scene().serial(), scene_before);
+    EXPECT_EQ(mainmenu::levelnoE, w.next_level);
+    EXPECT_EQ(gamemanagerExcvator::levelpanelE, w.levelpanel);
+    EXPECT_EQ(gamemanagerExcvator::modepanelE, w.modepanel);
+    ASSERT_FALSE(h.ad_calls().empty());
+    EXPECT_EQ(h.ad_calls().back(), "hide-banner bottom-left-rect");
+
+    if (std::string(w.next_scene) == "gameplayExcvator") {
+        // The new scene sets up the level it was sent to.
+        h.frames(1);
+        EXPECT_TRUE(h.find_active("level" + std::to_string(w.next_level)));
+        EXPECT_TRUE(h.find_active("Instructions" + std::to_string(w.next_level)));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ExcavatorLevels, ExcavatorWalkthrough,
+    ::testing::Values(Walk{0, 560, "lock1E", "Next", "gameplayExcvator", 1, false, false},
+                      Walk{1, 500, "lock2E", "Replay", "gameplayExcvator", 1, false, false},
+                      Walk{2, 500, "lock3E", "Home", "mainmenu", 2, false, false},
+                      Walk{3, 540, "lock4E", "Levels", "mainmenu", 3, true, false},
+                      Walk{4, 540, nullptr, "Next", "mainmenu", 4, false, true}));
+
+// What the scene must hold for the controller's bounds and the hand-over to work.
+class ExcavatorScene : public ::testing::Test {
+protected:
+    void start(int level) {
+        mainmenu::levelnoE = level;
+        h_.load("gameplayExcvator");
+        h_.frames(1);
+    }
+    sw_test::Harness h_;
+};
+
+TEST_F(ExcavatorScene, EverySwingRestsInsideItsBoundsAndTheTrucksAreNotDriven) {
+    for (int level : {1, 2, 4}) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        start(level);
+        const platform::ObjectRef active = h_.find_active("excavator");
+        ASSERT_TRUE(active);
+        game::excavator* exc = active.get<game::excavator>().ptr();
+        ASSERT_NE(exc, nullptr);
+        const double y = exc->relative_rotation(exc->body).y;
+        EXPECT_GT(y, game::excavator::kSwingLeftBound);
+        EXPECT_LT(y, game::excavator::kSwingRightLoadedBound);
+        // The excavator is the vehicle the package drives and follows, not a parked truck.
+        EXPECT_EQ(h_.engine().vehicles().active_vehicle().object(), active);
+    }
+}
+
+TEST_F(ExcavatorScene, TheHandOverLeavesTheControllerRunning) {
+    start(4);
+    const platform::ObjectRef level4 = h_.find("level4");
+    const platform::ObjectRef exc = h_.find_active("excavator");
+    ASSERT_TRUE(exc);
+    for (int i = 0; i < 2; ++i)
+        for (auto o = exc.parent(); o; o = o.parent())
+            EXPECT_FALSE(o == level4.child(i)) << "the excavator stands inside child " << i;
+    // The truck waits loaded at the parked one's place.
+    EXPECT_FALSE(h_.find_active("dumptruck"));
+    EXPECT_TRUE(h_.find("dumptruck").child(0).active_self());
+    EXPECT_LT(glm::length(h_.find("dumptruck").position() - level4.child(0).position()), 1e-4f);
+}
+
+TEST_F(ExcavatorScene, TheHornButtonSoundsTheHorn) {
+    start(0);
+    h_.script("0.05 click InstructionOK\n0.3 click Horn\n");
+    h_.frames(2);
+    bool horn = false;
+    for (auto& p : h_.engine().audio().plays()) horn = horn || p.source == "HornSound";
+    EXPECT_TRUE(horn);
+}
+
+}  // namespace
+}  // namespace excavator_test
