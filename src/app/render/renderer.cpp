@@ -476,9 +476,23 @@ void Renderer::draw_ui(platform::Engine& e) {
                 if (im->color.a > 0) quad({r, im->color, texture_for(im->texture.shared())});
             } else if (auto* tx = dynamic_cast<platform::Text*>(c.get())) {
                 label(tx->text, r, tx->size * scale, tx->color, align_from_name(tx->align), false);
+            } else if (auto* sl = dynamic_cast<platform::Slider*>(c.get())) {
+                slider(*sl, r, scale);
             }
         }
     });
+}
+
+// A slider's own look: the track is its Image; the filled part and the knob show the value.
+void Renderer::slider(const platform::Slider& s, const Rect& r, float scale) {
+    const float span = s.max - s.min;
+    const float f = span != 0 ? std::clamp((s.value - s.min) / span, 0.0f, 1.0f) : 0;
+    const float x = r.min.x + r.size().x * f;
+    const float inset = r.size().y * 0.3f;
+    quad({{{r.min.x, r.min.y + inset}, {x, r.max.y - inset}}, rgb(250, 196, 40)});
+    const float knob = std::max(8.0f, 18 * scale);
+    quad({{{x - knob * 0.5f, r.min.y - 4 * scale}, {x + knob * 0.5f, r.max.y + 4 * scale}},
+          rgb(240, 240, 240)});
 }
 
 void Renderer::draw_controls(const DrivingControls& c) {

@@ -78,6 +78,7 @@ private:
     void draw_scene(platform::Engine& e, int width, int height);
     void draw_ui(platform::Engine& e);
     void draw_controls(const DrivingControls& c);
+    void slider(const platform::Slider& s, const platform::Rect& r, float scale);
     void draw_ads(platform::Engine& e, int width, int height);
     void quad(const Quad& q);
     void label(const std::string& text, const platform::Rect& r, float px, platform::Color c,
