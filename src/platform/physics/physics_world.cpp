@@ -90,9 +90,9 @@ bool PhysicsWorld::overlaps(const BoxCollider& a, const BoxCollider& b) {
     return obb_overlap(obb_of(a), obb_of(b));
 }
 
-bool PhysicsWorld::body_overlaps(BoxCollider& trigger, Rigidbody& body) const {
+bool PhysicsWorld::body_overlaps(BoxCollider& trigger, Rigidbody& body, bool usable_only) const {
     for (BoxCollider* c : colliders_) {
-        if (c->is_trigger || !usable(*c)) continue;
+        if (c->is_trigger || (usable_only && !usable(*c))) continue;
         if (!c->body_cached) {
             c->cached_body = body_of(*c);
             c->body_cached = true;
@@ -124,6 +124,10 @@ void PhysicsWorld::step(float dt) {
     std::vector<Pair> exits, enters;
     std::set_difference(current_.begin(), current_.end(), next_.begin(), next_.end(),
                         std::back_inserter(exits));
+    // An overlap that ended only because some of the body's boxes were hidden or disabled did
+    // not end by moving apart: like any disabled volume, those boxes send no exit.
+    std::erase_if(exits,
+                  [this](const Pair& p) { return body_overlaps(*p.trigger, *p.body, false); });
     std::set_difference(next_.begin(), next_.end(), current_.begin(), current_.end(),
                         std::back_inserter(enters));
     current_.swap(next_);

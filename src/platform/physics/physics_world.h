@@ -43,7 +43,9 @@ private:
         auto operator<=>(const Pair&) const = default;
     };
     static bool usable(const BoxCollider& c);
-    bool body_overlaps(BoxCollider& trigger, Rigidbody& body) const;
+    // Whether any of the body's solid boxes overlaps the trigger; with usable_only false, the
+    // hidden and disabled ones count too.
+    bool body_overlaps(BoxCollider& trigger, Rigidbody& body, bool usable_only = true) const;
 
     std::vector<Rigidbody*> bodies_;
     std::vector<BoxCollider*> colliders_;
