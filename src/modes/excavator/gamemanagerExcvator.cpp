@@ -2,8 +2,8 @@
 
 #include "garage/storeE.h"
 #include "menu/mainmenu.h"
+#include "modes/common/level_flow.h"
 #include "platform/core/engine.h"
-#include "platform/physics/rigidbody.h"
 #include "state/scenes.h"
 
 namespace game {
@@ -78,20 +78,13 @@ void gamemanagerExcvator::start() {
             break;
     }
 
-    if (ads().present()) {
-        ads().hide_banner(Banner::TopLeft);
-        ads().hide_banner(Banner::TopRight);
-        ads().hide_banner(Banner::BottomLeftRect);
-    }
+    common::hide_all_banners_if_present();
 }
 
 void gamemanagerExcvator::set_level_vehicles_kinematic(bool on) {
     const int n = mainmenu::levelnoE;
-    if (freezes_truck(n)) players[0].get<Rigidbody>()->set_kinematic(on);
-    if (n == 1) {
-        players[1].get<Rigidbody>()->set_kinematic(on);
-        players[2].get<Rigidbody>()->set_kinematic(on);
-    }
+    if (freezes_truck(n)) common::set_kinematic({players[0]}, on);
+    if (n == 1) common::set_kinematic({players[1], players[2]}, on);
 }
 
 void gamemanagerExcvator::pausee() {
@@ -106,48 +99,25 @@ Sequence gamemanagerExcvator::pausecll() {
     pausepanel.show();
     // The clock keeps running behind the pause panel; only the level's vehicles stop.
     set_level_vehicles_kinematic(true);
-    ads().show_banner(Banner::TopRight);
-    ads().show_banner(Banner::TopLeft);
-    ads().show_banner(Banner::BottomLeftRect);
+    common::show_all_banners();
 }
 
 void gamemanagerExcvator::resume() {
     set_level_vehicles_kinematic(false);
     pausepanel.hide();
-    if (ads().present()) {
-        ads().hide_banner(Banner::TopLeft);
-        ads().hide_banner(Banner::TopRight);
-        ads().hide_banner(Banner::BottomLeftRect);
-    }
+    common::hide_all_banners_if_present();
 }
 
-// Each way out asks for the scene first; the load happens after the handler returns, so the
-// banner call still runs here.
-void gamemanagerExcvator::replay() {
-    load_scene(scenes::gameplayExcvator);
-    ads().hide_banner(Banner::BottomLeftRect);
-}
+// Each way out asks for the scene first, then hides the bottom-left banner; the load happens
+// after the handler returns.
+void gamemanagerExcvator::replay() { common::leave_to(scenes::gameplayExcvator); }
 
-void gamemanagerExcvator::home() {
-    load_scene(scenes::mainmenu);
-    ads().hide_banner(Banner::BottomLeftRect);
-}
+void gamemanagerExcvator::home() { common::leave_to(scenes::mainmenu); }
 
 void gamemanagerExcvator::next() {
-    if (mainmenu::levelnoE == 4) {
-        modepanelE = true;
-        load_scene(scenes::mainmenu);
-    } else {
-        mainmenu::levelnoE = mainmenu::levelnoE + 1;
-        load_scene(scenes::gameplayExcvator);
-    }
-    ads().hide_banner(Banner::BottomLeftRect);
+    common::next_level(mainmenu::levelnoE, modepanelE, scenes::gameplayExcvator);
 }
 
-void gamemanagerExcvator::levelss() {
-    levelpanelE = true;
-    load_scene(scenes::mainmenu);
-    ads().hide_banner(Banner::BottomLeftRect);
-}
+void gamemanagerExcvator::levelss() { common::level_list(levelpanelE); }
 
 }  // namespace game

@@ -1,6 +1,6 @@
 #include "modes/excavator/playerscriptexcvator.h"
 
-#include "modes/common/mode_common.h"
+#include "modes/common/level_flow.h"
 #include "platform/core/engine.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/render/render.h"
@@ -23,11 +23,9 @@ void playerscriptexcvator::describe(ComponentTypeBuilder<playerscriptexcvator>& 
 void playerscriptexcvator::update() { common::show_coins(coinss); }
 
 void playerscriptexcvator::on_trigger_enter(ObjectRef other) {
-    if (other.compare_tag("coin")) {
-        destroy(other);
-        animcoin.show();
+    // A coin already taken this frame (by another component) pays nothing more.
+    if (other.compare_tag("coin") && common::take_coin(other, animcoin, coin_purse_))
         start_sequence("coincall");
-    }
     // The finish ends the level once: driving through it again starts nothing more.
     if (other.name() == "finish" && !finish_reached_) {
         finish_reached_ = true;
@@ -40,8 +38,7 @@ void playerscriptexcvator::on_trigger_enter(ObjectRef other) {
 
 Sequence playerscriptexcvator::coincall() {
     co_await wait(1.5f);
-    common::add_coins(common::kCoinReward);
-    animcoin.hide();
+    common::pay_coin(coin_purse_, animcoin);
 }
 
 Sequence playerscriptexcvator::completecall() {

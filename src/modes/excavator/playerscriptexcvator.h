@@ -1,6 +1,7 @@
 #pragma once
 // The driven vehicle's mission triggers in the excavator scene: the coin balance on screen,
 // coins worth 20, and the finish point that ends a driving mission with the level reward.
+#include "modes/common/mode_common.h"
 #include "platform/core/assets.h"
 #include "platform/core/registry.h"
 #include "platform/ui/ui.h"
@@ -24,6 +25,7 @@ public:
     platform::Sequence completecall();
 
 private:
+    common::CoinPurse coin_purse_;
     bool finish_reached_ = false;
 };
 

@@ -70,7 +70,10 @@ inline const char* kFixtureScene = R"JSON({
      "components": [{"type": "Rigidbody"}, {"type": "BoxCollider", "size": [0.5, 0.5, 0.5]},
        {"type": "excavator", "movingspeed": 30, "bucketmove": 40, "upperarm": "upperarm",
         "lowerarm": "lowerarm", "bucket": "bucket", "body": "body", "excavtorbtns": "btns",
-        "gameplaybtns": "drive"}],
+        "gameplaybtns": "drive"},
+       {"type": "playerscriptexcvator", "finishcam": "fcam", "congratspanel": "congrats",
+        "completepanel": "complete", "animcoin": "animcoin", "green": "green",
+        "coinss": "coinlabel"}],
      "children": [
        {"name": "tracks"},
        {"name": "body", "id": "body", "rotation": [0, 30, 0], "children": [

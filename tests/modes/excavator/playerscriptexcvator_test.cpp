@@ -45,6 +45,14 @@ TEST_F(ExcavatorTriggers, CoinsPayTwentyEachAfterOneAndAHalfSeconds) {
     EXPECT_TRUE(h().find("coin"));
 }
 
+TEST_F(ExcavatorTriggers, ACoinTouchedByTwoVehiclesAtOncePaysOnce) {
+    ASSERT_TRUE(h().runner().put("p0", "coinA"));
+    ASSERT_TRUE(h().runner().put("exc", "coinA"));
+    h().frames(1);
+    run_until(h().now() + 2);
+    EXPECT_EQ(coins(), 20);
+}
+
 TEST_F(ExcavatorTriggers, TheFinishEndsTheLevelOnceWithFiveHundred) {
     // A "Finish" tag is not the finish: the rule reads the name.
     touch("p0", "finishtagged");
