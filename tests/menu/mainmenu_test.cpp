@@ -178,7 +178,11 @@ TEST(MenuMainMenu, ASecondLevelPressBeforeTheGarageLoadsIsTheOneThatCounts) {
     h.seconds(0.4);  // the first sequence loads the garage at 0.6 s
     EXPECT_EQ(h.scene_name(), "GarageForklift");
     EXPECT_EQ(game::mainmenu::levelnoF, 4);
-    EXPECT_EQ(h.ad_calls().size(), 4u) << "two banners and one interstitial per press";
+    // The menu's two banners, then one interstitial per press; the garage adds its own later.
+    ASSERT_GE(h.ad_calls().size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(h.ad_calls().begin(), h.ad_calls().begin() + 4),
+              (std::vector<std::string>{"show-banner top-right", "show-banner top-left",
+                                        "interstitial", "interstitial"}));
 }
 
 TEST(MenuMainMenu, WithoutAnAdServiceALevelStillLeadsToTheGarage) {
