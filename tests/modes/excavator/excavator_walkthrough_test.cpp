@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "../../support/harness.h"
 #include "menu/mainmenu.h"
@@ -22,13 +23,15 @@ namespace {
 using game::gamemanagerExcvator;
 using game::mainmenu;
 
-std::string read_solution(int level) {
-    const std::string path = std::string(SITEWORK_SOURCE_DIR) +
-                             "/content/solutions/excavator_level" + std::to_string(level) + ".txt";
-    std::ifstream in(path);
+std::string read_solution_file(const std::string& name) {
+    std::ifstream in(std::string(SITEWORK_SOURCE_DIR) + "/content/solutions/" + name);
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
+}
+
+std::string read_solution(int level) {
+    return read_solution_file("excavator_level" + std::to_string(level) + ".txt");
 }
 
 struct Walk {
@@ -90,6 +93,38 @@ INSTANTIATE_TEST_SUITE_P(
                       Walk{2, 500, "lock3E", "Home", "mainmenu", 2, false, false},
                       Walk{3, 540, "lock4E", "Levels", "mainmenu", 3, true, false},
                       Walk{4, 540, nullptr, "Next", "mainmenu", 4, false, true}));
+
+// Winning the loader's level number 2 opens this mode: from that level's panel back to the
+// menu, through the mode and level buttons and the garage into excavator level 0, and won.
+TEST(ExcavatorFromTheMenu, TheLoaderWinOpensTheModeAndLevelZeroIsWon) {
+    sw_test::Harness h;
+    mainmenu::levelnoL = 2;
+    h.load("gameplayLoader");
+    h.script(read_solution_file("loader_level2.txt"));
+    ASSERT_EQ(h.prefs().get_int(game::keys::excvatormode), 1);
+
+    std::string err;
+    ASSERT_TRUE(h.runner().load_script("0 click Home", err, h.now())) << err;
+    while (h.scene_name() != "mainmenu" && h.now() < 120) h.runner().step();
+    ASSERT_EQ(h.scene_name(), "mainmenu") << h.runner().error();
+    std::string enter = read_solution_file("enter_excavator.txt");
+    for (size_t p = enter.find("{LEVEL}"); p != std::string::npos; p = enter.find("{LEVEL}"))
+        enter.replace(p, 7, "0");
+    ASSERT_TRUE(h.runner().load_script(enter, err, h.now())) << err;
+    while (h.scene_name() != "gameplayExcvator" && h.now() < 150) h.runner().step();
+    ASSERT_EQ(h.scene_name(), "gameplayExcvator") << h.runner().error();
+    ASSERT_TRUE(h.runner().load_script(read_solution(0), err, h.now())) << err;
+    ASSERT_TRUE(h.runner().run_script(0.2)) << h.runner().error();
+
+    std::vector<std::string> chain;
+    for (const auto& l : h.trace())
+        if (l.find(" scene ") != std::string::npos)
+            chain.push_back(l.substr(l.find(" scene ") + 7));
+    EXPECT_EQ(chain, (std::vector<std::string>{"gameplayLoader", "mainmenu", "GarageExcvator",
+                                               "gameplayExcvator"}));
+    EXPECT_EQ(h.prefs().get_int(game::keys::lockE[1]), 1);
+    EXPECT_TRUE(h.traced("shown CompletePanel"));
+}
 
 // What the scene must hold for the controller's bounds and the hand-over to work.
 class ExcavatorScene : public ::testing::Test {
