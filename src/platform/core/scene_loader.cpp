@@ -389,7 +389,7 @@ private:
     }
 
     // {"prefab": NAME, "id": ..., name/tag/active/position/rotation/scale, "overrides": {
-    //    inner id: {"active", "name", "tag", "position", "rotation", "scale",
+    //    inner id (or "." for the root): {"active", "name", "tag", "position", "rotation", "scale",
     //               "components": {Type: {field: value}}}}}
     std::unique_ptr<GameObject> read_prefab_instance(const Json& j, Scene& scene) {
         static const char* keys[] = {"prefab",    "id",         "name",     "tag",
@@ -492,7 +492,12 @@ private:
             } else {
                 for (auto& [inner, change] : ov.items()) {
                     PathScope q(*this, inner);
-                    auto f = ids_.find(prefix() + inst + "/" + inner);
+                    // "." names the instance's own root.
+                    auto f = inner == "." ? ids_.end() : ids_.find(prefix() + inst + "/" + inner);
+                    if (inner == ".") {
+                        apply_override(*obj, change);
+                        continue;
+                    }
                     if (f == ids_.end()) {
                         error("the prefab has no object with id '" + inner + "'");
                         continue;

@@ -13,7 +13,12 @@ void VehicleController::describe(ComponentTypeBuilder<VehicleController>& t) {
     t.field("max_speed", &VehicleController::max_speed)
         .field("acceleration", &VehicleController::acceleration)
         .field("turn_rate", &VehicleController::turn_rate)
-        .field("idle_brake", &VehicleController::idle_brake);
+        .field("idle_brake", &VehicleController::idle_brake)
+        .field("facing", &VehicleController::facing);
+}
+
+Vec3 VehicleController::drive_forward() const {
+    return object().forward() * (facing < 0 ? -1.0f : 1.0f);
 }
 
 void VehicleController::on_enable() { platform::vehicles().became_active(*this); }
@@ -44,7 +49,7 @@ void VehicleController::fixed_update(float dt) {
     const float yaw = in.steer * turn_rate * roll * dt;
     ObjectRef o = object();
     if (yaw != 0) o.set_rotation(euler(0, yaw, 0) * o.rotation());
-    Vec3 fwd = o.forward();
+    Vec3 fwd = drive_forward();
     fwd.y = 0;
     if (glm::dot(fwd, fwd) > 1e-6f) fwd = glm::normalize(fwd);
     o.set_position(o.position() + fwd * speed_ * dt);
@@ -61,7 +66,7 @@ void FollowCamera::late_update() {
     Ref<VehicleController> v = platform::vehicles().active_vehicle();
     if (!v) return;
     ObjectRef target = v.object();
-    Vec3 back = -target.forward();
+    Vec3 back = -v->drive_forward();
     back.y = 0;
     if (glm::dot(back, back) < 1e-6f) back = {0, 0, -1};
     back = glm::normalize(back);

@@ -26,6 +26,11 @@ public:
     float acceleration = 6;  // per second squared
     float turn_rate = 60;    // degrees per second at full lock
     float idle_brake = 4;    // keeps a vehicle from creeping
+    // Which way along its own z axis the vehicle drives: 1 forward, -1 for a model built
+    // facing backwards (its working tools then turn the natural way about their x axes).
+    float facing = 1;
+    // The direction the vehicle drives in, in world space.
+    Vec3 drive_forward() const;
 
     void on_enable() override;
     void on_disable() override;
