@@ -124,7 +124,7 @@ bool HeadlessRunner::click(const std::string& name) {
     if (!o) return false;
     const int f = next_finger_++;
     const Vec2 p = centre_of(o);
-    engine_.input().pointer_down(f, p);
+    send([f, p](Input& in) { in.pointer_down(f, p); });
     pending_.push_back({Pending::Kind::Release, f, p, p, now(), now()});
     return true;
 }
@@ -134,7 +134,8 @@ bool HeadlessRunner::press(const std::string& name) {
     if (!o) return false;
     const int f = next_finger_++;
     held_[name] = f;
-    engine_.input().pointer_down(f, centre_of(o));
+    const Vec2 p = centre_of(o);
+    send([f, p](Input& in) { in.pointer_down(f, p); });
     return true;
 }
 
@@ -142,7 +143,9 @@ bool HeadlessRunner::release(const std::string& name) {
     auto it = held_.find(name);
     if (it == held_.end()) return false;
     GameObject* o = shown_ui(name);
-    engine_.input().pointer_up(it->second, o ? centre_of(o) : Vec2{0, 0});
+    const int f = it->second;
+    const Vec2 p = o ? centre_of(o) : Vec2{0, 0};
+    send([f, p](Input& in) { in.pointer_up(f, p); });
     held_.erase(it);
     return true;
 }
@@ -286,7 +289,18 @@ bool HeadlessRunner::execute(const ScriptCommand& c) {
     return fail(c, "unknown command");
 }
 
+void HeadlessRunner::send(std::function<void(Input&)> touch) {
+    if (in_pointer_phase_)
+        touch(engine_.input());
+    else
+        queued_.push_back(std::move(touch));
+}
+
 void HeadlessRunner::pointer_phase() {
+    in_pointer_phase_ = true;
+    // Touches that tests asked for between frames.
+    for (auto& touch : queued_) touch(engine_.input());
+    queued_.clear();
     // Releases and drags still going from earlier frames.
     for (size_t i = 0; i < pending_.size();) {
         Pending& p = pending_[i];
@@ -313,6 +327,7 @@ void HeadlessRunner::pointer_phase() {
         const ScriptCommand& c = commands_[next_++];
         execute(c);
     }
+    in_pointer_phase_ = false;
 }
 
 }  // namespace platform

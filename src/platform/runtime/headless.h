@@ -14,6 +14,7 @@
 //   expect-shown NAME / expect-hidden NAME / expect-int KEY V / expect-scene NAME
 //                         stop the run with an error when the game is not in that state
 // Blank lines and lines starting with # are skipped.
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@ namespace platform {
 
 class Engine;
 class GameObject;
+class Input;
 
 struct ScriptCommand {
     double time = 0;
@@ -56,7 +58,8 @@ public:
     const std::string& error() const { return error_; }
     bool script_done() const { return next_ >= commands_.size() && pending_.empty(); }
 
-    // Script verbs, also usable from tests.
+    // Script verbs, also usable from tests. Called between frames, their touches reach the game
+    // in the next frame's pointer phase.
     bool click(const std::string& name);
     bool press(const std::string& name);
     bool release(const std::string& name);
@@ -70,6 +73,8 @@ private:
         double start, end;
     };
     void pointer_phase();
+    // Feeds pointer input now if in the pointer phase, else at the start of the next one.
+    void send(std::function<void(Input&)> touch);
     bool execute(const ScriptCommand& c);
     GameObject* shown_ui(const std::string& name);
     Vec2 centre_of(GameObject* o);
@@ -84,6 +89,8 @@ private:
     int next_finger_ = 1;
     std::string error_;
     bool failed_ = false;
+    bool in_pointer_phase_ = false;
+    std::vector<std::function<void(Input&)>> queued_;
 };
 
 }  // namespace platform

@@ -153,6 +153,24 @@ TEST_F(RuntimeScript, ClickPressesThroughHitTestingAndReleasesNextFrame) {
     EXPECT_EQ(engine().prefs().get_int("after"), 1);
 }
 
+TEST_F(RuntimeScript, VerbsCalledBetweenFramesTouchInTheNextFrame) {
+    frames(1);
+    ASSERT_TRUE(runner().click("Go"));
+    EXPECT_EQ(journal_of("ctl.num"), Lines{});
+    frames(1);
+    EXPECT_EQ(journal_of("ctl.num"), Lines{"ctl.num(1)"});
+    frames(1);
+    EXPECT_EQ(journal_of("ctl.num"), (Lines{"ctl.num(1)", "ctl.num(2)"}));
+    ASSERT_TRUE(runner().press("Go"));
+    frames(3);
+    ASSERT_TRUE(runner().release("Go"));
+    frames(1);
+    EXPECT_EQ(journal_of("ctl.num"),
+              (Lines{"ctl.num(1)", "ctl.num(2)", "ctl.num(1)", "ctl.num(2)"}));
+    EXPECT_FALSE(runner().click("Nope"));
+    EXPECT_FALSE(runner().release("Go"));
+}
+
 TEST_F(RuntimeScript, PressHoldsUntilReleaseAndSlideSetsTheValue) {
     ASSERT_TRUE(run("1 press Go\n2 release Go\n2.5 slide Level 3\n"));
     EXPECT_EQ(traced("call Probe.num(1)"), Lines{"1.00 call Probe.num(1)"});
