@@ -1,0 +1,36 @@
+#include "props/ArrowMove.h"
+
+#include "platform/core/engine.h"
+
+namespace game {
+
+using namespace platform;
+
+void ArrowMove::describe(ComponentTypeBuilder<ArrowMove>& t) {
+    t.field("Arrowone", &ArrowMove::Arrowone)
+        .field("Arrotwo", &ArrowMove::Arrotwo)
+        .field("Arrowthree", &ArrowMove::Arrowthree)
+        .field("Speed", &ArrowMove::Speed);
+    t.sequence("Arrowmoving", &ArrowMove::Arrowmoving);
+}
+
+void ArrowMove::start() { start_sequence("Arrowmoving"); }
+
+Sequence ArrowMove::Arrowmoving() {
+    co_await platform::wait(Speed);
+    Arrowone.show();
+    Arrotwo.hide();
+    Arrowthree.hide();
+    co_await platform::wait(Speed);
+    Arrowone.hide();
+    Arrotwo.show();
+    Arrowthree.hide();
+    co_await platform::wait(Speed);
+    Arrowone.hide();
+    Arrotwo.hide();
+    Arrowthree.show();
+    // Each cycle is a fresh sequence, so hiding the arrows' object ends the cycle for good.
+    start_sequence("Arrowmoving");
+}
+
+}  // namespace game
