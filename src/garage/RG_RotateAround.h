@@ -18,11 +18,6 @@ public:
     float yMaxLimit = 80;
     float rotationSpeed = 0;
 
-    // A drag is in progress and moves the camera.
-    static bool isDrag;
-    // From a press to its release.
-    static bool isMousePressed;
-
     void start() override;
     void update() override;
     void late_update() override;
@@ -40,6 +35,14 @@ private:
     float y = 0;  // tilt, degrees, within yMinLimit..yMaxLimit
     platform::Vec3 position{0, 0, 0};
     platform::Quat rotation{1, 0, 0, 0};
+
+public:
+    // A drag is in progress and moves the camera.
+    static bool isDrag;
+    // From a press to its release.
+    static bool isMousePressed;
+
+private:
     float counter = 0;
     platform::Vec3 mouseUpPosition{0, 0, 0};
     platform::Vec3 mouseDownPosition{0, 0, 0};
