@@ -13,17 +13,20 @@ public:
     void start() override;
     void update() override;
 
+    // 1 makes the music slider live, 2 the sound slider, anything else neither.
+    void Button(int i);
+
+private:
+    float volumessss = 0;  // the live slider's value, last read
+
+public:
     platform::Ref<platform::Slider> Music;
     platform::Ref<platform::Slider> Sound;
     platform::Ref<platform::AudioSource> MusicClip;
     platform::Ref<platform::AudioSource> SoundClip;
 
-    // 1 makes the music slider live, 2 the sound slider, anything else neither.
-    void Button(int i);
-
 private:
-    float volumessss = 0;
-    int S = 0;
+    int S = 0;  // the live slider: 0 none, 1 music, 2 sound
 };
 
 class AudioSystemSet : public platform::Behaviour {

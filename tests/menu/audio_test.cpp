@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "../support/harness.h"
 #include "menu/AudioSystem.h"
@@ -164,6 +165,23 @@ TEST(MenuAudio, MenuMusicSliderStoresTheMusicVolumeAndTheNextVisitUsesIt) {
     h.find("SettingsPanel").show();
     h.frames(1);
     EXPECT_NEAR(h.component<Slider>("MusicSlider")->value, 0.25f, 0.01f);
+}
+
+// The loading caption's typing clicks are sounds like any other: the chosen volume holds there.
+TEST(MenuAudio, LoadingCaptionClicksAtTheStoredSoundVolume) {
+    sw_test::Harness h;
+    h.prefs().set_float("Sound", 0.3f);
+    h.prefs().set_float("Sound00", 1.0f);
+    h.load("Loading");
+    h.seconds(0.5);
+    EXPECT_FLOAT_EQ(h.component<AudioSource>("Caption")->volume, 0.3f);
+    // The first letter comes as the scene loads, before any set-up; every later one follows it.
+    std::vector<float> clicks;
+    for (auto& p : h.engine().audio().plays())
+        if (p.source == "Caption" && p.clip == "click") clicks.push_back(p.volume);
+    ASSERT_EQ(clicks.size(), 3u);
+    EXPECT_FLOAT_EQ(clicks[1], 0.3f);
+    EXPECT_FLOAT_EQ(clicks[2], 0.3f);
 }
 
 }  // namespace

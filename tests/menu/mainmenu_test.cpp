@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,8 @@
 #include "modes/excavator/gamemanagerExcvator.h"
 #include "modes/forklift/gamemanagerForklift.h"
 #include "modes/loader/gamemanagerLoader.h"
+#include "platform/audio/audio.h"
+#include "platform/ui/ui.h"
 #include "platform/vehicle/vehicles.h"
 
 namespace {
@@ -42,6 +45,59 @@ TEST(MenuMainMenu, WithoutAnAdServiceNoBannerIsAskedFor) {
     h.frames(1);
     EXPECT_TRUE(h.ad_calls().empty());
     EXPECT_EQ(h.engine().time().time_scale(), 1.0f);
+}
+
+// The creation steps as the trace records them: the asked panels, then the banners, then the
+// overlays of the mode and then of each mode's levels.
+TEST(MenuMainMenu, CreationOpensPanelsThenShowsBannersThenTakesOverlaysOff) {
+    sw_test::Harness h;
+    game::gamemanagerForklift::levelpanelF = true;
+    game::gamemanagerLoader::modepanelL = true;
+    h.prefs().set_int("loadermode", 1);
+    for (const char* k : {"lock1F", "lock1L", "lock1E"}) h.prefs().set_int(k, 1);
+    h.load("mainmenu");
+    h.engine().trace().clear();
+    h.frames(1);
+
+    std::vector<std::string> steps;
+    for (const std::string& l : h.trace()) {
+        const std::string what = l.substr(l.find(' ') + 1);
+        if (what.rfind("ad ", 0) == 0 || what.rfind("shown ", 0) == 0 ||
+            what.rfind("hidden ", 0) == 0)
+            steps.push_back(what);
+    }
+    EXPECT_EQ(steps, (std::vector<std::string>{"hidden MenuPanel", "shown LevelPanelF",
+                                               "shown ModePanel", "ad show-banner top-right",
+                                               "ad show-banner top-left", "hidden LoaderLock",
+                                               "hidden LockF1", "hidden LockL1", "hidden LockE1"}));
+}
+
+// Every button of the menu clicks on the scene's sound source, which the sound volume drives.
+TEST(MenuMainMenu, EveryButtonClicksAtTheStoredSoundVolume) {
+    sw_test::Harness h;
+    h.prefs().set_float("Sound", 0.4f);
+    h.prefs().set_float("Sound00", 1.0f);
+    h.load("mainmenu");
+    h.frames(1);
+    int buttons = 0;
+    h.scene().for_each_object([&](platform::GameObject* o) {
+        auto* b = o->find_component<platform::Button>();
+        if (!b) return;
+        ++buttons;
+        const bool clicks = std::any_of(b->press.begin(), b->press.end(), [](auto& p) {
+            return p.kind == platform::Binding::Kind::Call && p.handler == "play" &&
+                   p.target.name() == "SoundSource";
+        });
+        EXPECT_TRUE(clicks) << o->name() << " makes no click";
+    });
+    EXPECT_EQ(buttons, 31);
+
+    h.engine().audio().clear();
+    h.script("0.1 click Play\n0.2 click Forklift\n", 0.1);
+    std::vector<float> clicks;
+    for (auto& p : h.engine().audio().plays())
+        if (p.source == "SoundSource" && p.clip == "click") clicks.push_back(p.volume);
+    EXPECT_EQ(clicks, (std::vector<float>{0.4f, 0.4f}));
 }
 
 struct ReturnCase {
