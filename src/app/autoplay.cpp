@@ -8,6 +8,7 @@
 #include "platform/core/content.h"
 #include "platform/core/engine.h"
 #include "platform/runtime/headless.h"
+#include "state/keys.h"
 
 namespace app {
 
@@ -72,7 +73,7 @@ int run_autoplay(platform::Engine& engine) {
         ok = ok && wait_for_scene(engine, runner, scene, 30);
         ok = ok && runner.load_script_file(dir + run.value("solution", ""), err, runner.now());
         ok = ok && runner.run_script(0.5);
-        const int coins = engine.prefs().get_int("coins");
+        const int coins = engine.prefs().get_int(game::keys::coins);
         if (ok) {
             ++won;
             std::printf("autoplay %s: won, %d coins\n", name.c_str(), coins);
