@@ -49,8 +49,10 @@ void wheelloader::on_disable() {
 
 double wheelloader::arms_limit_x() const {
     // The arms' rotation relative to the loader body: the same as the world rotation for a
-    // loader standing level and facing +z, and unchanged when the loader turns or tilts, so
-    // the limits keep the arms between the same angles wherever the loader is.
+    // loader standing level and unturned, and unchanged when the loader turns or tilts, so the
+    // limits keep the arms between the same angles wherever the loader is. (The scenes turn
+    // our loader half round to face +z; read in world space, that turn alone would leave the
+    // x component at zero and the arms without limits.)
     const Quat body = object().rotation();
     const Quat rel = glm::conjugate(body) * arms.rotation();
     return static_cast<double>(rel.x);

@@ -92,6 +92,8 @@ TEST_P(LoaderLevelSetup, ShowsTheLevelPaintsBothVehiclesAndPlacesTheDrivenOne) {
 
     EXPECT_EQ(shown("loader"), s.loader_shown);
     EXPECT_EQ(shown("dumptruck"), s.truck_shown);
+    // The tool buttons ride with the loader: a truck level shows none that would do nothing.
+    EXPECT_EQ(shown("LoaderButtons"), s.loader_shown);
     EXPECT_EQ(gm().truck.child(0).active_self(), s.truck_load_shown);  // the load in its bed
     if (s.level == 0) {
         // Level 0 drives the vehicles as the scene has them: nothing moved.
