@@ -8,8 +8,16 @@
 
 namespace platform {
 
+bool PhysicsWorld::Pair::operator<(const Pair& o) const {
+    if (trigger->physics_order != o.trigger->physics_order)
+        return trigger->physics_order < o.trigger->physics_order;
+    return body->physics_order < o.body->physics_order;
+}
+
 void PhysicsWorld::add(Rigidbody* b) {
-    if (std::find(bodies_.begin(), bodies_.end(), b) == bodies_.end()) bodies_.push_back(b);
+    if (std::find(bodies_.begin(), bodies_.end(), b) != bodies_.end()) return;
+    b->physics_order = next_order_++;
+    bodies_.push_back(b);
 }
 void PhysicsWorld::remove(Rigidbody* b) {
     std::erase(bodies_, b);
@@ -18,8 +26,9 @@ void PhysicsWorld::remove(Rigidbody* b) {
         if (c->cached_body == b) c->body_cached = false;
 }
 void PhysicsWorld::add(BoxCollider* c) {
-    if (std::find(colliders_.begin(), colliders_.end(), c) == colliders_.end())
-        colliders_.push_back(c);
+    if (std::find(colliders_.begin(), colliders_.end(), c) != colliders_.end()) return;
+    c->physics_order = next_order_++;
+    colliders_.push_back(c);
 }
 void PhysicsWorld::remove(BoxCollider* c) {
     std::erase(colliders_, c);

@@ -40,7 +40,9 @@ private:
     struct Pair {
         BoxCollider* trigger;
         Rigidbody* body;
-        auto operator<=>(const Pair&) const = default;
+        // Scene order, not addresses: the events of one step come in the same order every run.
+        bool operator<(const Pair& o) const;
+        bool operator==(const Pair& o) const = default;
     };
     static bool usable(const BoxCollider& c);
     // Whether any of the body's solid boxes overlaps the trigger; with usable_only false, the
@@ -52,6 +54,7 @@ private:
     std::vector<Pair> current_;  // sorted
     std::vector<Pair> next_;
     uint64_t steps_ = 0;
+    uint32_t next_order_ = 0;
 };
 
 }  // namespace platform

@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+
 #include "platform/core/behaviour.h"
 #include "platform/core/math.h"
 
@@ -36,6 +38,7 @@ public:
 
     void on_destroy() override;
     void fixed_update(float dt) override;
+    uint32_t physics_order = 0;  // scene order, so that events of one step come in scene order
 
 private:
     Vec3 velocity_{0, 0, 0};
@@ -56,6 +59,7 @@ public:
 
     Rigidbody* cached_body = nullptr;
     bool body_cached = false;
+    uint32_t physics_order = 0;  // scene order, so that events of one step come in scene order
 };
 
 }  // namespace platform
