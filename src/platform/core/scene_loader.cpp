@@ -141,35 +141,9 @@ public:
             PathScope p(*this, "rect");
             add_component(*obj, "RectTransform", j["rect"], true);
         }
-        if (j.contains("components")) {
-            PathScope p(*this, "components");
-            if (!j["components"].is_array()) {
-                error("expected a list of components");
-            } else {
-                for (size_t i = 0; i < j["components"].size(); ++i) {
-                    PathScope q(*this, "[" + std::to_string(i) + "]");
-                    const Json& c = j["components"][i];
-                    if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) {
-                        error("a component needs a \"type\"");
-                        continue;
-                    }
-                    add_component(*obj, c["type"].get<std::string>(), c, false);
-                }
-            }
-        }
+        read_components(*obj, j);
         if (obj->find_component<RectTransform>()) obj->set_ui(true);
-        if (j.contains("children")) {
-            PathScope p(*this, "children");
-            if (!j["children"].is_array()) {
-                error("expected a list of objects");
-            } else {
-                for (size_t i = 0; i < j["children"].size(); ++i) {
-                    PathScope q(*this, "[" + std::to_string(i) + "]");
-                    if (auto ch = read_object(j["children"][i], scene))
-                        obj->add_child(std::move(ch));
-                }
-            }
-        }
+        read_children(*obj, j, scene);
         return obj;
     }
 
@@ -188,6 +162,33 @@ public:
     }
 
 private:
+    // "components": [{"type": T, field: value...}] added to the object in order.
+    void read_components(GameObject& obj, const Json& j) {
+        if (!j.contains("components")) return;
+        PathScope p(*this, "components");
+        if (!j["components"].is_array()) return error("expected a list of components");
+        for (size_t i = 0; i < j["components"].size(); ++i) {
+            PathScope q(*this, "[" + std::to_string(i) + "]");
+            const Json& c = j["components"][i];
+            if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) {
+                error("a component needs a \"type\"");
+                continue;
+            }
+            add_component(obj, c["type"].get<std::string>(), c, false);
+        }
+    }
+
+    // "children": [objects] appended in order.
+    void read_children(GameObject& obj, const Json& j, Scene& scene) {
+        if (!j.contains("children")) return;
+        PathScope p(*this, "children");
+        if (!j["children"].is_array()) return error("expected a list of objects");
+        for (size_t i = 0; i < j["children"].size(); ++i) {
+            PathScope q(*this, "[" + std::to_string(i) + "]");
+            if (auto c = read_object(j["children"][i], scene)) obj.add_child(std::move(c));
+        }
+    }
+
     struct Deferred {
         std::string id;
         std::vector<std::string> prefixes;
@@ -456,34 +457,8 @@ private:
         apply_common(*obj, j);
         if (j.contains("id")) register_id(j["id"], obj.get());
         // Extra components and children go after the prefab's own, so indices keep.
-        if (j.contains("components")) {
-            PathScope p(*this, "components");
-            if (!j["components"].is_array()) {
-                error("expected a list of components");
-            } else {
-                for (size_t i = 0; i < j["components"].size(); ++i) {
-                    PathScope q(*this, "[" + std::to_string(i) + "]");
-                    const Json& c = j["components"][i];
-                    if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) {
-                        error("a component needs a \"type\"");
-                        continue;
-                    }
-                    add_component(*obj, c["type"].get<std::string>(), c, false);
-                }
-            }
-        }
-        if (j.contains("children")) {
-            PathScope p(*this, "children");
-            if (!j["children"].is_array()) {
-                error("expected a list of objects");
-            } else {
-                for (size_t i = 0; i < j["children"].size(); ++i) {
-                    PathScope q(*this, "[" + std::to_string(i) + "]");
-                    if (auto ch = read_object(j["children"][i], scene))
-                        obj->add_child(std::move(ch));
-                }
-            }
-        }
+        read_components(*obj, j);
+        read_children(*obj, j, scene);
         if (j.contains("overrides")) {
             PathScope p(*this, "overrides");
             const Json& ov = j["overrides"];
