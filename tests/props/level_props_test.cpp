@@ -92,7 +92,7 @@ TEST_F(PropsCraneLevel, EachHeldButtonTakesItsPartToItsWorldLimitAndTheArmsHoldT
     EXPECT_FALSE(crane::outerarmup);
     click(h, "InstructionOK");
 
-    // At rest the middle arm sits at its in-limit, so its in button has nothing to do.
+    // The crane stands where its limits are: at rest the middle arm sits just at its in-limit.
     EXPECT_LE(middle_z(), crane::kMiddleArmIn);
     EXPECT_GT(middle_z(), crane::kMiddleArmIn - 0.05);
 
