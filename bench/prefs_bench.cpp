@@ -8,25 +8,8 @@
 #include <new>
 #include <string_view>
 
+#include "alloc_counter.h"
 #include "platform/prefs/prefs.h"
-
-// Counts every allocation in this program, so the benchmark can show that a read makes none.
-namespace {
-std::atomic<long> g_allocations{0};
-}  // namespace
-
-// GCC pairs the replaced operators with malloc and free once they are inlined and then warns
-// that they do not match, which is exactly what a replacement is meant to do.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    ++g_allocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace {
 

@@ -105,12 +105,16 @@ void excavator::update() {
 void excavator::on_trigger_enter(ObjectRef other) {
     const std::string& name = other.name();
     const Scene& s = scene();
-    if (name == "sand1pick") {
+    // The two pick-ups of the two-load chain differ only in the drop they open.
+    auto pick_up = [&](const char* drop_name) {
         other.hide();
         load().show();
-        const ObjectRef drop = s.find_active("sand1drop");
+        const ObjectRef drop = s.find_active(drop_name);
         drop.get<BoxCollider>()->set_enabled(true);
         drop.child(1).show();
+    };
+    if (name == "sand1pick") {
+        pick_up("sand1drop");
     } else if (name == "sand1drop") {
         sanddropp1 = other;
         excavtorbtns.hide();
@@ -121,11 +125,7 @@ void excavator::on_trigger_enter(ObjectRef other) {
         clear_flags();
         start_sequence("dropsand1");
     } else if (name == "sand2pick") {
-        other.hide();
-        load().show();
-        const ObjectRef drop = s.find_active("sand2drop");
-        drop.get<BoxCollider>()->set_enabled(true);
-        drop.child(1).show();
+        pick_up("sand2drop");
     } else if (name == "sand2drop") {
         sanddropp2 = other;
         excavtorbtns.hide();
