@@ -48,15 +48,17 @@ const std::vector<Behaviour*>& Scene::components() {
 void Scene::request_destroy(GameObject* o) {
     if (o->pending_destroy()) return;
     o->mark_destroy();
-    doomed_.push_back(o);
+    doomed_.push_back(o->ref());
 }
 
 void Scene::flush_destroyed() {
     if (doomed_.empty()) return;
     // A doomed object may sit under another doomed one; remove the outermost ones only.
-    std::vector<GameObject*> doomed;
+    std::vector<ObjectRef> doomed;
     doomed.swap(doomed_);
-    for (GameObject* o : doomed) {
+    for (const ObjectRef& r : doomed) {
+        GameObject* o = r.ptr();
+        if (!o) continue;  // already gone with an outer one
         bool under_doomed = false;
         for (GameObject* p = o->parent(); p; p = p->parent())
             if (p->pending_destroy()) under_doomed = true;

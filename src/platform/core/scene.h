@@ -55,7 +55,9 @@ private:
     std::vector<std::unique_ptr<GameObject>> roots_;
     std::vector<Behaviour*> order_;
     bool order_dirty_ = true;
-    std::vector<GameObject*> doomed_;
+    // Weak, so that one that went with an outer removal, or was asked for while the frame's
+    // removals ran, reads as gone rather than dangling.
+    std::vector<ObjectRef> doomed_;
     bool unloaded_ = false;
     uint64_t serial_ = 0;
 };

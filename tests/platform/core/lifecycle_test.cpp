@@ -130,6 +130,25 @@ TEST_F(CoreLifecycle, RemovalTakesEffectAtTheEndOfTheFrameAfterTheHandlersRemain
     EXPECT_EQ(journal_of("b"), Lines{});
 }
 
+// Asking for an object and one below it in the same frame, in either order, removes the
+// outer one once; the inner one goes with it.
+TEST_F(CoreLifecycle, RemovingAnObjectAndOneBelowItInOneFrameRemovesEachOnce) {
+    for (bool outer_first : {true, false}) {
+        load(kScene);
+        frames(2);
+        ObjectRef b = find("b"), b0 = find("b0");
+        destroy(outer_first ? b : b0);
+        destroy(outer_first ? b0 : b);
+        journal().clear();
+        frames(2);
+        EXPECT_FALSE(b);
+        EXPECT_FALSE(b0);
+        EXPECT_EQ(journal_of("b"), (Lines{"b.update", "b0.update", "b.late", "b0.late", "b.disable",
+                                          "b0.disable", "b0.destroy", "b.destroy"}))
+            << (outer_first ? "outer first" : "inner first");
+    }
+}
+
 TEST_F(CoreLifecycle, ASceneLoadTakesEffectAtTheEndOfTheFrameAfterTheHandlersRemainingSteps) {
     frames(2);
     comp("a").when_update = [&](Probe& p) {
