@@ -79,7 +79,9 @@ template <>
 struct FieldCodec<ObjectRef> {
     static std::string kind() { return "object"; }
     static void read(ObjectRef& v, const Json& j, LoadContext& c) {
-        c.defer_object(j, [&v](GameObject* o) { v = o->ref(); });
+        c.forget_deferred(&v);
+        c.defer_object(
+            j, [&v](GameObject* o) { v = o->ref(); }, &v);
     }
     static std::string show(const ObjectRef& v) { return v ? v.name() : "none"; }
 };
@@ -89,11 +91,15 @@ template <class C>
 struct FieldCodec<Ref<C>> {
     static std::string kind() { return "component"; }
     static void read(Ref<C>& v, const Json& j, LoadContext& c) {
-        c.defer_object(j, [&v, &c](GameObject* o) {
-            C* comp = o->find_component<C>();
-            if (!comp) return c.error("object '" + o->name() + "' has no such component");
-            v = Ref<C>(comp->anchor());
-        });
+        c.forget_deferred(&v);
+        c.defer_object(
+            j,
+            [&v, &c](GameObject* o) {
+                C* comp = o->find_component<C>();
+                if (!comp) return c.error("object '" + o->name() + "' has no such component");
+                v = Ref<C>(comp->anchor());
+            },
+            &v);
     }
     static std::string show(const Ref<C>& v) { return v ? v.object().name() : "none"; }
 };
@@ -122,6 +128,8 @@ struct FieldCodec<RefList<H>> {
     static std::string kind() { return "list of " + FieldCodec<H>::kind(); }
     static void read(RefList<H>& v, const Json& j, LoadContext& c) {
         if (!j.is_array()) return c.error("expected a list");
+        // The fixups of an earlier read point at the elements about to go.
+        for (auto& h : v.items()) c.forget_deferred(&h);
         v.clear();
         // Reserve first: deferred id fixups keep pointers to the elements.
         v.items().resize(j.size());

@@ -19,7 +19,12 @@ public:
     // Records an error at the current JSON path.
     virtual void error(const std::string& what) = 0;
     // Resolves an object id once every object of the file exists; an unknown id is an error.
-    virtual void defer_object(const Json& id, std::function<void(GameObject*)> set) = 0;
+    // `field` is the storage that `set` writes to, so that a later read of it can forget it.
+    virtual void defer_object(const Json& id, std::function<void(GameObject*)> set,
+                              const void* field) = 0;
+    // A field read again (a prefab override) forgets the fixups of its earlier read: they
+    // would write into storage that the new value replaced, or undo an override to null.
+    virtual void forget_deferred(const void* field) = 0;
     virtual MaterialRef material(const Json& id) = 0;
     virtual TextureRef texture(const Json& id) = 0;
     virtual AudioClipRef clip(const Json& id) = 0;

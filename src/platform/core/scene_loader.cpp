@@ -74,10 +74,15 @@ public:
         for (auto& s : path_) p += (p.empty() || s[0] == '[' ? "" : ".") + s;
         errors_.push_back(file_ + ": " + (p.empty() ? "(top)" : p) + ": " + what);
     }
-    void defer_object(const Json& id, std::function<void(GameObject*)> set) override {
+    void defer_object(const Json& id, std::function<void(GameObject*)> set,
+                      const void* field) override {
         if (id.is_null()) return;  // an intentionally empty reference
         if (!id.is_string()) return error("expected an object id (a string)");
-        deferred_.push_back({id.get<std::string>(), prefixes_, file_, path_, std::move(set)});
+        deferred_.push_back(
+            {id.get<std::string>(), prefixes_, file_, path_, std::move(set), field});
+    }
+    void forget_deferred(const void* field) override {
+        std::erase_if(deferred_, [field](const Deferred& d) { return d.field == field; });
     }
     MaterialRef material(const Json& id) override {
         if (id.is_null()) return {};
@@ -195,6 +200,7 @@ private:
         std::string file;
         std::vector<std::string> path;
         std::function<void(GameObject*)> set;
+        const void* field;
     };
 
     template <size_t N>

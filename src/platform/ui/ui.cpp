@@ -90,6 +90,8 @@ std::string Binding::describe() const {
 // {"call": id, "component": type, "handler": name, "arg": value}.
 void FieldCodec<Bindings>::read(Bindings& v, const Json& j, LoadContext& c) {
     if (!j.is_array()) return c.error("expected a list of bindings");
+    // The fixups of an earlier read (a prefab's own list) point into the storage replaced here.
+    c.forget_deferred(&v);
     v.clear();
     v.resize(j.size());
     for (size_t i = 0; i < j.size(); ++i) {
@@ -109,8 +111,8 @@ void FieldCodec<Bindings>::read(Bindings& v, const Json& j, LoadContext& c) {
         if (b.contains("show") || b.contains("hide")) {
             const bool show = b.contains("show");
             out.kind = show ? Binding::Kind::Show : Binding::Kind::Hide;
-            c.defer_object(b[show ? "show" : "hide"],
-                           [&out](GameObject* o) { out.target = o->ref(); });
+            c.defer_object(
+                b[show ? "show" : "hide"], [&out](GameObject* o) { out.target = o->ref(); }, &v);
             continue;
         }
         if (!b.contains("call") || !b.contains("component") || !b.contains("handler") ||
@@ -156,12 +158,15 @@ void FieldCodec<Bindings>::read(Bindings& v, const Json& j, LoadContext& c) {
                 break;
         }
         const std::string comp = out.component;
-        c.defer_object(b["call"], [&out, &c, comp](GameObject* o) {
-            out.target = o->ref();
-            for (auto& k : o->components())
-                if (k->type() && k->type()->name == comp) return;
-            c.error("object '" + o->name() + "' has no component '" + comp + "'");
-        });
+        c.defer_object(
+            b["call"],
+            [&out, &c, comp](GameObject* o) {
+                out.target = o->ref();
+                for (auto& k : o->components())
+                    if (k->type() && k->type()->name == comp) return;
+                c.error("object '" + o->name() + "' has no component '" + comp + "'");
+            },
+            &v);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "../engine_fixture.h"
 #include "platform/core/content.h"
 #include "platform/render/render.h"
+#include "platform/ui/ui.h"
 
 namespace platform_test {
 namespace {
@@ -261,6 +262,32 @@ TEST_F(CoreSceneLoader, PrefabInstancesKeepTheirOwnIdsOverridesAndChildOrder) {
     ASSERT_EQ(user.targets.size(), 3);
     EXPECT_FALSE(user.targets[1]);
     EXPECT_EQ(user.targets[2].name(), "late");
+}
+
+// An override reads a field the prefab already set. The prefab's own id fixups must not
+// survive it: they would write into the list storage the override replaced, or put back a
+// reference the override cleared.
+TEST_F(CoreSceneLoader, AnOverrideReplacesTheListsAndReferencesOfThePrefab) {
+    content.write("prefabs/panel.json", R"({"root": {"name": "panel", "id": "panel", "rect": {},
+      "components": [
+        {"type": "Probe", "target": "knob", "targets": ["knob"]},
+        {"type": "Image"},
+        {"type": "Button", "click": [{"hide": "knob"}]}],
+      "children": [{"name": "knob", "id": "knob"}]}})");
+    load(R"({"objects": [{"name": "other", "id": "other"},
+      {"prefab": "panel", "id": "p", "overrides": {".": {"components": {
+        "Probe": {"target": null, "targets": ["other", null, "other", "other", "other", "other"]},
+        "Button": {"click": [{"show": "other"}, {"hide": "other"}, {"show": "other"},
+                             {"hide": "other"}, {"show": "other"}]}}}}}]})");
+    Probe& p = comp("panel");
+    EXPECT_FALSE(p.target);
+    ASSERT_EQ(p.targets.size(), 6);
+    EXPECT_EQ(p.targets[0].name(), "other");
+    EXPECT_FALSE(p.targets[1]);
+    EXPECT_EQ(p.targets[5].name(), "other");
+    const Bindings& click = comp<Button>("panel").click;
+    ASSERT_EQ(click.size(), 5u);
+    for (auto& b : click) EXPECT_EQ(b.target.name(), "other");
 }
 
 }  // namespace
