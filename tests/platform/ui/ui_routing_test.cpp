@@ -50,7 +50,8 @@ constexpr const char* kScene = R"({"objects": [
       {"type": "Image"},
       {"type": "Slider", "min": 0, "max": 10, "value": 5,
        "press": [{"call": "ctl", "component": "Probe", "handler": "num", "arg": 7}]}]},
-    {"name": "panel", "id": "panel", "active": false, "rect": {}},
+    {"name": "panel", "id": "panel", "active": false, "rect": {},
+     "components": [{"type": "Probe"}]},
     {"name": "overlay", "active": false,
      "rect": {"anchor_min": [0, 0], "anchor_max": [1, 1], "size": [0, 0]},
      "components": [{"type": "Image", "color": [0, 0, 0, 128]}]}]}
@@ -221,6 +222,16 @@ TEST_F(UiRouting, EveryComponentSeesEachPointerEvent) {
     up(4, {120, 100});
     EXPECT_EQ(journal_of("ctl.gui"),
               (Lines{"ctl.gui press 4", "ctl.gui drag 4", "ctl.gui release 4"}));
+}
+
+// A component shown by a binding starts before it sees any pointer event; the release that
+// showed it is not among them.
+TEST_F(UiRouting, AComponentShownByAPressStartsBeforeItsFirstPointerEvent) {
+    down(1, kOther);
+    up(1, kOther);
+    down(2, {100, 100});
+    EXPECT_EQ(journal_of("panel."), (Lines{"panel.enable", "panel.start", "panel.gui press 2",
+                                           "panel.update", "panel.late"}));
 }
 
 TEST_F(UiRouting, TheCanvasScalesToTheScreenAndStaysCentred) {
