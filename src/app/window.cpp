@@ -315,6 +315,9 @@ int run_window(platform::Engine& engine, const Options& o) {
 
     auto owned_audio = std::make_unique<SdlAudio>();
     SdlAudio* audio = owned_audio.get();
+    // A long session keeps no record of its sounds and ad calls: nothing reads them here.
+    owned_audio->set_recording(false);
+    engine.ads().set_recording(false);
     engine.set_audio(std::move(owned_audio));
     engine.app().set_url_opener(open_link);
 

@@ -16,7 +16,7 @@ const char* banner_name(Banner b) {
 
 void Ads::record(std::string c) {
     if (observer_) observer_(c);
-    calls_.push_back(std::move(c));
+    if (recording_) calls_.push_back(std::move(c));
 }
 
 void Ads::show_banner(Banner b) {

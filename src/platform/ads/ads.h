@@ -27,6 +27,8 @@ public:
     // Calls as they were made: "show-banner top-right", "interstitial", ...
     const std::vector<std::string>& calls() const { return calls_; }
     void clear_calls() { calls_.clear(); }
+    // The window game keeps no record (it would only grow); tests and headless runs do.
+    void set_recording(bool on) { recording_ = on; }
     void set_observer(std::function<void(const std::string&)> f) { observer_ = std::move(f); }
     // The stand-in's full-screen placeholder: shown until this unscaled time.
     double interstitial_until = -1;
@@ -37,6 +39,7 @@ private:
     bool banners_;
     bool interstitials_;
     bool visible_[3] = {false, false, false};
+    bool recording_ = true;
     std::vector<std::string> calls_;
     std::function<void(const std::string&)> observer_;
 };

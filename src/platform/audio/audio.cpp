@@ -6,6 +6,7 @@
 namespace platform {
 
 void AudioBackend::play(AudioSource& src, const AudioClipRef& clip, bool one_shot) {
+    if (!recording_) return;
     plays_.push_back(
         {src.has_owner() ? src.game_object().name() : "", clip.name(), src.volume, one_shot});
 }

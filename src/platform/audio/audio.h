@@ -27,9 +27,12 @@ public:
     virtual void set_volume(AudioSource& src, float v);
     const std::vector<Play>& plays() const { return plays_; }
     void clear() { plays_.clear(); }
+    // The window game keeps no record (it would only grow); tests and headless runs do.
+    void set_recording(bool on) { recording_ = on; }
 
 private:
     std::vector<Play> plays_;
+    bool recording_ = true;
 };
 
 class AudioSource : public Behaviour {
