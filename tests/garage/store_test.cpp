@@ -204,22 +204,6 @@ TEST_P(GarageStore, TheCoinLabelFollowsTheBalanceWithinOneFrame) {
     }
 }
 
-// Trace times of the lines ending with each of `wanted`, in that order.
-std::vector<double> times_of(const std::vector<std::string>& trace,
-                             const std::vector<std::string>& wanted) {
-    std::vector<double> at;
-    size_t w = 0;
-    for (const std::string& l : trace) {
-        if (w == wanted.size()) break;
-        const std::string& s = wanted[w];
-        if (l.size() >= s.size() && l.compare(l.size() - s.size(), s.size(), s) == 0) {
-            at.push_back(std::stod(l));
-            ++w;
-        }
-    }
-    return at;
-}
-
 TEST_P(GarageStore, SelectShowsTheAdvertsAndStartsTheLevelAfterSixTenthsOfASecond) {
     Harness h;
     h.prefs().set_int("coins", 1000);
@@ -233,7 +217,8 @@ TEST_P(GarageStore, SelectShowsTheAdvertsAndStartsTheLevelAfterSixTenthsOfASecon
     act(h, "0 click Next\n0.1 click Buy\n", 0);
     h.engine().ads().clear_calls();
     act(h, "0 click Select\n", 0);
-    const auto call = times_of(h.trace(), {"call " + std::string(g().store) + ".selectt()"});
+    const auto call =
+        sw_test::times_in_order(h.trace(), {"call " + std::string(g().store) + ".selectt()"});
     ASSERT_EQ(call.size(), 1u);
     h.seconds(call[0] + 0.58 - h.now());
     EXPECT_EQ(h.scene_name(), g().scene) << "not before 0.6 s";
@@ -257,8 +242,9 @@ TEST_P(GarageStore, SelectShowsTheAdvertsAndStartsTheLevelAfterSixTenthsOfASecon
                                        h.ad_calls().begin() + static_cast<long>(want.size())),
               want);
 
-    const auto t = times_of(h.trace(), {"call " + std::string(g().store) + ".selectt()",
-                                        "ad interstitial", "scene " + std::string(g().gameplay)});
+    const auto t = sw_test::times_in_order(
+        h.trace(), {"call " + std::string(g().store) + ".selectt()", "ad interstitial",
+                    "scene " + std::string(g().gameplay)});
     ASSERT_EQ(t.size(), 3u);
     EXPECT_NEAR(t[1] - t[0], 0.1, 0.02);
     // The load is asked for at +0.6 s and happens at the end of that frame.

@@ -10,23 +10,6 @@
 
 namespace {
 
-// The trace lines from `from` on, with their times, that end with each of `wanted` in turn.
-// Returns the times, or fewer of them when the order breaks.
-std::vector<double> in_order(const std::vector<std::string>& trace,
-                             const std::vector<std::string>& wanted) {
-    std::vector<double> at;
-    size_t w = 0;
-    for (const std::string& l : trace) {
-        if (w == wanted.size()) break;
-        const std::string& s = wanted[w];
-        if (l.size() >= s.size() && l.compare(l.size() - s.size(), s.size(), s) == 0) {
-            at.push_back(std::stod(l));
-            ++w;
-        }
-    }
-    return at;
-}
-
 const char* const kOverlays[] = {"LoaderLock", "ExcavatorLock", "LockF1", "LockF2", "LockF3",
                                  "LockF4",     "LockL1",        "LockL2", "LockL3", "LockL4",
                                  "LockE1",     "LockE2",        "LockE3", "LockE4"};
@@ -87,7 +70,7 @@ TEST(MenuScene, ClickingThroughTheMenuFromAppStartReachesTheForkliftGarage) {
         << err;
     ASSERT_TRUE(h.runner().run_script()) << h.runner().error();
 
-    const std::vector<double> t = in_order(
+    const std::vector<double> t = sw_test::times_in_order(
         h.trace(), {"scene mainmenu", "ad show-banner top-right", "ad show-banner top-left",
                     "shown ModePanel", "shown LevelPanelF", "shown LoadingPicture",
                     "call mainmenu.levelsF(0)", "ad interstitial", "scene GarageForklift"});

@@ -40,6 +40,23 @@ inline platform::EngineOptions default_options() {
     return o;
 }
 
+// The times of the trace lines that end with each of `wanted`, in that order; fewer times
+// than wanted when the order breaks.
+inline std::vector<double> times_in_order(const std::vector<std::string>& trace,
+                                          const std::vector<std::string>& wanted) {
+    std::vector<double> at;
+    size_t w = 0;
+    for (const std::string& l : trace) {
+        if (w == wanted.size()) break;
+        const std::string& s = wanted[w];
+        if (l.size() >= s.size() && l.compare(l.size() - s.size(), s.size(), s) == 0) {
+            at.push_back(std::stod(l));
+            ++w;
+        }
+    }
+    return at;
+}
+
 class Harness {
 public:
     explicit Harness(platform::EngineOptions o = default_options(),

@@ -169,24 +169,19 @@ Sequence excavator::dropsand1() {
 
 Sequence excavator::dropsand2() {
     const Ref<gamemanagerExcvator>& m = gamemanagerExcvator::getvarrr;
-    if (mainmenu::levelnoE == 2) {
-        co_await wait(2);
-        bucket.child(2).show();
-        co_await wait(3);
-        sanddropp2.child(0).show();
-        bucket.child(2).hide();
-        co_await wait(2);
-        bucket.get<Animation>()->set_enabled(false);
-        start_sequence("completecall");
-    }
+    // Only levels 2 and 4 have a second load; both branches start with the same dump. The
+    // level number cannot change while this runs (any change loads a new scene), so testing
+    // it once for the dump and again for each ending keeps the branches' order.
+    if (mainmenu::levelnoE != 2 && mainmenu::levelnoE != 4) co_return;
+    co_await wait(2);
+    bucket.child(2).show();
+    co_await wait(3);
+    sanddropp2.child(0).show();
+    bucket.child(2).hide();
+    co_await wait(2);
+    bucket.get<Animation>()->set_enabled(false);
+    if (mainmenu::levelnoE == 2) start_sequence("completecall");
     if (mainmenu::levelnoE == 4) {
-        co_await wait(2);
-        bucket.child(2).show();
-        co_await wait(3);
-        sanddropp2.child(0).show();
-        bucket.child(2).hide();
-        co_await wait(2);
-        bucket.get<Animation>()->set_enabled(false);
         // The loaded truck takes over; the black panel covers the change from digging to
         // driving.
         m->blackpanel.show();
