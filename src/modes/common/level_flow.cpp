@@ -73,4 +73,15 @@ void level_list(bool& levelpanel) {
     leave_to(scenes::mainmenu);
 }
 
+platform::Sequence congratulate_then_complete(float first_wait, platform::ObjectRef congrats,
+                                              platform::ObjectRef complete) {
+    if (!claim_level_completion()) co_return;
+    co_await platform::wait(first_wait);
+    congrats.show();
+    co_await platform::wait(2.5f);
+    add_coins(kLevelReward);
+    complete.show();
+    congrats.hide();
+}
+
 }  // namespace game::common

@@ -7,6 +7,7 @@
 
 #include "modes/common/mode_common.h"
 #include "platform/core/handles.h"
+#include "platform/core/sequence.h"
 
 namespace game::common {
 
@@ -53,5 +54,11 @@ void leave_to(const char* scene);
 void next_level(int& levelno, bool& modepanel, const char* gameplay_scene);
 // `levelss`: sets the level-panel request and goes to the menu. Then the banner.
 void level_list(bool& levelpanel);
+
+// The level-complete sequence that the mission triggers share: after `first_wait` the
+// congratulations panel, 2.5 s later the level reward, the level-complete panel in its place.
+// A level pays once per scene: started again in the same scene it does nothing at all.
+platform::Sequence congratulate_then_complete(float first_wait, platform::ObjectRef congrats,
+                                              platform::ObjectRef complete);
 
 }  // namespace game::common

@@ -1,6 +1,7 @@
 #include "modes/excavator/excavator.h"
 
 #include "menu/mainmenu.h"
+#include "modes/common/level_flow.h"
 #include "modes/common/mode_common.h"
 #include "modes/excavator/gamemanagerExcvator.h"
 #include "platform/core/animation.h"
@@ -197,14 +198,9 @@ Sequence excavator::dropsand2() {
 }
 
 Sequence excavator::completecall() {
+    // The sand missions end on the level manager's panels.
     const Ref<gamemanagerExcvator>& m = gamemanagerExcvator::getvarrr;
-    co_await wait(0.5f);
-    m->congratspanel.show();
-    co_await wait(2.5f);
-    // A level pays once per scene, whichever mission end asks again.
-    if (common::claim_level_completion()) common::add_coins(common::kLevelReward);
-    m->completepanel.show();
-    m->congratspanel.hide();
+    return common::congratulate_then_complete(0.5f, m->congratspanel, m->completepanel);
 }
 
 }  // namespace game

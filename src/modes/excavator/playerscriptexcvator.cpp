@@ -42,13 +42,7 @@ Sequence playerscriptexcvator::coincall() {
 }
 
 Sequence playerscriptexcvator::completecall() {
-    co_await wait(1.8f);
-    congratspanel.show();
-    co_await wait(2.5f);
-    // A level pays once per scene, whichever mission end asks again.
-    if (common::claim_level_completion()) common::add_coins(common::kLevelReward);
-    completepanel.show();
-    congratspanel.hide();
+    return common::congratulate_then_complete(1.8f, congratspanel, completepanel);
 }
 
 }  // namespace game

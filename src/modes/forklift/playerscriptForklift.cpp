@@ -97,14 +97,7 @@ Sequence playerscriptForklift::dropforkliftcall() {
 }
 
 Sequence playerscriptForklift::completecall() {
-    // A level pays once per scene: a second finish touch starts a sequence that does nothing.
-    if (!common::claim_level_completion()) co_return;
-    co_await wait(1.8f);
-    congratspanel.show();
-    co_await wait(2.5f);
-    common::add_coins(common::kLevelReward);
-    completepanel.show();
-    congratspanel.hide();
+    return common::congratulate_then_complete(1.8f, congratspanel, completepanel);
 }
 
 }  // namespace game

@@ -105,15 +105,8 @@ Sequence playerscriptLoader::loaderdraggg() {
 Sequence playerscriptLoader::loaderfinishh() { return finish_level(12); }
 
 Sequence playerscriptLoader::finish_level(float first_wait) {
-    // A level pays once per scene: a finish entered again, or a second end point, starts a
-    // sequence that does nothing, instead of a second reward and the panels over again.
-    if (!common::claim_level_completion()) co_return;
-    co_await wait(first_wait);
-    congratspanel.show();
-    co_await wait(2.5f);
-    common::add_coins(common::kLevelReward);
-    completepanel.show();
-    congratspanel.hide();
+    // A finish entered again, or a second end point, pays nothing and shows nothing again.
+    return common::congratulate_then_complete(first_wait, congratspanel, completepanel);
 }
 
 }  // namespace game
