@@ -145,8 +145,8 @@ VehicleRig* rig_for(const Behaviour& owner, const RefList<ObjectRef>& wheels, fl
         Ref<BoxCollider> box = owner.get<BoxCollider>();
         const Vec3 half = box->size * 0.5f;
         const float radius = wheel_radius > 0 ? wheel_radius : 0.35f;
-        const float bottom = box->center.y - half.y;
-        const float y = bottom + radius - 0.15f;
+        // Standing on the origin's y = 0 plane, as every vehicle model does.
+        const float y = radius;
         for (float sx : {-1.0f, 1.0f})
             for (float sz : {-1.0f, 1.0f})
                 specs.push_back({Vec3{box->center.x + sx * std::max(half.x - 0.1f, 0.1f), y,
