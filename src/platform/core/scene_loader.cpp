@@ -340,6 +340,8 @@ private:
             PathScope p(*this, "scale");
             FieldCodec<Vec3>::read(t.local_scale, j["scale"], *this);
         }
+        // The codec wrote the values in place.
+        t.mark_changed();
     }
 
     void register_id(const Json& id, GameObject* o) {
