@@ -161,8 +161,8 @@ void BM_DeepSceneFrame(benchmark::State& state) {
     auto s = std::make_unique<Scene>("deep");
     for (int a = 0; a < 1250; ++a) {
         GameObject* root = s->add_root(std::make_unique<GameObject>("arm", s.get()));
-        root->transform().local_position = Vec3{static_cast<float>(a % 50) * 4, 0,
-                                                static_cast<float>(a / 50) * 4};
+        root->transform().local_position =
+            Vec3{static_cast<float>(a % 50) * 4, 0, static_cast<float>(a / 50) * 4};
         GameObject* o = root;
         for (int d = 1; d < 8; ++d) {
             o = o->add_child(std::make_unique<GameObject>("joint", s.get()));

@@ -65,8 +65,7 @@ constexpr uint8_t overridden_phases() {
     uint8_t m = phase_bit(Phase::Start);
     if (!std::is_same_v<decltype(&T::fixed_update), void (Behaviour::*)(float)>)
         m |= phase_bit(Phase::FixedUpdate);
-    if (!std::is_same_v<decltype(&T::update), void (Behaviour::*)()>)
-        m |= phase_bit(Phase::Update);
+    if (!std::is_same_v<decltype(&T::update), void (Behaviour::*)()>) m |= phase_bit(Phase::Update);
     if (!std::is_same_v<decltype(&T::late_update), void (Behaviour::*)()>)
         m |= phase_bit(Phase::LateUpdate);
     if (!std::is_same_v<decltype(&T::on_gui), void (Behaviour::*)(const PointerEvent&)>)

@@ -71,8 +71,9 @@ void Scene::note_state(Behaviour& c) {
         const bool have = (c.listed & phase_bit(p)) != 0;
         if (want == have) continue;
         auto& list = lists_[static_cast<size_t>(pi)];
-        auto it = std::lower_bound(list.begin(), list.end(), c.order_index,
-                                   [](const Behaviour* b, uint32_t v) { return b->order_index < v; });
+        auto it =
+            std::lower_bound(list.begin(), list.end(), c.order_index,
+                             [](const Behaviour* b, uint32_t v) { return b->order_index < v; });
         if (want) {
             list.insert(it, &c);
             c.listed |= phase_bit(p);

@@ -40,8 +40,8 @@ void Transform::recompute() const {
         world_scale_ = local_scale;
     } else {
         parent->refresh();
-        world_position_ =
-            parent->world_position_ + parent->world_rotation_ * (parent->world_scale_ * local_position);
+        world_position_ = parent->world_position_ +
+                          parent->world_rotation_ * (parent->world_scale_ * local_position);
         world_rotation_ = glm::normalize(parent->world_rotation_ * local_rotation);
         world_scale_ = parent->world_scale_ * local_scale;
     }
@@ -63,8 +63,8 @@ void Transform::check_unchanged() const {
                         sizeof(Vec3)) == 0 &&
             std::memcmp(&t->seen_rotation_, &static_cast<const Quat&>(t->local_rotation),
                         sizeof(Quat)) == 0 &&
-            std::memcmp(&t->seen_scale_, &static_cast<const Vec3&>(t->local_scale),
-                        sizeof(Vec3)) == 0;
+            std::memcmp(&t->seen_scale_, &static_cast<const Vec3&>(t->local_scale), sizeof(Vec3)) ==
+                0;
         if (!same) {
             std::fprintf(stderr,
                          "transform of '%s' had a local value written in place; assign whole "
@@ -83,8 +83,8 @@ void Transform::set_position(Vec3 p) {
     }
     const Vec3 s = parent->lossy_scale();
     const Vec3 rel = glm::inverse(parent->rotation()) * (p - parent->position());
-    local_position = Vec3{s.x != 0 ? rel.x / s.x : 0, s.y != 0 ? rel.y / s.y : 0,
-                          s.z != 0 ? rel.z / s.z : 0};
+    local_position =
+        Vec3{s.x != 0 ? rel.x / s.x : 0, s.y != 0 ? rel.y / s.y : 0, s.z != 0 ? rel.z / s.z : 0};
 }
 
 void Transform::set_rotation(Quat q) {
