@@ -1,5 +1,6 @@
 #include "app/autoplay.h"
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -55,6 +56,8 @@ int run_autoplay(platform::Engine& engine) {
         return 2;
     }
     platform::HeadlessRunner runner(engine);
+    const auto wall_start = std::chrono::steady_clock::now();
+    const double play_start = runner.now();
     const nlohmann::json runs = plan.value("runs", nlohmann::json::array());
     const int total = static_cast<int>(runs.size());
     int won = 0;
@@ -84,7 +87,11 @@ int run_autoplay(platform::Engine& engine) {
         }
         std::fflush(stdout);
     }
-    std::printf("autoplay: %d of %d levels won\n", won, total);
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
+    const double played = runner.now() - play_start;
+    std::printf("autoplay: %d of %d levels won, %.1f s of play in %.2f s, %.0fx\n", won, total,
+                played, wall, wall > 0 ? played / wall : 0.0);
     return won == total && total > 0 ? 0 : 1;
 }
 

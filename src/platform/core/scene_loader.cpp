@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <random>
 
 #include "platform/core/content.h"
@@ -340,6 +341,8 @@ private:
             PathScope p(*this, "scale");
             FieldCodec<Vec3>::read(t.local_scale, j["scale"], *this);
         }
+        // The codec wrote the values in place.
+        t.mark_changed();
     }
 
     void register_id(const Json& id, GameObject* o) {
