@@ -274,7 +274,8 @@ bool HeadlessRunner::execute(const ScriptCommand& c) {
             next = 2;
         } else {
             d.target = a[0];
-            if (!engine_.scene().find_active(d.target)) return fail(c, "nothing shown is named '" + d.target + "'");
+            if (!engine_.scene().find_active(d.target))
+                return fail(c, "nothing shown is named '" + d.target + "'");
         }
         double speed = 1, limit = 30;
         if (a.size() > next && !num(a[next], speed)) return fail(c, "expected a speed");
@@ -411,9 +412,11 @@ bool HeadlessRunner::steer_drive() {
     if (now() > d.deadline + 1e-9) {
         d.active = false;
         in = VehicleInput{};
-        return fail(d.cmd, d.stopping ? "the vehicle did not stop"
-                                       : "did not reach " + (d.point ? std::string("the point") : "'" + d.target + "'") +
-                                             " in time");
+        return fail(d.cmd, d.stopping
+                               ? "the vehicle did not stop"
+                               : "did not reach " +
+                                     (d.point ? std::string("the point") : "'" + d.target + "'") +
+                                     " in time");
     }
     return true;
 }
