@@ -77,6 +77,12 @@ void set_joint(PhysicsWorld& w, PhysicsBody& b, PhysicsBody* to,
                std::unique_ptr<btTypedConstraint> joint);
 // Freezes or lets go of a body at once (no-op when it already is so).
 void set_kinematic(PhysicsWorld& w, PhysicsBody& b, bool on);
+// What is in the simulation now, for tools that compare against a bare Bullet world.
+struct WorldContents {
+    std::vector<const btRigidBody*> statics;
+    std::vector<const PhysicsBody*> bodies;
+};
+WorldContents contents(PhysicsWorld& w);
 // The body of a Rigidbody, created on demand; empty until the component has an object.
 PhysicsBody* physics_body(PhysicsWorld& w, Rigidbody& b);
 

@@ -149,6 +149,15 @@ struct PhysicsWorld::Impl {
 
 btDiscreteDynamicsWorld& bullet_world(PhysicsWorld& w) { return w.impl().world; }
 
+WorldContents contents(PhysicsWorld& w) {
+    WorldContents out;
+    for (auto& s : w.impl().statics)
+        if (s->in_world) out.statics.push_back(s->body.get());
+    for (auto& b : w.impl().bodies)
+        if (b->in_world) out.bodies.push_back(b.get());
+    return out;
+}
+
 void set_joint(PhysicsWorld& w, PhysicsBody& b, PhysicsBody* to,
                std::unique_ptr<btTypedConstraint> joint) {
     w.impl().unjoin(b);
