@@ -39,15 +39,15 @@ struct VideoGuard {
     }
 };
 
-// A window with a current OpenGL 3.3 core context and the GL functions loaded.
+// A window with a current OpenGL ES 3.0 context and the GL functions loaded.
 struct GlWindow {
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
 
     bool open(const char* title, int w, int h, Uint32 flags, bool multisample, std::string& error) {
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
         SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, multisample ? 1 : 0);
@@ -66,7 +66,7 @@ struct GlWindow {
             return open(title, w, h, flags, false, error);
         }
         if (!context) {
-            error = std::string("cannot create an OpenGL 3.3 core context: ") + SDL_GetError();
+            error = std::string("cannot create an OpenGL ES 3.0 context: ") + SDL_GetError();
             return false;
         }
         return gl::load(error);
@@ -83,6 +83,9 @@ bool save(render::Renderer& r, platform::Engine& e, int w, int h, const DrivingC
     if (!fb.create(w, h, error)) return false;
     fb.bind();
     r.draw(e, w, h, c);
+    if (SDL_getenv("SITEWORK_GL_DEBUG"))
+        std::fprintf(stderr, "gl %s error %x\n",
+                     reinterpret_cast<const char*>(gl::GetString(GL_VERSION)), gl::GetError());
     const std::vector<uint8_t> px = fb.read_rgba();
     gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
     return render::write_png(path, w, h, px, error);

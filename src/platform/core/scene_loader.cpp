@@ -280,7 +280,7 @@ private:
     void read_material(const Json& j) {
         const std::string id = asset_id(j);
         if (id.empty()) return;
-        static const char* keys[] = {"id", "color", "texture"};
+        static const char* keys[] = {"id", "color", "texture", "gloss"};
         check_keys(j, keys);
         // A fresh instance per scene load: paint applied in one scene stays in that scene.
         auto m = std::make_shared<Material>();
@@ -292,6 +292,11 @@ private:
         if (j.contains("texture")) {
             PathScope p(*this, "texture");
             m->texture = texture(j["texture"]);
+        }
+        if (j.contains("gloss")) {
+            PathScope p(*this, "gloss");
+            FieldCodec<float>::read(m->gloss, j["gloss"], *this);
+            if (m->gloss < 0 || m->gloss > 1) error("gloss must be 0..1"), m->gloss = 0.35f;
         }
         materials_[id] = MaterialRef(m);
     }
