@@ -163,19 +163,21 @@ bool Renderer::init(std::string& error) {
     if (!(sky_program_ = link(sh::kSkyVertex, sh::kSkyFragment, error))) return false;
     if (!(ui_program_ = link(sh::kUiVertex, sh::kUiFragment, error))) return false;
     auto mloc = [&](const char* n) { return gl::GetUniformLocation(mesh_program_, n); };
-    mu_ = {mloc("u_view_proj"),      mloc("u_model"),         mloc("u_normal_matrix"),
-           mloc("u_light_view_proj"), mloc("u_world_uv"),      mloc("u_color"),
-           mloc("u_tex"),            mloc("u_shadow"),        mloc("u_shadow_on"),
-           mloc("u_shadow_texel"),   mloc("u_light_dir"),     mloc("u_light_color"),
-           mloc("u_sky_ambient"),    mloc("u_ground_ambient"), mloc("u_eye"),
-           mloc("u_fog_color"),      mloc("u_fog_density"),   mloc("u_gloss")};
+    mu_ = {mloc("u_view_proj"),     mloc("u_model"),
+           mloc("u_normal_matrix"), mloc("u_light_view_proj"),
+           mloc("u_world_uv"),      mloc("u_color"),
+           mloc("u_tex"),           mloc("u_shadow"),
+           mloc("u_shadow_on"),     mloc("u_shadow_texel"),
+           mloc("u_light_dir"),     mloc("u_light_color"),
+           mloc("u_sky_ambient"),   mloc("u_ground_ambient"),
+           mloc("u_eye"),           mloc("u_fog_color"),
+           mloc("u_fog_density"),   mloc("u_gloss")};
     du_ = {gl::GetUniformLocation(depth_program_, "u_mvp")};
     auto sloc = [&](const char* n) { return gl::GetUniformLocation(sky_program_, n); };
     su_ = {sloc("u_inverse_view_proj"), sloc("u_eye"), sloc("u_horizon"), sloc("u_zenith")};
     auto uloc = [&](const char* n) { return gl::GetUniformLocation(ui_program_, n); };
-    uu_ = {uloc("u_screen"), uloc("u_rect"),  uloc("u_uv"),    uloc("u_angle"),
-           uloc("u_color"),  uloc("u_tex"),   uloc("u_shape"), uloc("u_inner"),
-           uloc("u_half"),   uloc("u_radius")};
+    uu_ = {uloc("u_screen"), uloc("u_rect"),  uloc("u_uv"),    uloc("u_angle"), uloc("u_color"),
+           uloc("u_tex"),    uloc("u_shape"), uloc("u_inner"), uloc("u_half"),  uloc("u_radius")};
 
     const platform::Mesh kinds[] = {platform::Mesh::Box, platform::Mesh::Cylinder,
                                     platform::Mesh::Sphere, platform::Mesh::Plane,

@@ -111,7 +111,7 @@ private:
         Bounds bounds;
         float distance = 0;  // squared, from the eye
         float world_uv = 0;
-        int layer = 0;       // flat pieces: how far in front of larger ones they are drawn
+        int layer = 0;  // flat pieces: how far in front of larger ones they are drawn
         bool two_sided = false;
         bool mirrored = false;
         bool faded = false;

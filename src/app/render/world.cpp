@@ -132,7 +132,12 @@ void Renderer::build_batches(platform::Engine& e) {
             const std::vector<Vertex>& unit = unit_vertices_[static_cast<int>(mr->mesh)];
             const glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(model)));
             const bool mirrored = glm::determinant(glm::mat3(model)) < 0;
-            Member mem{o, mr, m, mr->mesh, model, static_cast<GLint>(out.size()),
+            Member mem{o,
+                       mr,
+                       m,
+                       mr->mesh,
+                       model,
+                       static_cast<GLint>(out.size()),
                        static_cast<GLsizei>(unit.size())};
             for (size_t v = 0; v < unit.size(); ++v) {
                 // A mirrored piece keeps its outward faces by turning each triangle over.
@@ -232,19 +237,23 @@ void Renderer::collect(platform::Engine& e, const Vec3& eye, const Frustum& frus
             casters_.push_back(base);
             if (seen) opaque_.push_back(base);
         } else {
-            runs([&](GLint f, GLsizei n) {
-                Item it = base;
-                it.first = f;
-                it.count = n;
-                casters_.push_back(it);
-            }, true);
-            if (seen)
-                runs([&](GLint f, GLsizei n) {
+            runs(
+                [&](GLint f, GLsizei n) {
                     Item it = base;
                     it.first = f;
                     it.count = n;
-                    opaque_.push_back(it);
-                }, false);
+                    casters_.push_back(it);
+                },
+                true);
+            if (seen)
+                runs(
+                    [&](GLint f, GLsizei n) {
+                        Item it = base;
+                        it.first = f;
+                        it.count = n;
+                        opaque_.push_back(it);
+                    },
+                    false);
         }
         if (!seen) ++stats_.culled;
         for (const Member& m : b.members)
@@ -387,7 +396,8 @@ void Renderer::draw_item(const Item& it, const glm::mat4& view_proj) {
         gl::Enable(GL_CULL_FACE);
     if (it.layer > 0) {
         gl::Enable(GL_POLYGON_OFFSET_FILL);
-        gl::PolygonOffset(-1.0f * static_cast<float>(it.layer), -2.0f * static_cast<float>(it.layer));
+        gl::PolygonOffset(-1.0f * static_cast<float>(it.layer),
+                          -2.0f * static_cast<float>(it.layer));
     } else {
         gl::Disable(GL_POLYGON_OFFSET_FILL);
     }

@@ -53,8 +53,8 @@ Color noise_color(int x, int y, int size, const std::vector<Color>& colors, uint
     const size_t lo = std::min(static_cast<size_t>(pos), colors.size() - 1);
     const size_t hi = std::min(lo + 1, colors.size() - 1);
     const float f = pos - static_cast<float>(lo);
-    const float g = 1 + grain * (lattice_noise(static_cast<float>(x), static_cast<float>(y),
-                                               size, seed ^ 0x9e3779b9u) *
+    const float g = 1 + grain * (lattice_noise(static_cast<float>(x), static_cast<float>(y), size,
+                                               seed ^ 0x9e3779b9u) *
                                      2 -
                                  1);
     const Color& a = colors[lo];
