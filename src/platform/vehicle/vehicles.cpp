@@ -315,6 +315,7 @@ void Hitch::fixed_update(float) {
                                                      to_bt(axis_a), to_bt(axis_b));
     // A trailer swings through about 80 degrees either way, never into its truck.
     hinge->setLimit(-1.4f, 1.4f);
+    hinge->setUserConstraintPtr(this);
     set_joint(world, *a, b, std::move(hinge));
 }
 
