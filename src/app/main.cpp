@@ -10,11 +10,13 @@
 #include "app/autoplay.h"
 #include "app/describe.h"
 #include "app/options.h"
+#include "app/replays.h"
 #include "app/window.h"
 #include "platform/core/content.h"
 #include "platform/core/engine.h"
 #include "platform/core/scene_loader.h"
 #include "platform/runtime/headless.h"
+#include "platform/runtime/recorder.h"
 #include "state/register_game.h"
 
 #ifndef SITEWORK_SOURCE_DIR
@@ -81,7 +83,10 @@ int main(int argc, char** argv) {
 
     std::unique_ptr<platform::Prefs> prefs;
     std::string prefs_file = o.prefs_file;
-    if (prefs_file.empty() && !o.headless) prefs_file = app::default_prefs_path();
+    // A script played in the window sets the store to what its recording began with: it plays
+    // on a store of its own, never on the player's progress, unless --prefs names one.
+    if (prefs_file.empty() && !o.headless && o.script_file.empty())
+        prefs_file = app::default_prefs_path();
     if (!prefs_file.empty()) {
         prefs = std::make_unique<platform::Prefs>(prefs_file, std::cerr);
         // Never play on a path that is not a progress file: a save would replace what is there.
@@ -127,10 +132,16 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "sitework: %s\n", err.c_str());
             return 2;
         }
+        std::unique_ptr<platform::Recorder> recorder;
+        if (!o.record_file.empty()) {
+            recorder = std::make_unique<platform::Recorder>(engine);
+            runner.set_recorder(recorder.get());
+        }
         const double seconds = o.seconds >= 0 ? o.seconds : (o.script_file.empty() ? 10.0 : -1);
         const bool ok = seconds >= 0 ? runner.run_until(seconds) : runner.run_script(1.0);
         int code = ok ? 0 : 3;
         if (engine.load_failed()) code = 1;
+        if (recorder && !app::write_record(*recorder, o.record_file) && code == 0) code = 1;
         return code;
     };
 

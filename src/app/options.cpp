@@ -11,7 +11,8 @@ namespace app {
 
 const char* usage() {
     return "usage: sitework [--headless] [--seconds N] [--prefs FILE] [--no-ads] [--mobile]\n"
-           "                [--script FILE] [--trace] [--log FILE|-] [--scene NAME]\n"
+           "                [--script FILE] [--record FILE] [--trace] [--log FILE|-] [--scene "
+           "NAME]\n"
            "                [--screenshot FILE] [--size WxH] [--content DIR]\n"
            "                [--autoplay] [--fullscreen] [--fps] [--msaa on|off] [--no-shadows]\n"
            "       sitework --describe SCENE\n"
@@ -20,7 +21,9 @@ const char* usage() {
            "With --headless, --screenshot draws the last frame offscreen; without a display\n"
            "SDL's offscreen driver is used (or run the window under xvfb-run).\n"
            "In the window, F11 switches full screen, F3 shows the frame time, and --script or\n"
-           "--autoplay play at normal speed so that the run can be watched.\n";
+           "--autoplay play at normal speed so that the run can be watched.\n"
+           "--record FILE writes the player's input as a script that --script replays exactly;\n"
+           "the level-complete panel's Save replay keeps one in the player's data folder.\n";
 }
 
 namespace {
@@ -88,6 +91,8 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
             if (!value(o.prefs_file)) return false;
         } else if (a == "--script") {
             if (!value(o.script_file)) return false;
+        } else if (a == "--record") {
+            if (!value(o.record_file)) return false;
         } else if (a == "--log") {
             if (!value(o.log_file)) return false;
         } else if (a == "--describe") {
@@ -120,6 +125,14 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
         }
     }
     return true;
+}
+
+std::string replay_folder() {
+    char* p = SDL_GetPrefPath("Sitework", "sitework");
+    if (!p) return "replays";
+    std::string s = std::string(p) + "replays";
+    SDL_free(p);
+    return s;
 }
 
 std::string default_prefs_path() {

@@ -27,6 +27,7 @@ struct Options {
     double seconds = -1;
     std::string prefs_file;
     std::string script_file;
+    std::string record_file;  // the run's input, written as a replayable script at the end
     std::string log_file;
     std::string describe;
     std::string content_dir;
@@ -39,6 +40,8 @@ struct Options {
 bool parse_options(int argc, char** argv, Options& o, std::string& error);
 const char* usage();
 std::string default_prefs_path();
+// Where the Save replay button keeps its files: beside the progress file.
+std::string replay_folder();
 bool window_supported();
 // Opens the window and runs the game in it. With a scripted run (a script, autoplay), that run
 // steps the engine itself and the window shows each of its frames at normal speed.

@@ -1,7 +1,5 @@
 #include "app/window.h"
 
-#include "app/drive_input.h"
-
 #include <SDL.h>
 
 #include <algorithm>
@@ -13,14 +11,18 @@
 #include <string_view>
 #include <vector>
 
+#include "app/drive_input.h"
 #include "app/driving_controls.h"
 #include "app/options.h"
 #include "app/render/gl.h"
 #include "app/render/png.h"
 #include "app/render/renderer.h"
+#include "app/replays.h"
 #include "app/sdl_audio.h"
 #include "platform/core/engine.h"
 #include "platform/physics/rigidbody.h"
+#include "platform/runtime/headless.h"
+#include "platform/runtime/recorder.h"
 #include "platform/ui/ui.h"
 #include "platform/vehicle/vehicles.h"
 
@@ -377,14 +379,17 @@ public:
 
         resize();
         engine_.on_pointer_phase = [this] { feed_.pointer_phase(); };
-        engine_.on_render = [this] { render(); };
+        engine_.on_render = [this] {
+            if (draw_) render();
+        };
         freq_ = static_cast<double>(SDL_GetPerformanceFrequency());
         last_ = SDL_GetPerformanceCounter();
         return true;
     }
 
-    // One pass of the loop: events, one engine frame at the real time that has passed, the
-    // picture on screen. False once the game should end.
+    // One pass of the loop: events, the game frames that are due on the fixed 1/60 s timeline
+    // that a headless run keeps (so a recording made here replays there exactly), and one
+    // picture, drawn however often the display shows one. False once the game should end.
     bool frame() {
         poll();
         if (minimised_) {
@@ -394,9 +399,21 @@ public:
             return !engine_.app().quit_requested();
         }
         const Uint64 now = SDL_GetPerformanceCounter();
-        t_ += std::min(static_cast<double>(now - last_) / freq_, kLongestFrame);
+        owed_ += std::min(static_cast<double>(now - last_) / freq_, kLongestFrame);
         last_ = now;
-        engine_.frame(t_);
+        const double step = platform::HeadlessRunner::kFrame;
+        int due = static_cast<int>((owed_ + 1e-9) / step);
+        owed_ -= due * step;
+        drawn_ = false;
+        for (; due > 0; --due) {
+            // Only the last of several frames due is drawn: the others would never be seen.
+            draw_ = due == 1;
+            engine_.frame(static_cast<double>(frames_) * step);
+            ++frames_;
+            if (engine_.load_failed() || engine_.app().quit_requested()) break;
+        }
+        draw_ = true;
+        if (!drawn_) render();
         audio_->update();
         SDL_GL_SwapWindow(window_->window);
         if (engine_.load_failed()) {
@@ -404,10 +421,17 @@ public:
             return false;
         }
         if (engine_.app().quit_requested()) return false;
-        if (options_.seconds >= 0 && t_ >= options_.seconds) return false;
+        if (options_.seconds >= 0 && static_cast<double>(frames_) * step >= options_.seconds)
+            return false;
         const double spent = static_cast<double>(SDL_GetPerformanceCounter() - last_) / freq_;
         if (spent < kShortestFrame) SDL_Delay(static_cast<Uint32>((kShortestFrame - spent) * 1000));
         return true;
+    }
+
+    // Free play keeps its input, for --record and the Save replay button.
+    void record() {
+        recorder_ = std::make_unique<platform::Recorder>(engine_);
+        offer_replays(engine_, *recorder_);
     }
 
     // For runs that step the engine themselves (a script, autoplay): every frame they run is
@@ -436,6 +460,13 @@ public:
     }
 
     int shutdown() {
+        if (recorder_) {
+            if (!options_.record_file.empty() && !write_record(*recorder_, options_.record_file) &&
+                rc_ == 0)
+                rc_ = 1;
+            engine_.app().set_replay_saver(nullptr);
+            recorder_.reset();
+        }
         if (!options_.screenshot.empty() && rc_ == 0) {
             std::string error;
             if (!save(*renderer_, engine_, pw_, ph_, feed_.controls(), options_.screenshot,
@@ -505,6 +536,7 @@ private:
     }
 
     void render() {
+        drawn_ = true;
         const Uint64 now = SDL_GetPerformanceCounter();
         if (last_render_ != 0) {
             const double ms = static_cast<double>(now - last_render_) / freq_ * 1000;
@@ -530,7 +562,10 @@ private:
     std::unique_ptr<render::Renderer> renderer_;
     SdlAudio* audio_ = nullptr;
     int pw_ = 1, ph_ = 1;
-    double freq_ = 1, t_ = 0;
+    std::unique_ptr<platform::Recorder> recorder_;
+    double freq_ = 1, owed_ = 0;
+    uint64_t frames_ = 0;
+    bool draw_ = true, drawn_ = false;
     Uint64 last_ = 0, last_render_ = 0, scripted_start_ = 0;
     uint64_t scripted_frames_ = 0;
     bool minimised_ = false, show_fps_ = false;
@@ -561,6 +596,7 @@ int run_window(platform::Engine& engine, const Options& o,
         game.pace_scripted_frames();
         game.set_rc(scripted_run());
     } else {
+        game.record();
         while (game.frame()) {
         }
     }

@@ -1,5 +1,6 @@
 #include "menu/AudioSystem.h"
 #include "menu/AutoTypeText.h"
+#include "menu/ReplaySave.h"
 #include "menu/SchemeMarker.h"
 #include "menu/levellock.h"
 #include "menu/mainmenu.h"
@@ -16,6 +17,7 @@ void register_menu_components(platform::Registry& r) {
     r.add<AudioSystemSet>("AudioSystemSet");
     r.add<AutoTypeText>("AutoTypeText");
     r.add<SchemeMarker>("SchemeMarker");
+    r.add<ReplaySave>("ReplaySave");
 }
 
 }  // namespace game

@@ -38,6 +38,7 @@ bool Input::pointer_held(int finger) const {
 }
 
 void Input::pointer_down(int finger, Vec2 pos) {
+    if (on_feed) on_feed(PointerEvent::Kind::Press, finger, pos);
     if (!pointer_held(finger)) held_.push_back(finger);
     if (mobile_) {
         if (Touch* t = find(finger)) {
@@ -54,6 +55,7 @@ void Input::pointer_down(int finger, Vec2 pos) {
 }
 
 void Input::pointer_move(int finger, Vec2 pos) {
+    if (on_feed) on_feed(PointerEvent::Kind::Drag, finger, pos);
     Vec2 delta{0, 0};
     if (mobile_) {
         if (Touch* t = find(finger)) {
@@ -71,6 +73,7 @@ void Input::pointer_move(int finger, Vec2 pos) {
 }
 
 void Input::pointer_up(int finger, Vec2 pos) {
+    if (on_feed) on_feed(PointerEvent::Kind::Release, finger, pos);
     if (!pointer_held(finger)) return;
     std::erase(held_, finger);
     if (mobile_) {

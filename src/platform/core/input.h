@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -43,6 +44,9 @@ public:
     void pointer_move(int finger, Vec2 pos);
     void pointer_up(int finger, Vec2 pos);
     bool pointer_held(int finger) const;
+
+    // Sees every pointer call as it is made, held or not (a recording of the run listens here).
+    std::function<void(PointerEvent::Kind, int finger, Vec2 pos)> on_feed;
 
 private:
     Touch* find(int finger);

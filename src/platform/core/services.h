@@ -58,12 +58,17 @@ public:
     void set_url_opener(std::function<void(const std::string&)> f) { opener_ = std::move(f); }
     // Sees every opened link (the engine traces them), whatever the opener.
     void set_url_observer(std::function<void(const std::string&)> f) { observer_ = std::move(f); }
+    // Keeps the run so far as a replay in the player's own folder. Returns where it went, or an
+    // empty string when this run keeps no recording or the file could not be written.
+    std::string save_replay() { return replay_saver_ ? replay_saver_() : std::string(); }
+    void set_replay_saver(std::function<std::string()> f) { replay_saver_ = std::move(f); }
 
 private:
     bool quit_ = false;
     std::vector<std::string> urls_;
     std::function<void(const std::string&)> opener_;
     std::function<void(const std::string&)> observer_;
+    std::function<std::string()> replay_saver_;
 };
 
 class DebugLog {

@@ -493,6 +493,14 @@ void Prefs::load() {
     say(line);
 }
 
+std::vector<Prefs::Entry> Prefs::entries() const {
+    std::vector<Entry> out;
+    out.reserve(values_.size());
+    for (const auto& [key, v] : values_) out.push_back({key, v.kind == Kind::Int, v.i, v.f});
+    std::sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
+    return out;
+}
+
 std::string Prefs::serialise() const {
     nlohmann::json values = nlohmann::json::object();
     for (const auto& [key, v] : values_) {

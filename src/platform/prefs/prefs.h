@@ -54,6 +54,15 @@ public:
     void set_int(std::string_view key, int value);
     void set_float(std::string_view key, float value);
 
+    struct Entry {
+        std::string key;
+        bool is_int = true;
+        int i = 0;
+        float f = 0;
+    };
+    // Every value held, sorted by key (a recording starts from them).
+    std::vector<Entry> entries() const;
+
     bool dirty() const { return dirty_; }
     // Writes the table if it changed since the last successful flush. On failure says one line
     // on the diagnostic stream, keeps the table dirty and returns false.

@@ -9,6 +9,7 @@
 #include "platform/core/numbers.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
+#include "platform/runtime/recorder.h"
 #include "platform/ui/ui.h"
 #include "platform/vehicle/vehicles.h"
 
@@ -26,6 +27,7 @@ bool HeadlessRunner::load_script(const std::string& text, std::string& error, do
     std::istringstream in(text);
     std::string line;
     int n = 0;
+    std::vector<ScriptCommand> starts;
     while (std::getline(in, line)) {
         ++n;
         std::istringstream ls(line);
@@ -33,7 +35,16 @@ bool HeadlessRunner::load_script(const std::string& text, std::string& error, do
         if (!(ls >> first) || first[0] == '#') continue;
         ScriptCommand c;
         c.line = n;
-        if (!parse_finite(first, c.time) || c.time < 0 || c.time + offset > kMaxTime) {
+        if (first[0] == '@') {
+            // A frame number: exactly the time that frame runs at.
+            int f = -1;
+            if (parse_int(first.substr(1), f) && f >= 0)
+                c.time = static_cast<double>(f) * kFrame;
+            else
+                c.time = -1;
+        }
+        if ((first[0] != '@' && !parse_finite(first, c.time)) || c.time < 0 ||
+            c.time + offset > kMaxTime) {
             error = "script line " + std::to_string(n) + ": expected a time, got '" + first +
                     "' (from 0 to " + std::to_string(static_cast<int>(kMaxTime)) + " seconds)";
             return false;
@@ -51,7 +62,10 @@ bool HeadlessRunner::load_script(const std::string& text, std::string& error, do
             {"move", {4, 4}},          {"drive", {2, 2}},      {"set-int", {2, 2}},
             {"set-float", {2, 2}},     {"quit", {0, 0}},       {"expect-shown", {1, 1}},
             {"expect-hidden", {1, 1}}, {"expect-int", {2, 2}}, {"expect-scene", {1, 1}},
-            {"drive-to", {1, 4}},      {"stop", {0, 0}}};
+            {"drive-to", {1, 4}},      {"stop", {0, 0}},       {"pointer-down", {3, 3}},
+            {"pointer-move", {3, 3}},  {"pointer-up", {3, 3}}, {"input", {3, 3}},
+            {"screen", {2, 2}},        {"mobile", {1, 1}},     {"start-int", {2, 2}},
+            {"start-float", {2, 2}}};
         auto it = arity.find(c.verb);
         if (it == arity.end()) {
             error = "script line " + std::to_string(n) + ": unknown command '" + c.verb + "'";
@@ -66,11 +80,24 @@ bool HeadlessRunner::load_script(const std::string& text, std::string& error, do
             error = "script line " + std::to_string(n) + ": " + bad;
             return false;
         }
+        if (c.verb == "start-int" || c.verb == "start-float") {
+            starts.push_back(std::move(c));
+            continue;
+        }
         if (!commands_.empty() && c.time < commands_.back().time) {
             error = "script line " + std::to_string(n) + ": times must not go back";
             return false;
         }
         commands_.push_back(std::move(c));
+    }
+    // What the store held when a recording began is put back before the run goes on, so that
+    // a scene loaded next sees it as the recorded one did. Only a script that reads whole sets it.
+    for (const ScriptCommand& c : starts) {
+        int i = 0;
+        float f = 0;
+        if (c.verb == "start-int" && parse_int(c.args[1], i)) engine_.prefs().set_int(c.args[0], i);
+        if (c.verb == "start-float" && parse_float(c.args[1], f))
+            engine_.prefs().set_float(c.args[0], f);
     }
     return true;
 }
@@ -84,10 +111,14 @@ std::string HeadlessRunner::bad_number(const ScriptCommand& c) {
         size_t first;
         Num kind;
     };
-    static const Spec specs[] = {{"slide", 1, Num::Real},    {"drag", 0, Num::Real},
-                                 {"move", 1, Num::Real},     {"drive", 0, Num::Real},
-                                 {"set-int", 1, Num::Int},   {"set-float", 1, Num::Float},
-                                 {"expect-int", 1, Num::Int}};
+    static const Spec specs[] = {{"slide", 1, Num::Real},        {"drag", 0, Num::Real},
+                                 {"move", 1, Num::Real},         {"drive", 0, Num::Real},
+                                 {"set-int", 1, Num::Int},       {"set-float", 1, Num::Float},
+                                 {"expect-int", 1, Num::Int},    {"pointer-down", 0, Num::Real},
+                                 {"pointer-move", 0, Num::Real}, {"pointer-up", 0, Num::Real},
+                                 {"input", 0, Num::Real},        {"screen", 0, Num::Int},
+                                 {"mobile", 0, Num::Int},        {"start-int", 1, Num::Int},
+                                 {"start-float", 1, Num::Float}};
     for (const Spec& s : specs) {
         if (c.verb != s.verb) continue;
         for (size_t i = s.first; i < c.args.size(); ++i) {
@@ -246,6 +277,52 @@ bool HeadlessRunner::put(const std::string& vehicle, const std::string& target) 
 bool HeadlessRunner::execute(const ScriptCommand& c) {
     const auto& a = c.args;
     auto num = [](const std::string& s, double& out) { return parse_finite(s, out); };
+    // What is not input reaches a recording as written; input it sees as the game gets it.
+    static const char* const kept[] = {"put", "move", "set-int", "set-float", "quit"};
+    if (recorder_)
+        for (const char* k : kept)
+            if (c.verb == k) {
+                std::string l = c.verb;
+                for (const std::string& x : a) l += " " + x;
+                recorder_->note(l);
+            }
+    if (c.verb == "pointer-down" || c.verb == "pointer-move" || c.verb == "pointer-up") {
+        int f = 0;
+        double x = 0, y = 0;
+        if (!parse_int(a[0], f) || !num(a[1], x) || !num(a[2], y))
+            return fail(c, "expected a pointer number and a position");
+        const Vec2 p{static_cast<float>(x), static_cast<float>(y)};
+        Input& in = engine_.input();
+        if (c.verb == "pointer-down")
+            in.pointer_down(f, p);
+        else if (c.verb == "pointer-move")
+            in.pointer_move(f, p);
+        else
+            in.pointer_up(f, p);
+        return true;
+    }
+    if (c.verb == "input") {
+        double t = 0, st = 0, b = 0;
+        if (!num(a[0], t) || !num(a[1], st) || !num(a[2], b)) return fail(c, "expected numbers");
+        VehicleInput& in = engine_.vehicles().input();
+        in.throttle = static_cast<float>(t);
+        in.steer = static_cast<float>(st);
+        in.brake = b != 0;
+        return true;
+    }
+    if (c.verb == "screen") {
+        int w = 0, h = 0;
+        if (!parse_int(a[0], w) || !parse_int(a[1], h) || w < 1 || h < 1)
+            return fail(c, "expected a screen size in pixels");
+        engine_.set_screen_size(w, h);
+        return true;
+    }
+    if (c.verb == "mobile") {
+        int m = 0;
+        if (!parse_int(a[0], m)) return fail(c, "expected 0 or 1");
+        engine_.input().set_mobile_platform(m != 0);
+        return true;
+    }
     if (c.verb == "click") return click(a[0]) || fail(c, "nothing shown is named '" + a[0] + "'");
     if (c.verb == "press") return press(a[0]) || fail(c, "nothing shown is named '" + a[0] + "'");
     if (c.verb == "release") return release(a[0]) || fail(c, "'" + a[0] + "' is not held");

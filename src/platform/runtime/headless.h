@@ -17,9 +17,16 @@
 //                         SECONDS (default 30). The script waits: later lines are timed from
 //                         the arrival
 //   stop                  brake until the active vehicle stands still (the script waits)
+//   pointer-down F X Y / pointer-move F X Y / pointer-up F X Y
+//                         raw pointer input of pointer F at pixel (X, Y), as a recording has it
+//   input THROTTLE STEER BRAKE   set the whole driving input (BRAKE 0 or 1)
+//   screen W H / mobile 0|1      the screen size in pixels / touch screen or desktop
+//   start-int KEY V / start-float KEY V   what the store held when a recording began: set
+//                         as the script is read, before any frame runs
 //   set-int KEY V / set-float KEY V / quit
 //   expect-shown NAME / expect-hidden NAME / expect-int KEY V / expect-scene NAME
 //                         stop the run with an error when the game is not in that state
+// A time may be written as a frame instead: "@N" is frame N, at N/60 s.
 // Blank lines and lines starting with # are skipped.
 #include <functional>
 #include <map>
@@ -33,6 +40,7 @@ namespace platform {
 class Engine;
 class GameObject;
 class Input;
+class Recorder;
 
 struct ScriptCommand {
     double time = 0;
@@ -74,6 +82,8 @@ public:
     bool press(const std::string& name);
     bool release(const std::string& name);
     bool put(const std::string& vehicle, const std::string& target);
+    // Keeps the commands that are not input (set-int, move, put...) in this recording too.
+    void set_recorder(Recorder* r) { recorder_ = r; }
 
 private:
     struct Pending {  // a release or a drag still going
@@ -103,6 +113,7 @@ private:
         double started = 0, deadline = 0;
     };
     Drive drive_;
+    Recorder* recorder_ = nullptr;
     double shift_ = 0;  // script time added by drives that held the clock
 
     Engine& engine_;

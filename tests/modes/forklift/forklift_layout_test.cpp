@@ -61,7 +61,7 @@ TEST(ForkliftLayout, ButtonsStayClearOfTheDrivingControlsAndTheBanners) {
         }
     });
     EXPECT_EQ(hud, 3) << "pause and the two fork buttons";
-    EXPECT_EQ(panels, 8) << "four buttons on each panel";
+    EXPECT_EQ(panels, 9) << "four buttons on each panel, and Save replay";
 }
 
 }  // namespace

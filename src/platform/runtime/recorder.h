@@ -1,0 +1,47 @@
+#pragma once
+// A recording of a run as an input script that the headless runner plays back exactly: the
+// store's values at the start, then every pointer call, every change of the driving input, the
+// screen and the touch flag, each stamped with the frame it reached the game in ("@120 ...").
+// The engine is deterministic, so the same inputs on the same frames give the same run.
+#include <functional>
+#include <string>
+
+#include "platform/core/math.h"
+#include "platform/vehicle/vehicles.h"
+
+namespace platform {
+
+class Engine;
+
+class Recorder {
+public:
+    // Listens from the next frame on. Whatever feeds the pointer phase (a window, a script
+    // runner) must be in place first: the recorder runs it and then reads what it did.
+    explicit Recorder(Engine& e);
+    ~Recorder();
+    Recorder(const Recorder&) = delete;
+    Recorder& operator=(const Recorder&) = delete;
+
+    // A script line that is not input (a script's set-int, move or put) kept as it is.
+    void note(const std::string& verb_and_args);
+    // The script so far, closed by checks that the replay ends where this run is now: the same
+    // scene and the same whole numbers in the store.
+    std::string script() const;
+    bool save(const std::string& path, std::string& error) const;
+
+private:
+    void pointer_phase();
+    void line(const std::string& what);
+    long frame() const;
+
+    Engine& engine_;
+    std::function<void()> inner_;
+    std::string text_;
+    VehicleInput input_;
+    int width_ = 0, height_ = 0;
+    bool mobile_ = false;
+    bool begun_ = false;
+    unsigned long long first_ = 0;
+};
+
+}  // namespace platform

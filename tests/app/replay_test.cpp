@@ -1,0 +1,137 @@
+// A recorded run is a script: played back from the same start it must give the same run, line
+// for line of the trace, and end on the same panel with the same coins.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../support/harness.h"
+#include "platform/runtime/recorder.h"
+
+namespace {
+
+std::string read(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::string solution(const std::string& file) {
+    return read(std::string(SITEWORK_SOURCE_DIR) + "/content/solutions/" + file);
+}
+
+std::string with_level(std::string text, int level) {
+    for (size_t p = text.find("{LEVEL}"); p != std::string::npos; p = text.find("{LEVEL}"))
+        text.replace(p, 7, std::to_string(level));
+    return text;
+}
+
+struct Ending {
+    std::vector<std::string> trace;
+    int coins = 0;
+    bool complete_shown = false;
+    std::string scene;
+};
+
+Ending ending(sw_test::Harness& h) {
+    return {h.trace(), h.prefs().get_int("coins"),
+            static_cast<bool>(h.find_active("CompletePanel")), h.scene_name()};
+}
+
+// The store's values at the start are set before the scene in one run and on the first frame
+// in the other; past them the traces must agree line for line.
+std::vector<std::string> after_start(const std::vector<std::string>& trace) {
+    std::vector<std::string> out;
+    for (const std::string& l : trace)
+        if (l.rfind("0.00 prefs ", 0) != 0) out.push_back(l);
+    return out;
+}
+
+// Excavator level 1 from the main menu: clicks, the dump truck driven through physics, and a
+// store that already held coins and the open mode (so the recording has to carry the start).
+TEST(AppReplay, ARecordedRunPlayedBackGivesTheSameTraceCoinsAndPanel) {
+    Ending recorded;
+    std::string script;
+    {
+        sw_test::Harness h;
+        h.prefs().set_int("coins", 40);
+        h.prefs().set_int("excvatormode", 1);
+        h.prefs().set_float("Music", 0.25f);
+        h.load("mainmenu");
+        platform::Recorder rec(h.engine());
+        h.runner().set_recorder(&rec);
+        std::string err;
+        ASSERT_TRUE(h.runner().load_script(with_level(solution("enter_excavator.txt"), 0), err))
+            << err;
+        for (int i = 0; i < 30 * 60 && h.scene_name() != "gameplayExcvator"; ++i) h.frames(1);
+        ASSERT_EQ(h.scene_name(), "gameplayExcvator");
+        ASSERT_TRUE(h.runner().load_script(solution("excavator_level0.txt"), err, h.now())) << err;
+        ASSERT_TRUE(h.runner().run_script(0.5)) << h.runner().error();
+        recorded = ending(h);
+        script = rec.script();
+    }
+    ASSERT_TRUE(recorded.complete_shown);
+    ASSERT_GT(recorded.coins, 0);
+    // Raw input only: nothing in it steers by itself.
+    EXPECT_EQ(script.find("drive-to"), std::string::npos);
+    EXPECT_EQ(script.find("click"), std::string::npos);
+    EXPECT_NE(script.find(" pointer-down "), std::string::npos);
+    EXPECT_NE(script.find(" input "), std::string::npos);
+
+    sw_test::Harness h;
+    std::string err;
+    ASSERT_TRUE(h.runner().load_script(script, err)) << err;
+    EXPECT_EQ(h.prefs().get_int("excvatormode"), 1);  // before the menu looks at it
+    h.load("mainmenu");
+    // Its closing checks stop the run if the store or the scene differ.
+    ASSERT_TRUE(h.runner().run_script(1.0)) << h.runner().error();
+    const Ending replayed = ending(h);
+    EXPECT_EQ(replayed.coins, recorded.coins);
+    EXPECT_EQ(replayed.scene, recorded.scene);
+    EXPECT_TRUE(replayed.complete_shown);
+    const std::vector<std::string> want = after_start(recorded.trace);
+    std::vector<std::string> got = after_start(replayed.trace);
+    ASSERT_GE(got.size(), want.size());
+    got.resize(want.size());  // the replay runs a little past the recording's end
+    EXPECT_EQ(got, want);
+}
+
+// A replay that does not end where its recording did says so: its closing check fails.
+TEST(AppReplay, AReplayThatEndsElsewhereFailsItsClosingCheck) {
+    std::string script;
+    {
+        sw_test::Harness h;
+        h.load("mainmenu");
+        platform::Recorder rec(h.engine());
+        h.runner().set_recorder(&rec);
+        h.script("0.1 set-int coins 7\n0.3 click Play\n", 0.2);
+        script = rec.script();
+    }
+    EXPECT_NE(script.find("expect-int coins 7"), std::string::npos) << script;
+    // Drop the store change: the replay no longer ends with those coins.
+    const size_t at = script.find(" set-int coins 7\n");
+    ASSERT_NE(at, std::string::npos);
+    script.replace(at, 17, " set-int coins 3\n");
+    sw_test::Harness h;
+    h.load("mainmenu");
+    std::string err;
+    ASSERT_TRUE(h.runner().load_script(script, err)) << err;
+    EXPECT_FALSE(h.runner().run_script());
+    EXPECT_NE(h.runner().error().find("expected coins=7"), std::string::npos) << h.runner().error();
+}
+
+TEST(AppReplay, MalformedRecordedLinesAreRefusedWhenRead) {
+    for (const char* line : {"@x pointer-down 0 1 2", "@-3 input 0 0 0", "@1 pointer-up 0 1",
+                             "@1 input 1 nan 0", "@1 screen 0x 720", "@1 pointer-move a 1 2"}) {
+        SCOPED_TRACE(line);
+        sw_test::Harness h;
+        std::string err;
+        EXPECT_FALSE(h.runner().load_script(line, err));
+        EXPECT_NE(err.find("line 1"), std::string::npos) << err;
+    }
+}
+
+}  // namespace
