@@ -53,7 +53,12 @@ void Gamepads::event(const SDL_Event& ev) {
     }
 }
 
-PadState Gamepads::read() const {
+int Gamepads::button_code(const SDL_Event& ev) {
+    if (ev.type != SDL_CONTROLLERBUTTONDOWN && ev.type != SDL_CONTROLLERBUTTONUP) return -1;
+    return platform::Controls::kPadBase + ev.cbutton.button;
+}
+
+PadState Gamepads::read(const platform::Controls& controls) const {
     PadState out;
     auto axis = [](SDL_GameController* c, SDL_GameControllerAxis a) {
         return static_cast<float>(SDL_GameControllerGetAxis(c, a)) / 32767.0f;
@@ -63,22 +68,37 @@ PadState Gamepads::read() const {
         if (std::abs(x) > std::abs(out.stick_x)) out.stick_x = x;
         out.throttle = std::max(out.throttle, axis(c, SDL_CONTROLLER_AXIS_TRIGGERRIGHT));
         out.reverse = std::max(out.reverse, axis(c, SDL_CONTROLLER_AXIS_TRIGGERLEFT));
-        out.brake = out.brake || SDL_GameControllerGetButton(c, SDL_CONTROLLER_BUTTON_A) ||
-                    SDL_GameControllerGetButton(c, SDL_CONTROLLER_BUTTON_LEFTSHOULDER) ||
-                    SDL_GameControllerGetButton(c, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER);
+        if (const platform::Controls::Action* b = controls.find("brake"))
+            for (int code : b->codes)
+                if (code >= platform::Controls::kPadBase &&
+                    SDL_GameControllerGetButton(c, static_cast<SDL_GameControllerButton>(
+                                                       code - platform::Controls::kPadBase)))
+                    out.brake = true;
     }
     return out;
 }
 
-KeyState read_keys() {
-    const Uint8* k = SDL_GetKeyboardState(nullptr);
+KeyState keys_from(const platform::Controls& c, const Uint8* state, int count) {
+    auto held = [&](const char* action) {
+        const platform::Controls::Action* a = c.find(action);
+        if (!a) return false;
+        for (int code : a->codes)
+            if (code < platform::Controls::kPadBase && code < count && state[code]) return true;
+        return false;
+    };
     KeyState s;
-    s.up = k[SDL_SCANCODE_UP] || k[SDL_SCANCODE_W];
-    s.down = k[SDL_SCANCODE_DOWN] || k[SDL_SCANCODE_S];
-    s.left = k[SDL_SCANCODE_LEFT] || k[SDL_SCANCODE_A];
-    s.right = k[SDL_SCANCODE_RIGHT] || k[SDL_SCANCODE_D];
-    s.brake = k[SDL_SCANCODE_SPACE];
+    s.up = held("forward");
+    s.down = held("back");
+    s.left = held("left");
+    s.right = held("right");
+    s.brake = held("brake");
     return s;
+}
+
+KeyState read_keys(const platform::Controls& c) {
+    int n = 0;
+    const Uint8* k = SDL_GetKeyboardState(&n);
+    return keys_from(c, k, n);
 }
 
 }  // namespace app

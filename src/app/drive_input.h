@@ -1,12 +1,13 @@
 #pragma once
-// The player's driving input from every device at once: the keyboard (arrows or WASD, space
-// to brake), game controllers (left stick steers, right trigger drives, left trigger backs up,
-// A or the shoulder buttons brake) and the on-screen controls. They add up, so a player may use
-// any of them; the result is what the active vehicle gets.
+// The player's driving input from every device at once: the keyboard (the bound keys, by
+// default arrows or WASD and space to brake), game controllers (left stick steers, right trigger
+// drives, left trigger backs up, the bound buttons brake) and the on-screen controls. They add up,
+// so a player may use any of them; the result is what the active vehicle gets.
 #include <SDL.h>
 
 #include <vector>
 
+#include "platform/core/controls.h"
 #include "platform/vehicle/vehicles.h"
 
 namespace app {
@@ -37,14 +38,18 @@ public:
     Gamepads(const Gamepads&) = delete;
     Gamepads& operator=(const Gamepads&) = delete;
     void event(const SDL_Event& ev);
-    // The strongest ask of all pads together.
-    PadState read() const;
+    // The strongest ask of all pads together; `brake` from the buttons bound to it.
+    PadState read(const platform::Controls& c) const;
+    // A pad button went down or up: its code in the bindings table, or -1 for other events.
+    static int button_code(const SDL_Event& ev);
 
 private:
     bool subsystem_ = false;
     std::vector<SDL_GameController*> pads_;
 };
 
-KeyState read_keys();
+// The driving keys held in `state` (SDL's keyboard state, `count` scancodes long).
+KeyState keys_from(const platform::Controls& c, const Uint8* state, int count);
+KeyState read_keys(const platform::Controls& c);
 
 }  // namespace app

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+
+#include "platform/prefs/prefs.h"
+#include "state/settings.h"
 
 namespace app {
 
@@ -24,27 +28,40 @@ float wrap_pi(float a) {
 }
 }  // namespace
 
-void DrivingControls::layout(int scheme, float width, float height, float scale) {
-    if (scheme == scheme_ && width == width_ && height == height_ && scale == scale_) return;
+void DrivingControls::layout(int scheme, float width, float height, float scale, const Fit& fit) {
+    if (scheme == scheme_ && width == width_ && height == height_ && scale == scale_ && fit == fit_)
+        return;
     reset();
     scheme_ = scheme;
+    fit_ = fit;
     width_ = width;
     height_ = height;
     scale_ = scale;
     shapes_.clear();
     const float m = kMargin * scale;
+    const float k = scale * fit.size;
     if (scheme == 2) {
-        const float d = kWheel * scale, pw = kPedalW * scale;
+        const float d = kWheel * k, pw = kPedalW * k;
         shapes_.push_back({Part::Wheel, at(m, m, d, d)});
-        shapes_.push_back({Part::Gas, at(width - m - pw, m, pw, 180 * scale)});
-        shapes_.push_back({Part::Brake, at(width - 2 * (m + pw), m, pw, 140 * scale)});
+        shapes_.push_back({Part::Gas, at(width - m - pw, m, pw, 180 * k)});
+        shapes_.push_back({Part::Brake, at(width - 2 * (m + pw), m, pw, 140 * k)});
     } else {
-        const float a = kArrow * scale;
+        const float a = kArrow * k;
         shapes_.push_back({Part::Left, at(m, m, a, a)});
         shapes_.push_back({Part::Right, at(2 * m + a, m, a, a)});
         shapes_.push_back({Part::Reverse, at(width - m - a, m, a, a)});
         shapes_.push_back({Part::Forward, at(width - m - a, 2 * m + a, a, a)});
     }
+    if (!fit.left_handed) return;
+    for (Shape& sh : shapes_)
+        sh.rect = {{width - sh.rect.max.x, sh.rect.min.y}, {width - sh.rect.min.x, sh.rect.max.y}};
+    // Only the sides swap: the left arrow still lies left of the right one.
+    if (scheme != 2) std::swap(shapes_[0].rect, shapes_[1].rect);
+}
+
+DrivingControls::Fit controls_fit(const platform::Prefs& p) {
+    const game::Settings s = game::Settings::load(p);
+    return {s.control_scale(), s.left_handed, s.steer_sensitivity, s.wheel_dead_zone};
 }
 
 const DrivingControls::Shape* DrivingControls::shape_at(Vec2 p) const {
@@ -124,7 +141,10 @@ platform::VehicleInput DrivingControls::input() const {
     };
     // The brake pedal slows the vehicle and then backs it up, like the reverse arrow.
     in.throttle = held(Part::Forward) + held(Part::Gas) - held(Part::Reverse) - held(Part::Brake);
-    in.steer = held(Part::Right) - held(Part::Left) + wheel_angle_ / kWheelLock;
+    float wheel = wheel_angle_ / kWheelLock;
+    const float dz = std::clamp(fit_.dead_zone, 0.0f, 0.9f);
+    wheel = std::abs(wheel) <= dz ? 0 : std::copysign((std::abs(wheel) - dz) / (1 - dz), wheel);
+    in.steer = (held(Part::Right) - held(Part::Left) + wheel) * fit_.sensitivity;
     in.throttle = std::clamp(in.throttle, -1.0f, 1.0f);
     in.steer = std::clamp(in.steer, -1.0f, 1.0f);
     return in;

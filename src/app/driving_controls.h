@@ -1,16 +1,27 @@
 #pragma once
 // The vehicle package's on-screen driving controls for touch screens: four arrow buttons
 // (scheme 0) or a steering wheel with two pedals (scheme 2), in the bottom corners of the
-// screen. A finger that lands on a control belongs to it until it lifts and never reaches the
-// game's own UI.
+// screen, steering on the left unless the player is left-handed. They come in three sizes,
+// and the wheel has a sensitivity and a dead zone around its centre. A finger that lands on a
+// control belongs to it until it lifts and never reaches the game's own UI.
 #include <map>
 #include <vector>
 
 #include "platform/core/math.h"
+#include "platform/prefs/prefs.h"
 #include "platform/ui/ui.h"
 #include "platform/vehicle/vehicles.h"
 
 namespace app {
+
+// The player's fit of the controls.
+struct ControlsFit {
+    float size = 1;  // times the medium size
+    bool left_handed = false;
+    float sensitivity = 1;  // steering asked per turn of the wheel (or per arrow)
+    float dead_zone = 0;    // of the wheel's full lock, read as centred
+    bool operator==(const ControlsFit&) const = default;
+};
 
 class DrivingControls {
 public:
@@ -21,10 +32,11 @@ public:
         bool held = false;
     };
     static constexpr float kWheelLock = 120;  // degrees of wheel turn for full steering
+    using Fit = ControlsFit;
 
     // Lays the controls out on a screen of width x height pixels; scale is canvas units to
-    // pixels. A change of scheme or size lets go of every finger.
-    void layout(int scheme, float width, float height, float scale);
+    // pixels. A change of scheme, size or fit lets go of every finger.
+    void layout(int scheme, float width, float height, float scale, const Fit& fit = {});
     // True when the finger is taken by a control.
     bool press(int finger, platform::Vec2 p);
     bool move(int finger, platform::Vec2 p);
@@ -47,10 +59,14 @@ private:
     void refresh_held();
 
     int scheme_ = -1;
+    Fit fit_;
     float width_ = 0, height_ = 0, scale_ = 0;
     std::vector<Shape> shapes_;
     std::map<int, Hold> fingers_;
     float wheel_angle_ = 0;
 };
+
+// The fit the player chose in the settings panel.
+DrivingControls::Fit controls_fit(const platform::Prefs& p);
 
 }  // namespace app

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/autoplay.h"
+#include "app/bindings.h"
 #include "app/describe.h"
 #include "app/options.h"
 #include "app/replays.h"
@@ -100,6 +101,7 @@ int main(int argc, char** argv) {
     }
 
     platform::Engine engine(reg, std::move(prefs), eo);
+    app::load_controls(engine);
     engine.trace().echo = o.trace;
     engine.debug_log().set_sink(log_file);
 

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/bindings.h"
 #include "app/drive_input.h"
 #include "app/driving_controls.h"
 #include "app/options.h"
@@ -139,6 +140,8 @@ public:
 
     void event(const SDL_Event& ev) {
         pads_.event(ev);
+        if (const int code = Gamepads::button_code(ev); code >= 0)
+            button_input(code, ev.type == SDL_CONTROLLERBUTTONDOWN, nullptr);
         switch (ev.type) {
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP:
@@ -171,27 +174,39 @@ public:
         }
     }
 
-    // A key that a shown button carries presses it, as a click at its centre would: the topmost
-    // such button that a press there would reach. Its release comes with the key's.
+    // A key or pad button goes first to a waiting "press a key" capture. Otherwise, bound to an
+    // action with buttons, or carried by a shown button as its key, it presses the topmost
+    // such button that a press at its centre would reach, as a click there would. Its release
+    // comes with the key's.
     void key(const SDL_KeyboardEvent& k) {
         if (k.repeat) return;
-        const int f = kKeyFingers + static_cast<int>(k.keysym.scancode);
-        if (k.type == SDL_KEYUP) {
+        const int code = static_cast<int>(k.keysym.scancode);
+        button_input(code, k.type == SDL_KEYDOWN, SDL_GetKeyName(k.keysym.sym));
+    }
+
+    void button_input(int code, bool down, const char* key_name) {
+        const int f = kKeyFingers + code;
+        if (!down) {
             if (auto it = keys_.find(f); it != keys_.end()) {
                 add(Kind::Up, f, it->second);
                 keys_.erase(it);
             }
             return;
         }
+        if (capture_input(engine_, code)) return;
+        platform::Controls& controls = engine_.controls();
         if (!engine_.has_scene() || keys_.count(f)) return;
-        const char* name = SDL_GetKeyName(k.keysym.sym);
+        const platform::Controls::Action* action = controls.action_of(code);
         platform::Vec2 at{};
         bool found = false;
         engine_.scene().for_each_object([&](platform::GameObject* o) {
             auto* b = o->find_component<platform::Button>();
-            if (!b || b->key.empty() || !o->active_in_hierarchy() || !b->enabled() ||
-                SDL_strcasecmp(b->key.c_str(), name) != 0)
-                return;
+            if (!b || !o->active_in_hierarchy() || !b->enabled()) return;
+            const bool bound = action && std::find(action->buttons.begin(), action->buttons.end(),
+                                                   o->name()) != action->buttons.end();
+            const bool own_key =
+                key_name && !b->key.empty() && SDL_strcasecmp(b->key.c_str(), key_name) == 0;
+            if (!bound && !own_key) return;
             auto* rt = o->find_component<platform::RectTransform>();
             if (!rt) return;
             const platform::Vec2 c = engine_.ui().screen_rect(*rt).center();
@@ -223,7 +238,8 @@ public:
             in.is_mobile_platform() && vehicle && !vehicle.get<platform::Rigidbody>()->is_kinematic;
         if (driving_)
             controls_.layout(v.mobile_control_scheme(), static_cast<float>(px_w_),
-                             static_cast<float>(px_h_), engine_.ui().scale());
+                             static_cast<float>(px_h_), engine_.ui().scale(),
+                             controls_fit(engine_.prefs()));
         else
             controls_.reset();
         // The stand-in's full-screen advert takes the presses made while it shows.
@@ -248,8 +264,9 @@ public:
             }
         pending_.clear();
 
-        v.input() = merge_drive_input(driving_ ? controls_.input() : platform::VehicleInput{},
-                                      read_keys(), pads_.read());
+        v.input() =
+            merge_drive_input(driving_ ? controls_.input() : platform::VehicleInput{},
+                              read_keys(engine_.controls()), pads_.read(engine_.controls()));
     }
 
 private:
@@ -287,7 +304,8 @@ private:
     std::vector<Pending> pending_;
     std::map<SDL_FingerID, int> fingers_;
     std::set<int> swallowed_;
-    static constexpr int kKeyFingers = 1000;  // pointer numbers of keys pressing buttons
+    // Pointer numbers of keys and pad buttons pressing buttons: past any finger's.
+    static constexpr int kKeyFingers = 1000;
     std::map<int, platform::Vec2> keys_;
     DrivingControls controls_;
     Gamepads pads_;
@@ -330,7 +348,8 @@ int write_screenshot(platform::Engine& engine, const std::string& path) {
         if (with_controls)
             controls.layout(engine.vehicles().mobile_control_scheme(),
                             static_cast<float>(engine.screen_width()),
-                            static_cast<float>(engine.screen_height()), engine.ui().scale());
+                            static_cast<float>(engine.screen_height()), engine.ui().scale(),
+                            controls_fit(engine.prefs()));
         if (video.ok && w.open("Sitework", 64, 64, SDL_WINDOW_HIDDEN, false, error) &&
             r.init(error) &&
             save(r, engine, engine.screen_width(), engine.screen_height(),

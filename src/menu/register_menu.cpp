@@ -1,5 +1,6 @@
 #include "menu/AudioSystem.h"
 #include "menu/AutoTypeText.h"
+#include "menu/OptionsPanel.h"
 #include "menu/ReplaySave.h"
 #include "menu/SchemeMarker.h"
 #include "menu/levellock.h"
@@ -18,6 +19,10 @@ void register_menu_components(platform::Registry& r) {
     r.add<AutoTypeText>("AutoTypeText");
     r.add<SchemeMarker>("SchemeMarker");
     r.add<ReplaySave>("ReplaySave");
+    r.add<OptionsPanel>("OptionsPanel");
+    r.add<BindingRow>("BindingRow");
+    r.add<CameraChoice>("CameraChoice");
+    r.add<HandedLayout>("HandedLayout");
 }
 
 }  // namespace game

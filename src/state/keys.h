@@ -27,4 +27,12 @@ inline constexpr const char* Music00 = "Music00";
 inline constexpr const char* Sound = "Sound";
 inline constexpr const char* Sound00 = "Sound00";
 
+// The settings panel's options, all under "opt." so that they never meet a progress key. The
+// bindings of keys and pad buttons are kept under "opt.bind." by the engine's bindings table.
+inline constexpr const char* opt_control_size = "opt.control_size";  // 0 small .. 2 large
+inline constexpr const char* opt_left_handed = "opt.left_handed";
+inline constexpr const char* opt_steer_sensitivity = "opt.steer_sensitivity";  // float
+inline constexpr const char* opt_wheel_dead_zone = "opt.wheel_dead_zone";      // float
+inline constexpr const char* opt_camera = "opt.camera";  // 0 follow, 1 near, 2 high
+
 }  // namespace game::keys

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 using app::DrivingControls;
@@ -85,6 +87,50 @@ TEST(AppDrivingControls, WheelTurnsWithTheFingerAndSpringsBack) {
     c.release(2);
     c.press(2, centre_of(c, P::Brake));
     EXPECT_FLOAT_EQ(c.input().throttle, -1);
+}
+
+// The wheel's fit: a turn inside the dead zone asks nothing and steering starts from zero past
+// it; the sensitivity scales the ask (and the arrows') up to full lock; size scales the controls.
+TEST(AppDrivingControls, DeadZoneSensitivityAndSizeShapeTheSteering) {
+    using P = DrivingControls::Part;
+    const float lock = DrivingControls::kWheelLock;
+    const struct {
+        float sensitivity, dead_zone, turn, steer;
+    } cases[] = {
+        {1, 0.25f, 0.2f * lock, 0},       // inside the dead zone
+        {1, 0.25f, 0.625f * lock, 0.5f},  // half way from its edge to the lock
+        {2, 0, 0.25f * lock, 0.5f},       // twice as sharp
+        {2, 0, 0.75f * lock, 1},          // and never past full steering
+        {0.5f, 0, lock, 0.5f},            // gentle
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.sensitivity << " " << k.dead_zone << " " << k.turn);
+        DrivingControls c;
+        c.layout(2, kW, kH, 1, {1, false, k.sensitivity, k.dead_zone});
+        const Vec2 m = centre_of(c, P::Wheel);
+        const float r = 100, a = 1.5707963f - k.turn / 180 * 3.1415926f;  // from the top, clockwise
+        ASSERT_TRUE(c.press(1, m + Vec2{0, r}));
+        // In small steps, as a finger moves.
+        for (int i = 1; i <= 20; ++i) {
+            const float t = 1.5707963f + (a - 1.5707963f) * static_cast<float>(i) / 20;
+            c.move(1, m + Vec2{r * std::cos(t), r * std::sin(t)});
+        }
+        EXPECT_NEAR(c.input().steer, k.steer, 1e-3f);
+    }
+    DrivingControls arrows;
+    arrows.layout(0, kW, kH, 1, {1, false, 0.5f, 0});
+    arrows.press(1, centre_of(arrows, P::Left));
+    EXPECT_FLOAT_EQ(arrows.input().steer, -0.5f);
+    // Sizes: the small step is smaller than the medium one, the large one larger.
+    float widths[3];
+    const float sizes[3] = {0.8f, 1, 1.2f};
+    for (int i = 0; i < 3; ++i) {
+        DrivingControls c;
+        c.layout(2, kW, kH, 1, {sizes[i], false, 1, 0});
+        widths[i] = c.shapes()[0].rect.size().x;
+    }
+    EXPECT_LT(widths[0], widths[1]);
+    EXPECT_LT(widths[1], widths[2]);
 }
 
 TEST(AppDrivingControls, ACornerOfTheWheelsBoxIsNotTheWheel) {

@@ -170,6 +170,7 @@ void Engine::frame(double t) {
 
 Prefs& prefs() { return Engine::current().prefs(); }
 Ads& ads() { return Engine::current().ads(); }
+Controls& controls() { return Engine::current().controls(); }
 Input& input() { return Engine::current().input(); }
 App& app() { return Engine::current().app(); }
 DebugLog& debug_log() { return Engine::current().debug_log(); }

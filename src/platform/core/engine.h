@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/ads/ads.h"
+#include "platform/core/controls.h"
 #include "platform/core/input.h"
 #include "platform/core/registry.h"
 #include "platform/core/scene.h"
@@ -73,6 +74,7 @@ public:
     PhysicsWorld& physics() { return *physics_; }
     UiSystem& ui() { return *ui_; }
     Vehicles& vehicles() { return *vehicles_; }
+    Controls& controls() { return controls_; }
     AudioBackend& audio() { return *audio_; }
     Content& content() { return *content_; }
     const EngineOptions& options() const { return opts_; }
@@ -118,6 +120,7 @@ private:
     Time time_;
     Trace trace_;
     Scheduler scheduler_;
+    Controls controls_;
     std::unique_ptr<Content> content_;
     std::unique_ptr<PhysicsWorld> physics_;
     std::unique_ptr<UiSystem> ui_;
@@ -141,6 +144,7 @@ App& app();
 DebugLog& debug_log();
 Time& time();
 Vehicles& vehicles();
+Controls& controls();
 AudioBackend& audio();
 Scene& scene();
 void load_scene(const std::string& name);

@@ -325,6 +325,17 @@ void FollowCamera::describe(ComponentTypeBuilder<FollowCamera>& t) {
         .field("smoothing", &FollowCamera::smoothing);
 }
 
+Vec2 FollowCamera::offset(int view) const {
+    switch (view) {
+        case Near:
+            return {distance * 0.55f, height * 0.5f};
+        case High:
+            return {distance * 0.5f, height * 2.6f};
+        default:
+            return {distance, height};
+    }
+}
+
 void FollowCamera::on_enable() {
     placed_ = false;
     platform::vehicles().became_active(*this);
@@ -348,7 +359,8 @@ void FollowCamera::late_update() {
     // The heading swings round smoothly; the camera never lags far behind the vehicle itself.
     back_ = glm::normalize(back_ + (back - back_) * k);
     const Vec3 focus = target.position() + Vec3{0, 1.5f, 0};
-    Vec3 eye = target.position() + back_ * distance + Vec3{0, height, 0};
+    const Vec2 off = offset(platform::vehicles().camera_view());
+    Vec3 eye = target.position() + back_ * off.x + Vec3{0, off.y, 0};
     // Pulled in by a ray so that it never sits inside a wall.
     if (Engine::has_current()) {
         const float f = Engine::current().physics().cast_static(focus, eye);
@@ -358,7 +370,7 @@ void FollowCamera::late_update() {
     // Never further from the wanted place than the distance itself.
     const Vec3 lag = eye_ - eye;
     const float lag_len = glm::length(lag);
-    if (lag_len > distance * 0.5f) eye_ = eye + lag * (distance * 0.5f / lag_len);
+    if (lag_len > off.x * 0.5f) eye_ = eye + lag * (off.x * 0.5f / lag_len);
     placed_ = true;
     ObjectRef me = object();
     me.set_position(eye_);

@@ -83,11 +83,18 @@ public:
     void fixed_update(float dt) override;
 };
 
+// Follows the active vehicle from behind and above. The view chosen in the vehicle package
+// places it: follow at `distance` and `height`, near follow closer in and lower, or high view
+// well above, looking down on the work.
 class FollowCamera : public Behaviour {
 public:
+    enum View { Follow = 0, Near = 1, High = 2 };
+    static constexpr int kViews = 3;
     static void describe(ComponentTypeBuilder<FollowCamera>& t);
     float distance = 10;
     float height = 5;
+    // Where the camera wants to be for a view: behind by .x, above by .y.
+    Vec2 offset(int view) const;
     float smoothing = 6;  // how fast the camera catches up, per second
     void on_enable() override;
     void on_disable() override;
@@ -125,6 +132,9 @@ public:
     // 0 touch-screen arrows, 2 steering wheel; kept for the rest of the run.
     int mobile_control_scheme() const { return scheme_; }
     void set_mobile_control_scheme(int n) { scheme_ = n; }
+    // The follow camera's view (FollowCamera::View), kept for the rest of the run.
+    int camera_view() const { return view_; }
+    void set_camera_view(int v) { view_ = v >= 0 && v < FollowCamera::kViews ? v : 0; }
     VehicleInput& input() { return input_; }
 
     Ref<VehicleController> active_vehicle() const;
@@ -137,6 +147,7 @@ public:
 
 private:
     int scheme_ = 0;
+    int view_ = 0;
     VehicleInput input_;
     std::vector<Ref<VehicleController>> vehicles_;  // most recent last
     std::vector<Ref<FollowCamera>> cameras_;

@@ -60,7 +60,7 @@ TEST(ForkliftLayout, ButtonsStayClearOfTheDrivingControlsAndTheBanners) {
             EXPECT_FALSE(overlaps(r, a.rect)) << o->name() << " lies under the " << a.what;
         }
     });
-    EXPECT_EQ(hud, 3) << "pause and the two fork buttons";
+    EXPECT_EQ(hud, 4) << "pause, the camera and the two fork buttons";
     EXPECT_EQ(panels, 9) << "four buttons on each panel, and Save replay";
 }
 

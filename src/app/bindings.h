@@ -1,0 +1,27 @@
+#pragma once
+// The game's actions and their default keys and pad buttons, in the engine's bindings table:
+// driving, braking, every tool movement, pause and the camera. Key codes are SDL scancodes;
+// pad buttons are SDL's game controller buttons from Controls::kPadBase on.
+#include <SDL.h>
+
+#include "platform/core/controls.h"
+
+namespace platform {
+class Engine;
+}
+
+namespace app {
+
+constexpr int pad_code(SDL_GameControllerButton b) {
+    return platform::Controls::kPadBase + static_cast<int>(b);
+}
+
+// Defines every action with its defaults and names the codes as SDL does ("Left", "Pad A").
+void define_controls(platform::Controls& c);
+// The game's actions with the player's bindings from the store.
+void load_controls(platform::Engine& e);
+// A key or pad button pressed: a waiting capture takes it, and a binding it makes is stored at
+// once. False when no capture waited.
+bool capture_input(platform::Engine& e, int code);
+
+}  // namespace app

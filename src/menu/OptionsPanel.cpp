@@ -1,0 +1,128 @@
+#include "menu/OptionsPanel.h"
+
+#include <cmath>
+
+#include "platform/core/engine.h"
+#include "platform/vehicle/vehicles.h"
+#include "state/settings.h"
+
+namespace game {
+
+using namespace platform;
+
+const char* camera_name(int view) {
+    static const char* const names[] = {"Follow", "Near follow", "High view"};
+    return names[view >= 0 && view < FollowCamera::kViews ? view : 0];
+}
+
+void OptionsPanel::describe(ComponentTypeBuilder<OptionsPanel>& t) {
+    t.field("sensitivity", &OptionsPanel::sensitivity)
+        .field("deadzone", &OptionsPanel::deadzone)
+        .field("sizelabel", &OptionsPanel::sizelabel)
+        .field("handlabel", &OptionsPanel::handlabel)
+        .field("cameralabel", &OptionsPanel::cameralabel)
+        .field("message", &OptionsPanel::message);
+    t.handler("controlsize", &OptionsPanel::controlsize)
+        .handler("lefthanded", &OptionsPanel::lefthanded)
+        .handler("camera", &OptionsPanel::camera)
+        .handler("resetcontrols", &OptionsPanel::resetcontrols);
+}
+
+void OptionsPanel::start() {
+    const Settings s = Settings::load(prefs());
+    sensitivity->set_value(s.steer_sensitivity);
+    deadzone->set_value(s.wheel_dead_zone);
+    controls().cancel_capture();
+    message->set_text("");
+    show();
+}
+
+void OptionsPanel::show() {
+    static const char* const sizes[] = {"Small", "Medium", "Large"};
+    const Settings s = Settings::load(prefs());
+    sizelabel->set_text(sizes[s.control_size]);
+    handlabel->set_text(s.left_handed ? "Left-handed" : "Right-handed");
+    cameralabel->set_text(camera_name(s.camera));
+}
+
+void OptionsPanel::update() {
+    // The sliders are read every frame; an unchanged value does not touch the store.
+    Settings s = Settings::load(prefs());
+    s.steer_sensitivity = sensitivity->get_value();
+    s.wheel_dead_zone = deadzone->get_value();
+    s.save(prefs());
+    message->set_text(controls().message());
+}
+
+void OptionsPanel::controlsize(int step) {
+    Settings s = Settings::load(prefs());
+    s.control_size = step;
+    s.save(prefs());
+    show();
+}
+
+void OptionsPanel::lefthanded() {
+    Settings s = Settings::load(prefs());
+    s.left_handed = !s.left_handed;
+    s.save(prefs());
+    show();
+}
+
+void OptionsPanel::camera(int view) {
+    Settings s = Settings::load(prefs());
+    s.camera = view;
+    s.save(prefs());
+    vehicles().set_camera_view(s.camera);
+    show();
+}
+
+void OptionsPanel::resetcontrols() {
+    controls().restore_defaults();
+    controls().save(prefs());
+}
+
+void BindingRow::describe(ComponentTypeBuilder<BindingRow>& t) {
+    t.field("action", &BindingRow::action)
+        .field("label", &BindingRow::label)
+        .handler("capture", &BindingRow::capture);
+}
+
+void BindingRow::update() { label->set_text(controls().describe(action)); }
+
+void BindingRow::capture() { controls().begin_capture(action); }
+
+void CameraChoice::describe(ComponentTypeBuilder<CameraChoice>& t) {
+    t.field("label", &CameraChoice::label).handler("next", &CameraChoice::next);
+}
+
+void CameraChoice::start() {
+    vehicles().set_camera_view(Settings::load(prefs()).camera);
+    label->set_text(camera_name(vehicles().camera_view()));
+}
+
+void CameraChoice::next() {
+    Settings s = Settings::load(prefs());
+    s.camera = (vehicles().camera_view() + 1) % FollowCamera::kViews;
+    s.save(prefs());
+    vehicles().set_camera_view(s.camera);
+    label->set_text(camera_name(s.camera));
+}
+
+void HandedLayout::describe(ComponentTypeBuilder<HandedLayout>&) {}
+
+void HandedLayout::start() {
+    if (!Settings::load(prefs()).left_handed) return;
+    // The held buttons are the tool movements; menus and the pause button stay where they are.
+    scene().for_each_object([](GameObject* o) {
+        auto* b = o->find_component<Button>();
+        auto* rt = o->find_component<RectTransform>();
+        if (!b || !rt || b->press.empty()) return;
+        const float lo = rt->anchor_min.x, hi = rt->anchor_max.x;
+        rt->anchor_min.x = 1 - hi;
+        rt->anchor_max.x = 1 - lo;
+        rt->pivot.x = 1 - rt->pivot.x;
+        rt->position.x = -rt->position.x;
+    });
+}
+
+}  // namespace game

@@ -1,0 +1,64 @@
+#pragma once
+// The main menu's settings: on-screen control size, left-handed layout, steering sensitivity
+// and the wheel's dead zone, the camera, and the key and pad bindings (one BindingRow each).
+// Every change goes to the prefs store at once.
+#include <string>
+
+#include "platform/core/registry.h"
+#include "platform/ui/ui.h"
+
+namespace game {
+
+class OptionsPanel : public platform::Behaviour {
+public:
+    static void describe(platform::ComponentTypeBuilder<OptionsPanel>& t);
+    void start() override;
+    void update() override;
+
+    void controlsize(int step);
+    void lefthanded();
+    void camera(int view);
+    void resetcontrols();
+
+    platform::Ref<platform::Slider> sensitivity;
+    platform::Ref<platform::Slider> deadzone;
+    platform::Ref<platform::Text> sizelabel;
+    platform::Ref<platform::Text> handlabel;
+    platform::Ref<platform::Text> cameralabel;
+    platform::Ref<platform::Text> message;
+
+private:
+    void show();
+};
+
+// One action's row: its keys and pad buttons, and a press that waits for a new one.
+class BindingRow : public platform::Behaviour {
+public:
+    static void describe(platform::ComponentTypeBuilder<BindingRow>& t);
+    void update() override;
+    void capture();
+
+    std::string action;
+    platform::Ref<platform::Text> label;
+};
+
+// The HUD's camera button (and its key): follow, near follow, high view in turn.
+class CameraChoice : public platform::Behaviour {
+public:
+    static void describe(platform::ComponentTypeBuilder<CameraChoice>& t);
+    void start() override;
+    void next();
+
+    platform::Ref<platform::Text> label;
+};
+
+// Left-handed players get the tool buttons on the left; the driving controls go right.
+class HandedLayout : public platform::Behaviour {
+public:
+    static void describe(platform::ComponentTypeBuilder<HandedLayout>& t);
+    void start() override;
+};
+
+const char* camera_name(int view);
+
+}  // namespace game
