@@ -58,7 +58,10 @@ bool obb_overlap(const Obb& a, const Obb& b) {
 
 bool same_pose(Vec3 p, Quat q, Vec3 p2, Quat q2) {
     const Vec3 d = p - p2;
-    return glm::dot(d, d) < 1e-10f && std::abs(glm::dot(q, q2)) > 1 - 1e-7f;
+    // Bullet's rotations are a few ulps off unit length: the raw dot of a rotation with itself
+    // can fall under the threshold, which took every step for a teleport and held the body.
+    return glm::dot(d, d) < 1e-10f &&
+           (q == q2 || std::abs(glm::dot(glm::normalize(q), glm::normalize(q2))) > 1 - 1e-7f);
 }
 
 // How far a part may sink into the static world before it counts as entering it: tool parts
