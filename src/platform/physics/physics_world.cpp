@@ -313,10 +313,7 @@ void PhysicsWorld::sync_bodies(float dt) {
     Impl& im = *impl_;
     auto& lists = im.boxes_of_body;
     if (lists.size() < bodies_.size()) lists.resize(bodies_.size());
-    for (size_t i = 0; i < bodies_.size(); ++i) {
-        lists[i].clear();
-        bodies_[i]->physics_order = bodies_[i]->physics_order;  // order is fixed at add()
-    }
+    for (size_t i = 0; i < bodies_.size(); ++i) lists[i].clear();
     // Each body's usable solid boxes, in scene order.
     for (BoxCollider* c : colliders_) {
         if (c->is_trigger || !usable(*c)) continue;

@@ -92,7 +92,8 @@ void VehicleController::describe(ComponentTypeBuilder<VehicleController>& t) {
         .field("wheels", &VehicleController::wheels)
         .field("wheel_radius", &VehicleController::wheel_radius)
         .field("suspension", &VehicleController::suspension)
-        .field("facing", &VehicleController::facing);
+        .field("facing", &VehicleController::facing)
+        .field("drivable", &VehicleController::drivable);
 }
 
 VehicleController::~VehicleController() = default;
@@ -101,7 +102,9 @@ Vec3 VehicleController::drive_forward() const {
     return object().forward() * (facing < 0 ? -1.0f : 1.0f);
 }
 
-void VehicleController::on_enable() { platform::vehicles().became_active(*this); }
+void VehicleController::on_enable() {
+    if (drivable) platform::vehicles().became_active(*this);
+}
 void VehicleController::on_disable() { platform::vehicles().became_inactive(*this); }
 
 namespace {

@@ -168,6 +168,16 @@ TEST_F(Driving, CoastingUnderDragFollowsTheLaw) {
     EXPECT_NEAR(comp<VehicleController>("car").speed(), expected, 0.15f * v0);
 }
 
+TEST_F(Driving, AParkedMachineStandsOnItsWheelsAndIsNeverDriven) {
+    yard_with(R"(, "drivable": false)");
+    frames(60);
+    EXPECT_FALSE(engine().vehicles().active_vehicle());
+    const Vec3 rest = car().position();
+    EXPECT_NEAR(rest.y, 0, 0.06);
+    drive(1, 1, 2);
+    EXPECT_LT(glm::length(car().position() - rest), 0.01f);
+}
+
 TEST_F(Driving, TracksTurnOnTheSpot) {
     yard_with(R"(, "steering": "tracks", "turn_rate": 45)");
     frames(30);
