@@ -69,7 +69,7 @@ bool same_pose(Vec3 p, Quat q, Vec3 p2, Quat q2) {
 // parts' relative poses with a little float noise).
 bool near(const btTransform& a, const btTransform& b) {
     return (a.getOrigin() - b.getOrigin()).length2() < 1e-8f &&
-           std::abs(a.getRotation().dot(b.getRotation())) > 1 - 1e-7f;
+           std::abs(a.getRotation().dot(b.getRotation())) > 1 - 2e-6f;
 }
 
 // How close a moving part may come to the static world: it stops just short of touching, so
