@@ -1,9 +1,11 @@
 #include "app/bindings.h"
 
+#include <algorithm>
 #include <iterator>
 #include <string>
 
 #include "platform/core/engine.h"
+#include "platform/ui/ui.h"
 
 namespace app {
 
@@ -72,6 +74,29 @@ bool capture_input(platform::Engine& e, int code) {
     if (!e.controls().offer(code)) return false;
     e.controls().save(e.prefs());
     return true;
+}
+
+std::optional<platform::Vec2> bound_button(platform::Engine& e, int code, const char* key_name) {
+    const platform::Controls::Action* action = e.controls().action_of(code);
+    std::optional<platform::Vec2> at;
+    e.scene().for_each_object([&](platform::GameObject* o) {
+        auto* b = o->find_component<platform::Button>();
+        if (!b || !o->active_in_hierarchy() || !b->enabled()) return;
+        const bool bound = action && std::find(action->buttons.begin(), action->buttons.end(),
+                                               o->name()) != action->buttons.end();
+        const bool own_key =
+            key_name && !b->key.empty() && SDL_strcasecmp(b->key.c_str(), key_name) == 0;
+        if (!bound && !own_key) return;
+        auto* rt = o->find_component<platform::RectTransform>();
+        if (!rt) return;
+        const platform::Vec2 c = e.ui().screen_rect(*rt).center();
+        for (platform::GameObject* h = e.ui().hit_test(e.scene(), c); h; h = h->parent())
+            if (h->find_component<platform::Button>()) {
+                if (h == o) at = c;  // later in scene order draws on top, so the last one wins
+                break;
+            }
+    });
+    return at;
 }
 
 }  // namespace app

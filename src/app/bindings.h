@@ -4,7 +4,10 @@
 // pad buttons are SDL's game controller buttons from Controls::kPadBase on.
 #include <SDL.h>
 
+#include <optional>
+
 #include "platform/core/controls.h"
+#include "platform/core/math.h"
 
 namespace platform {
 class Engine;
@@ -23,5 +26,8 @@ void load_controls(platform::Engine& e);
 // A key or pad button pressed: a waiting capture takes it, and a binding it makes is stored at
 // once. False when no capture waited.
 bool capture_input(platform::Engine& e, int code);
+// Where a key or pad button presses: the centre of the topmost shown button that its action
+// holds (or that carries the key's name as its own key) and that a press there would reach.
+std::optional<platform::Vec2> bound_button(platform::Engine& e, int code, const char* key_name);
 
 }  // namespace app

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <vector>
@@ -194,35 +195,11 @@ public:
             return;
         }
         if (capture_input(engine_, code)) return;
-        platform::Controls& controls = engine_.controls();
         if (!engine_.has_scene() || keys_.count(f)) return;
-        const platform::Controls::Action* action = controls.action_of(code);
-        platform::Vec2 at{};
-        bool found = false;
-        engine_.scene().for_each_object([&](platform::GameObject* o) {
-            auto* b = o->find_component<platform::Button>();
-            if (!b || !o->active_in_hierarchy() || !b->enabled()) return;
-            const bool bound = action && std::find(action->buttons.begin(), action->buttons.end(),
-                                                   o->name()) != action->buttons.end();
-            const bool own_key =
-                key_name && !b->key.empty() && SDL_strcasecmp(b->key.c_str(), key_name) == 0;
-            if (!bound && !own_key) return;
-            auto* rt = o->find_component<platform::RectTransform>();
-            if (!rt) return;
-            const platform::Vec2 c = engine_.ui().screen_rect(*rt).center();
-            for (platform::GameObject* h = engine_.ui().hit_test(engine_.scene(), c); h;
-                 h = h->parent())
-                if (h->find_component<platform::Button>()) {
-                    if (h == o) {
-                        at = c;  // later in scene order draws on top, so the last one wins
-                        found = true;
-                    }
-                    break;
-                }
-        });
-        if (!found) return;
-        keys_[f] = at;
-        add(Kind::Down, f, at);
+        const std::optional<platform::Vec2> at = bound_button(engine_, code, key_name);
+        if (!at) return;
+        keys_[f] = *at;
+        add(Kind::Down, f, *at);
     }
 
     // The driving controls in use this frame, or null.
