@@ -115,6 +115,14 @@ struct PhysicsWorld::Impl {
     // Scratch lists kept between steps so that a steady step allocates nothing.
     std::vector<std::vector<BoxCollider*>> boxes_of_body;
     std::vector<std::vector<BoxCollider*>> candidates;  // every solid box of each body
+    struct TriggerBox {
+        Obb box;
+        uint32_t version = 0;
+        Vec3 center{0, 0, 0};
+        Vec3 size{0, 0, 0};
+        bool known = false;
+    };
+    std::vector<TriggerBox> trigger_boxes;  // beside triggers_, same order
     std::vector<std::vector<Obb>> obbs_of_body;
     std::vector<std::pair<Vec3, Quat>> chain;
 
@@ -549,6 +557,7 @@ void PhysicsWorld::refresh_membership() {
     Impl& im = *impl_;
     static_boxes_.clear();
     triggers_.clear();
+    im.trigger_boxes.clear();
     if (im.candidates.size() < bodies_.size()) im.candidates.resize(bodies_.size());
     for (auto& c : im.candidates) c.clear();
     for (BoxCollider* c : colliders_) {
@@ -680,10 +689,22 @@ void PhysicsWorld::dispatch_triggers() {
         for (BoxCollider* c : im.boxes_of_body[i]) obbs[i].push_back(obb_of(*c));
     }
     next_.clear();
-    for (BoxCollider* t : triggers_) {
+    if (im.trigger_boxes.size() != triggers_.size()) im.trigger_boxes.assign(triggers_.size(), {});
+    for (size_t k = 0; k < triggers_.size(); ++k) {
+        BoxCollider* t = triggers_[k];
         if (!usable(*t)) continue;
         Rigidbody* own = cached_body(*t);
-        const Obb vol = obb_of(*t);
+        // A volume that did not move keeps its box from the step before.
+        Impl::TriggerBox& tb = im.trigger_boxes[k];
+        const uint32_t version = t->game_object().transform().world_version();
+        if (!tb.known || tb.version != version || tb.center != t->center || tb.size != t->size) {
+            tb.box = obb_of(*t);
+            tb.version = version;
+            tb.center = t->center;
+            tb.size = t->size;
+            tb.known = true;
+        }
+        const Obb& vol = tb.box;
         for (size_t i = 0; i < bodies_.size(); ++i) {
             Rigidbody* b = bodies_[i];
             if (b == own) continue;  // a body's own sensors do not trigger on it

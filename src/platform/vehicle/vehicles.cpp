@@ -291,7 +291,8 @@ void VehicleController::fixed_update(float dt) {
         chassis.setAngularVelocity(w);
     }
     if (throttle != 0 || steer_in != 0) chassis.activate(true);
-    pose_wheels(*r, game_object().transform());
+    // A frozen machine's wheels stay where they were.
+    if (!body->is_kinematic) pose_wheels(*r, game_object().transform());
 }
 
 void Hitch::describe(ComponentTypeBuilder<Hitch>& t) {
