@@ -12,6 +12,7 @@
 #include "platform/physics/bullet_bridge.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
+#include "platform/vehicle/vehicle_bridge.h"
 
 namespace platform {
 
@@ -79,6 +80,10 @@ struct VehicleRig : btActionInterface {
     }
     void debugDraw(btIDebugDraw* d) override { vehicle.debugDraw(d); }
 };
+
+const btRaycastVehicle* raycast_vehicle(const PhysicsBody& b) {
+    return b.action ? &static_cast<const VehicleRig*>(b.action.get())->vehicle : nullptr;
+}
 
 void VehicleController::describe(ComponentTypeBuilder<VehicleController>& t) {
     t.field("max_speed", &VehicleController::max_speed)
@@ -286,7 +291,8 @@ void VehicleController::fixed_update(float dt) {
         chassis.setAngularVelocity(w);
     }
     if (throttle != 0 || steer_in != 0) chassis.activate(true);
-    pose_wheels(*r, game_object().transform());
+    // A frozen machine's wheels stay where they were.
+    if (!body->is_kinematic) pose_wheels(*r, game_object().transform());
 }
 
 void Hitch::describe(ComponentTypeBuilder<Hitch>& t) {
