@@ -37,6 +37,8 @@ void OptionsPanel::start() {
     show();
 }
 
+void OptionsPanel::on_disable() { controls().cancel_capture(); }
+
 void OptionsPanel::show() {
     static const char* const sizes[] = {"Small", "Medium", "Large"};
     const Settings s = Settings::load(prefs());

@@ -14,6 +14,8 @@ public:
     static void describe(platform::ComponentTypeBuilder<OptionsPanel>& t);
     void start() override;
     void update() override;
+    // Leaving the panel leaves no capture waiting for a key.
+    void on_disable() override;
 
     void controlsize(int step);
     void lefthanded();

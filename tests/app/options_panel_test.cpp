@@ -64,6 +64,10 @@ TEST_F(OptionsPanel, EveryOptionAndBindingSurvivesARestart) {
         h->frames(1);
         EXPECT_EQ(text_of(*h, "OptionsMessage"), "U already does Lift up");
         EXPECT_EQ(text_of(*h, "BindbrakeLabel"), "Space / Pad A / Pad LB / Pad RB");
+        // Leaving the panel while a capture waits: the next key does nothing there.
+        h->script("1.4 click Bindpause\n1.5 click OptionsBack\n", 0.1);
+        EXPECT_FALSE(app::capture_input(h->engine(), SDL_SCANCODE_K));
+        EXPECT_TRUE(h->engine().controls().holds("pause", SDL_SCANCODE_ESCAPE));
         ASSERT_TRUE(h->prefs().flush());
     }
     auto h = start();

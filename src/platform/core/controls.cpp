@@ -77,7 +77,10 @@ void Controls::begin_capture(std::string_view action) {
     message_ = "Press a key or a pad button for " + a->label;
 }
 
-void Controls::cancel_capture() { capturing_.clear(); }
+void Controls::cancel_capture() {
+    capturing_.clear();
+    message_.clear();
+}
 
 bool Controls::offer(int code) {
     if (capturing_.empty()) return false;

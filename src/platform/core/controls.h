@@ -44,6 +44,7 @@ public:
 
     // A capture waits for the next code the front end offers.
     void begin_capture(std::string_view action);
+    // Stops waiting, and forgets the last message.
     void cancel_capture();
     const std::string& capturing() const { return capturing_; }
     // True when a capture took the code (bound or refused): it then does nothing else.
