@@ -1,13 +1,17 @@
 // A recorded run is a script: played back from the same start it must give the same run, line
 // for line of the trace, and end on the same panel with the same coins.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "../support/harness.h"
+#include "app/replays.h"
+#include "menu/ReplaySave.h"
 #include "platform/runtime/recorder.h"
 
 namespace {
@@ -132,6 +136,46 @@ TEST(AppReplay, MalformedRecordedLinesAreRefusedWhenRead) {
         EXPECT_FALSE(h.runner().load_script(line, err));
         EXPECT_NE(err.find("line 1"), std::string::npos) << err;
     }
+}
+
+// The level-complete panel's button keeps the run in the player's folder, a new file each
+// time, and says so; where the folder cannot be made it says the replay was not saved.
+TEST(AppReplay, SaveReplayKeepsTheRunInTheFolderAndSaysWhetherItDid) {
+    namespace fs = std::filesystem;
+    std::string pattern = (fs::temp_directory_path() / "sitework-replays-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const fs::path dir = pattern;
+    sw_test::Harness h;
+    h.load("gameplayForklift");
+    platform::Recorder rec(h.engine());
+    fs::path folder = dir / "replays";
+    h.engine().app().set_replay_saver([&] { return app::save_replay_into(rec, folder.string()); });
+    h.script("0.3 click instructionok\n", 0.2);
+    platform::ObjectRef button = h.find("savereplay");
+    auto* saver = button.ptr()->find_component<game::ReplaySave>();
+    const platform::Ref<platform::Text> label = saver->label;
+    saver->save();
+    saver->save();
+    EXPECT_EQ(label->get_text(), "Replay saved");
+    std::vector<fs::path> files;
+    for (const auto& f : fs::directory_iterator(folder)) files.push_back(f.path());
+    ASSERT_EQ(files.size(), 2u);
+    std::ofstream(dir / "taken") << "a file where the folder should be";
+    folder = dir / "taken";
+    testing::internal::CaptureStderr();
+    saver->save();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(label->get_text(), "Not saved");
+    EXPECT_NE(said.find("replay not saved"), std::string::npos) << said;
+
+    // What was kept reads back as a script.
+    const std::string kept = read(files[0].string());
+    EXPECT_NE(kept.find(" pointer-down "), std::string::npos);
+    sw_test::Harness replay;
+    std::string err;
+    EXPECT_TRUE(replay.runner().load_script(kept, err)) << err;
+    std::error_code ec;
+    fs::remove_all(dir, ec);
 }
 
 }  // namespace
