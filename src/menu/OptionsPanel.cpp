@@ -114,11 +114,12 @@ void HandedLayout::describe(ComponentTypeBuilder<HandedLayout>&) {}
 
 void HandedLayout::start() {
     if (!Settings::load(prefs()).left_handed) return;
-    // The held buttons are the tool movements; menus and the pause button stay where they are.
+    // The held buttons (something on press, something on release) are the tool movements;
+    // menus and the pause button stay where they are.
     scene().for_each_object([](GameObject* o) {
         auto* b = o->find_component<Button>();
         auto* rt = o->find_component<RectTransform>();
-        if (!b || !rt || b->press.empty()) return;
+        if (!b || !rt || b->press.empty() || b->release.empty()) return;
         const float lo = rt->anchor_min.x, hi = rt->anchor_max.x;
         rt->anchor_min.x = 1 - hi;
         rt->anchor_max.x = 1 - lo;

@@ -34,7 +34,7 @@ std::vector<Placed> hud_buttons(sw_test::Harness& h) {
         auto* b = o->find_component<platform::Button>();
         auto* rt = o->find_component<platform::RectTransform>();
         if (!b || !rt) return;
-        const bool tool = !b->press.empty();
+        const bool tool = !b->press.empty() && !b->release.empty();
         const std::string& n = o->name();
         if (!tool && n != "pausebtn" && n != "PauseButton" && n != "CameraView" && n != "Horn")
             return;
