@@ -124,6 +124,11 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
             return false;
         }
     }
+    // Autoplay steers through its own runs; what it does is already in content/solutions.
+    if (o.autoplay && !o.record_file.empty()) {
+        error = "--record does not go with --autoplay";
+        return false;
+    }
     return true;
 }
 

@@ -19,7 +19,7 @@ TEST(AppOptions, ReadsTheWindowFlags) {
     app::Options o;
     std::string error;
     ASSERT_TRUE(parse({"--has-window", "--size", "800x600", "--screenshot", "shot.png", "--mobile",
-                       "--scene", "mainmenu", "--seconds", "1.5"},
+                       "--scene", "mainmenu", "--seconds", "1.5", "--record", "run.txt"},
                       o, error))
         << error;
     EXPECT_TRUE(o.has_window);
@@ -29,6 +29,7 @@ TEST(AppOptions, ReadsTheWindowFlags) {
     EXPECT_TRUE(o.mobile);
     EXPECT_EQ(o.start_scene, "mainmenu");
     EXPECT_DOUBLE_EQ(o.seconds, 1.5);
+    EXPECT_EQ(o.record_file, "run.txt");
     EXPECT_FALSE(o.headless);
 }
 
@@ -54,7 +55,9 @@ TEST(AppOptions, RejectsBadValues) {
         {"--size", "64x4294967360"},
         {"--size", "100000x100000"},
         {"--size", "x64"},
-        {"--size", " 64x64"}};
+        {"--size", " 64x64"},
+        {"--record"},
+        {"--autoplay", "--record", "run.txt"}};
     for (const auto& args : bad) {
         app::Options o;
         std::string error;
