@@ -293,6 +293,7 @@ bool HeadlessRunner::execute(const ScriptCommand& c) {
     if (c.verb == "drive") {
         double t, s;
         if (!num(a[0], t) || !num(a[1], s)) return fail(c, "expected numbers");
+        engine_.vehicles().input().brake = false;
         engine_.vehicles().input().throttle = static_cast<float>(t);
         engine_.vehicles().input().steer = static_cast<float>(s);
         return true;
@@ -379,6 +380,7 @@ bool HeadlessRunner::steer_drive() {
     VehicleInput& in = engine_.vehicles().input();
     auto finish = [&](bool brake) {
         in = VehicleInput{};
+        // The vehicle is left braking until the script drives again.
         in.brake = brake;
         shift_ += now() - d.started;
         d.active = false;
@@ -399,12 +401,10 @@ bool HeadlessRunner::steer_drive() {
         Vec3 goal = d.goal;
         BoxCollider* tv = nullptr;
         if (!d.point) {
+            // A target that hides or goes the moment it is reached (a stone pile taken onto
+            // the fork) has been reached: the game reacted to the touch.
             GameObject* t = engine_.scene().find_active(d.target).ptr();
-            if (!t) {
-                d.active = false;
-                in = VehicleInput{};
-                return fail(d.cmd, "'" + d.target + "' is gone");
-            }
+            if (!t) return finish(true);
             tv = volume_of(t, true);
             if (!tv) tv = volume_of(t, false);
             goal = tv ? tv->world_center() : t->transform().position();
