@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 
@@ -43,6 +44,13 @@ inline std::string content_copy() {
         const auto at = build.find('[');
         build.insert(at + 1, "\"fuzz\", ");
         write_file(copy / "build.json", build);
+        // Procedural textures are made pixel by pixel on every load; at their real sizes they
+        // would take most of each run. Tiny ones exercise the same code.
+        std::ifstream assets_in(real / "assets.json");
+        nlohmann::json assets = nlohmann::json::parse(assets_in);
+        for (auto& t : assets["textures"])
+            if (t.contains("size")) t["size"] = 4;
+        write_file(copy / "assets.json", assets.dump());
         return copy.string();
     }();
     return dir;
