@@ -14,21 +14,14 @@
 #include "state/register_game.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const platform::Registry* registry = [] {
-        auto* r = new platform::Registry;
-        game::register_game_components(*r);
-        return r;
-    }();
-    const std::string dir = sw_fuzz::content_copy();
-    const auto [scene_text, prefab_text] = sw_fuzz::split(data, size);
-    sw_fuzz::write_file(dir + "/scenes/fuzz.json", scene_text);
-    sw_fuzz::write_file(dir + "/prefabs/fuzz.json", prefab_text);
+    platform::Registry& registry = sw_fuzz::game_registry();
+    const std::string dir = sw_fuzz::write_scene_input(data, size);
 
     // A fresh content reader each time: it keeps what it parsed.
     platform::Content content(dir, {SITEWORK_GENERATED_DIR});
     platform::Scene scene("fuzz");
     std::vector<std::string> errors;
-    const bool ok = platform::load_scene_file("fuzz", scene, *registry, content, errors);
+    const bool ok = platform::load_scene_file("fuzz", scene, registry, content, errors);
     if (ok != errors.empty()) std::abort();
     return 0;
 }

@@ -12,22 +12,15 @@
 #include "state/register_game.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static platform::Registry* registry = [] {
-        auto* r = new platform::Registry;
-        game::register_game_components(*r);
-        return r;
-    }();
-    const std::string dir = sw_fuzz::content_copy();
-    const auto [scene_text, prefab_text] = sw_fuzz::split(data, size);
-    sw_fuzz::write_file(dir + "/scenes/fuzz.json", scene_text);
-    sw_fuzz::write_file(dir + "/prefabs/fuzz.json", prefab_text);
+    platform::Registry& registry = sw_fuzz::game_registry();
+    const std::string dir = sw_fuzz::write_scene_input(data, size);
 
-    registry->reset_statics();
+    registry.reset_statics();
     platform::EngineOptions o;
     o.content_dir = dir;
     o.asset_dirs = {SITEWORK_GENERATED_DIR};
     o.capture_log = true;
-    platform::Engine engine(*registry, nullptr, o);
+    platform::Engine engine(registry, nullptr, o);
     platform::HeadlessRunner runner(engine);
     std::vector<std::string> errors;
     engine.load_scene_now("fuzz", &errors);

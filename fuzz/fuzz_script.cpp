@@ -11,17 +11,13 @@
 #include "state/register_game.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static platform::Registry* registry = [] {
-        auto* r = new platform::Registry;
-        game::register_game_components(*r);
-        return r;
-    }();
-    registry->reset_statics();
+    platform::Registry& registry = sw_fuzz::game_registry();
+    registry.reset_statics();
     platform::EngineOptions o;
     o.content_dir = std::string(SITEWORK_SOURCE_DIR) + "/content";
     o.asset_dirs = {SITEWORK_GENERATED_DIR};
     o.capture_log = true;
-    platform::Engine engine(*registry, nullptr, o);
+    platform::Engine engine(registry, nullptr, o);
     platform::HeadlessRunner runner(engine);
     const std::string text(reinterpret_cast<const char*>(data), size);
     std::string error;

@@ -10,6 +10,9 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/registry.h"
+#include "state/register_game.h"
+
 #ifndef SITEWORK_SOURCE_DIR
 #define SITEWORK_SOURCE_DIR "."
 #endif
@@ -62,6 +65,26 @@ inline std::pair<std::string_view, std::string_view> split(const uint8_t* data, 
     const auto nul = all.find('\0');
     if (nul == std::string_view::npos) return {all, {}};
     return {all.substr(0, nul), all.substr(nul + 1)};
+}
+
+// The game's registry, made once.
+inline platform::Registry& game_registry() {
+    static platform::Registry* r = [] {
+        auto* reg = new platform::Registry;
+        game::register_game_components(*reg);
+        return reg;
+    }();
+    return *r;
+}
+
+// Writes an input into the content copy as the scene "fuzz" and, after a NUL byte, the prefab
+// "fuzz" it may use; returns the content folder.
+inline std::string write_scene_input(const uint8_t* data, size_t size) {
+    const std::string dir = content_copy();
+    const auto [scene_text, prefab_text] = split(data, size);
+    write_file(dir + "/scenes/fuzz.json", scene_text);
+    write_file(dir + "/prefabs/fuzz.json", prefab_text);
+    return dir;
 }
 
 }  // namespace sw_fuzz

@@ -13,24 +13,15 @@
 #include <vector>
 
 #include "../support/child.h"
+#include "../support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 
-class GameProcess : public ::testing::Test {
+class GameProcess : public sw_test::TempDirTest {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "sitework-run-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    std::string at(const std::string& name) const { return (dir_ / name).string(); }
     void write(const std::string& name, const std::string& text) const {
         fs::create_directories(fs::path(at(name)).parent_path());
         std::ofstream(at(name), std::ios::binary) << text;
@@ -38,8 +29,6 @@ protected:
     sw_test::ChildRun run(const std::vector<std::string>& args) {
         return sw_test::run_game(args, dir_.string(), 60);
     }
-
-    fs::path dir_;
 };
 
 TEST_F(GameProcess, ABadNumberEndsTheRunAtOnceWithCode2) {

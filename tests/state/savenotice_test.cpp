@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "../support/harness.h"
+#include "../support/temp_dir.h"
 #include "state/keys.h"
 
 namespace game {
@@ -19,17 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class SaveNotice : public ::testing::Test {
+class SaveNotice : public sw_test::TempDirTest {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "sitework-notice-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
     std::unique_ptr<sw_test::Harness> game_on(const std::string& path) {
         return std::make_unique<sw_test::Harness>(sw_test::default_options(),
                                                   std::make_unique<platform::Prefs>(path, diag_));
@@ -40,7 +32,6 @@ protected:
         return o ? o.ptr()->find_component<platform::Text>()->get_text() : "";
     }
 
-    fs::path dir_;
     std::ostringstream diag_;
 };
 
