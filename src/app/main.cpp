@@ -121,23 +121,30 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    int rc = 0;
-    if (o.autoplay) {
-        rc = app::run_autoplay(engine);
-    } else if (o.headless || !app::window_supported()) {
-        if (!o.headless)
-            std::printf("sitework: no window front end in this build; running headless\n");
+    // A scripted run: autoplay, or an input script played to its end (or for --seconds).
+    auto scripted = [&]() -> int {
+        if (o.autoplay) return app::run_autoplay(engine);
         platform::HeadlessRunner runner(engine);
         if (!o.script_file.empty() && !runner.load_script_file(o.script_file, err)) {
             std::fprintf(stderr, "sitework: %s\n", err.c_str());
             return 2;
         }
         const double seconds = o.seconds >= 0 ? o.seconds : (o.script_file.empty() ? 10.0 : -1);
-        bool ok = seconds >= 0 ? runner.run_until(seconds) : runner.run_script(1.0);
-        if (!ok) rc = 3;
-        if (engine.load_failed()) rc = 1;
+        const bool ok = seconds >= 0 ? runner.run_until(seconds) : runner.run_script(1.0);
+        int code = ok ? 0 : 3;
+        if (engine.load_failed()) code = 1;
+        return code;
+    };
+
+    int rc = 0;
+    if (o.headless || !app::window_supported()) {
+        if (!o.headless)
+            std::printf("sitework: no window front end in this build; running headless\n");
+        rc = scripted();
         if (!o.screenshot.empty() && app::write_screenshot(engine, o.screenshot) != 0 && rc == 0)
             rc = 1;
+    } else if (o.autoplay || !o.script_file.empty()) {
+        rc = app::run_window(engine, o, scripted);
     } else {
         rc = app::run_window(engine, o);
     }

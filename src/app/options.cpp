@@ -13,11 +13,14 @@ const char* usage() {
     return "usage: sitework [--headless] [--seconds N] [--prefs FILE] [--no-ads] [--mobile]\n"
            "                [--script FILE] [--trace] [--log FILE|-] [--scene NAME]\n"
            "                [--screenshot FILE] [--size WxH] [--content DIR]\n"
+           "                [--autoplay] [--fullscreen] [--fps] [--msaa on|off] [--no-shadows]\n"
            "       sitework --describe SCENE\n"
            "       sitework --check-content\n"
            "       sitework --has-window   (exit status 0 when a window can be opened)\n"
            "With --headless, --screenshot draws the last frame offscreen; without a display\n"
-           "SDL's offscreen driver is used (or run the window under xvfb-run).\n";
+           "SDL's offscreen driver is used (or run the window under xvfb-run).\n"
+           "In the window, F11 switches full screen, F3 shows the frame time, and --script or\n"
+           "--autoplay play at normal speed so that the run can be watched.\n";
 }
 
 namespace {
@@ -68,7 +71,20 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
             o.autoplay = true;
         else if (a == "--has-window")
             o.has_window = true;
-        else if (a == "--prefs") {
+        else if (a == "--fullscreen")
+            o.fullscreen = true;
+        else if (a == "--fps")
+            o.fps = true;
+        else if (a == "--no-shadows")
+            o.no_shadows = true;
+        else if (a == "--msaa") {
+            if (!value(v)) return false;
+            if (v != "on" && v != "off") {
+                error = "--msaa takes on or off";
+                return false;
+            }
+            o.msaa = v == "on" ? Msaa::On : Msaa::Off;
+        } else if (a == "--prefs") {
             if (!value(o.prefs_file)) return false;
         } else if (a == "--script") {
             if (!value(o.script_file)) return false;

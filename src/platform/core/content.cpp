@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 namespace platform {
@@ -11,9 +12,11 @@ namespace fs = std::filesystem;
 Content::Content(std::string content_dir, std::vector<std::string> asset_dirs)
     : dir_(std::move(content_dir)), asset_dirs_(std::move(asset_dirs)) {}
 
+Content::~Content() = default;
+
 const nlohmann::json* Content::json_file(const std::string& path, std::string& error) {
     auto it = files_.find(path);
-    if (it != files_.end()) return &it->second;
+    if (it != files_.end()) return it->second.get();
     std::ifstream in(path);
     if (!in) {
         error = path + ": cannot be read";
@@ -22,8 +25,8 @@ const nlohmann::json* Content::json_file(const std::string& path, std::string& e
     std::stringstream ss;
     ss << in.rdbuf();
     try {
-        auto j = nlohmann::json::parse(ss.str());
-        return &files_.emplace(path, std::move(j)).first->second;
+        auto j = std::make_unique<nlohmann::json>(nlohmann::json::parse(ss.str()));
+        return files_.emplace(path, std::move(j)).first->second.get();
     } catch (const nlohmann::json::exception& e) {
         // Not only syntax: a number too large for a double (1e400) is an out_of_range error.
         error = path + ": not valid JSON: " + e.what();

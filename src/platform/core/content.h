@@ -4,7 +4,7 @@
 // content/assets.json holds the textures, materials and clips every scene can use.
 #include <map>
 #include <memory>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +16,7 @@ namespace platform {
 class Content {
 public:
     Content(std::string content_dir, std::vector<std::string> asset_dirs);
+    ~Content();
 
     const std::string& dir() const { return dir_; }
     // Reads build.json; errors name the file.
@@ -44,7 +45,7 @@ private:
     std::vector<std::string> asset_dirs_;
     std::vector<std::string> scenes_;
     bool build_read_ = false;
-    std::map<std::string, nlohmann::json> files_;
+    std::map<std::string, std::unique_ptr<nlohmann::json>> files_;
     std::map<std::string, std::shared_ptr<Texture>> textures_;
     std::map<std::string, std::shared_ptr<AudioClip>> clips_;
 };
