@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     platform::Registry& registry = sw_fuzz::game_registry();
     registry.reset_statics();
     platform::EngineOptions o;
-    o.content_dir = std::string(SITEWORK_SOURCE_DIR) + "/content";
+    o.content_dir = sw_fuzz::content_copy();
     o.asset_dirs = {SITEWORK_GENERATED_DIR};
     o.capture_log = true;
     platform::Engine engine(registry, nullptr, o);
