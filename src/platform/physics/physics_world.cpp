@@ -72,6 +72,14 @@ bool near(const btTransform& a, const btTransform& b) {
            std::abs(a.getRotation().dot(b.getRotation())) > 1 - 2e-6f;
 }
 
+// Bullet rounds a box's corners by its collision margin, outside the box it is given: the
+// margin comes off the dimensions so that the solid box is exactly the collider's size.
+void size_box(btBoxShape& shape, Vec3 half) {
+    const float margin = std::min(0.04f, 0.5f * std::min(half.x, std::min(half.y, half.z)));
+    shape.setMargin(margin);
+    shape.setImplicitShapeDimensions(to_bt(half - Vec3(margin)));
+}
+
 // How close a moving part may come to the static world: it stops just short of touching, so
 // a bucket set down on the ground never props its own machine up.
 constexpr float kToolSkin = -0.03f;
@@ -401,7 +409,7 @@ void PhysicsWorld::sync_bodies(float dt) {
             const btTransform local = inv * cw;
             if (rebuilt || half != part.half) {
                 part.half = half;
-                part.shape.setImplicitShapeDimensions(to_bt(half));
+                size_box(part.shape, half);
                 part.shape.setLocalScaling(btVector3(1, 1, 1));
                 shape_changed = true;
             }
@@ -543,7 +551,7 @@ void PhysicsWorld::sync_statics() {
             s.rot = rot;
             if (half != s.half) {
                 s.half = half;
-                s.shape.setImplicitShapeDimensions(to_bt(half));
+                size_box(s.shape, half);
             }
             s.body->setWorldTransform(btTransform(to_bt(rot), to_bt(pos)));
         }
@@ -593,6 +601,8 @@ void PhysicsWorld::step(float dt) {
     ++steps_;
     sync_statics();
     sync_bodies(dt);
+    parts_moving_ = false;
+    for (auto& b : impl_->bodies) parts_moving_ = parts_moving_ || (b->in_world && b->parts_moved);
     impl_->world.stepSimulation(dt, 0, dt);
     write_back();
     dispatch_triggers();

@@ -396,7 +396,10 @@ void VehicleSound::update() {
                      idle_pitch + (top_pitch - idle_pitch) * revs_);
 
     // The pump keeps running a moment after a part stops, so a held button does not stutter.
-    still_ = live && body->parts_moving() ? 0 : still_ + dt;
+    // A parked machine at a dig site is nobody's active vehicle: its parts count all the same.
+    const bool moving = v ? live && body->parts_moving()
+                          : Engine::has_current() && Engine::current().physics().parts_moving();
+    still_ = moving ? 0 : still_ + dt;
     if (still_ < 0.12f) {
         if (!hydraulics->playing()) hydraulics->play();
     } else if (hydraulics->playing()) {

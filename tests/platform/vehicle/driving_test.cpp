@@ -139,6 +139,14 @@ TEST_F(Driving, WallsAndOtherVehiclesStopIt) {
         << "the parked van is shoved, not driven through";
 }
 
+TEST_F(Driving, ABoxRestsOnTheGroundAtItsOwnSize) {
+    // Bullet's collision margin must not make a body stand off the ground.
+    yard_with("", R"(,{"name": "crate", "position": [5, 2, 0], "components": [
+        {"type": "Rigidbody", "mass": 50}, {"type": "BoxCollider", "center": [0, 0.5, 0]}]})");
+    frames(180);
+    EXPECT_NEAR(find("crate").position().y, 0, 0.01);
+}
+
 TEST_F(Driving, LongTurnsAtSpeedNeverStopDead) {
     // Its own rotation, written back every step, is never mistaken for a teleport (which
     // starts a body at rest).
@@ -324,6 +332,14 @@ TEST_F(Tools, EngineAndHydraulicsFollowWhatTheMachineDoes) {
     engine().vehicles().input() = {};
     frames(240);
     EXPECT_LT(engine_src.pitch(), idle + 0.1f);
+    // Parked (nobody's active vehicle), its arm still runs the pump.
+    comp<VehicleController>("machine").drivable = false;
+    find("machine").hide();
+    find("machine").show();
+    frames(30);
+    ASSERT_FALSE(engine().vehicles().active_vehicle());
+    lift(0.02f, 10);
+    EXPECT_TRUE(pump.playing());
 }
 
 }  // namespace
