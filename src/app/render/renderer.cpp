@@ -323,22 +323,96 @@ void Renderer::label(std::string_view text, const Rect& r, float px, Color c, Al
     quad({at, c, t->texture, true});
 }
 
+namespace {
+
+// The game's one UI theme: every screen's panels, buttons and counters take their look from
+// here by name, so the three modes, the menu and the garages cannot drift apart.
+struct Look {
+    Color fill;
+    Color edge;        // a rim inside the edge; transparent for none
+    float radius = 0;  // canvas units; a circle when at least half the short side
+};
+
+bool look_of(std::string_view style, Look& l) {
+    if (style == "panel")
+        l = {rgb(28, 35, 51), rgb(58, 72, 100), 18};
+    else if (style == "hud")
+        l = {rgb(28, 35, 51, 225), rgb(58, 72, 100, 225), 16};
+    else if (style == "primary")
+        l = {rgb(245, 184, 25), rgb(255, 214, 90), 14};
+    else if (style == "secondary")
+        l = {rgb(59, 74, 102), rgb(86, 104, 138), 14};
+    else if (style == "go")
+        l = {rgb(46, 160, 90), rgb(90, 200, 130), 14};
+    else if (style == "back")
+        l = {rgb(150, 58, 50), rgb(190, 90, 80), 14};
+    else if (style == "tool")
+        l = {rgb(245, 184, 25, 235), rgb(255, 214, 90, 235), 14};
+    else if (style == "coin")
+        l = {rgb(250, 200, 40), rgb(200, 140, 10), 1e6f};
+    else if (style == "shade")
+        l = {rgb(8, 10, 16, 170), rgb(0, 0, 0, 0), 0};
+    else
+        return false;
+    return true;
+}
+
+// The button an image belongs to: on its own object or its parent's.
+const platform::Button* button_of(const platform::GameObject* o) {
+    for (int up = 0; o && up < 2; ++up, o = o->parent())
+        if (auto* b = o->find_component<platform::Button>()) return b;
+    return nullptr;
+}
+
+Color darker(Color c, float f) { return {c.r * f, c.g * f, c.b * f, c.a}; }
+
+}  // namespace
+
 void Renderer::draw_ui(platform::Engine& e) {
     const float scale = e.ui().scale();
+    const bool desktop = !e.input().is_mobile_platform();
     // Depth first in scene order: a later sibling, and a child, draws over what came before.
     e.scene().for_each_object([&](platform::GameObject* o) {
         if (!o->is_ui() || !o->active_in_hierarchy()) return;
         auto* rt = o->find_component<platform::RectTransform>();
         if (!rt) return;
-        const Rect r = e.ui().screen_rect(*rt);
+        Rect r = e.ui().screen_rect(*rt);
+        const platform::Button* button = button_of(o);
+        // A held button sinks a little and darkens, so a press can be seen.
+        const bool held = button && button->held();
+        if (held) r = {r.min - Vec2{0, 2 * scale}, r.max - Vec2{0, 2 * scale}};
         for (auto& c : o->components()) {
             if (!c->enabled()) continue;
             if (auto* im = dynamic_cast<platform::Image*>(c.get())) {
-                if (im->color.a > 0) quad({r, im->color, texture_for(im->texture.shared())});
+                Look look;
+                if (im->color.a <= 0) continue;
+                if (!im->style.empty() && look_of(im->style, look)) {
+                    const float radius = look.radius * scale;
+                    const Color fill = held ? darker(look.fill, 0.78f) : look.fill;
+                    if (look.edge.a > 0) {
+                        quad({r, held ? darker(look.edge, 0.78f) : look.edge, 0, false, 0, 0, 0,
+                              radius});
+                        const float b = std::max(1.0f, 3 * scale);
+                        const Rect in{r.min + Vec2{b, b}, r.max - Vec2{b, b}};
+                        quad({in, fill, 0, false, 0, 0, 0, std::max(0.0f, radius - b)});
+                    } else {
+                        quad({r, fill, 0, false, 0, 0, 0, radius});
+                    }
+                } else {
+                    quad({r, held ? darker(im->color, 0.78f) : im->color,
+                          texture_for(im->texture.shared())});
+                }
             } else if (auto* tx = dynamic_cast<platform::Text*>(c.get())) {
                 label(tx->text, r, tx->size * scale, tx->color, align_from_name(tx->align), false);
             } else if (auto* sl = dynamic_cast<platform::Slider*>(c.get())) {
                 slider(*sl, r, scale);
+            } else if (auto* b = dynamic_cast<platform::Button*>(c.get());
+                       b && desktop && !b->key.empty() && b->key != "Escape") {
+                // The key that works the button, in a cap at its top right corner.
+                const float k = 26 * scale;
+                const Rect cap = box(r.max.x - k - 6 * scale, r.max.y - k - 6 * scale, k, k);
+                quad({cap, rgb(20, 24, 34, 200), 0, false, 0, 0, 0, 5 * scale});
+                label(b->key, cap, 17 * scale, rgb(255, 255, 255), Align::Center, true);
             }
         }
     });

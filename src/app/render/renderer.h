@@ -137,6 +137,7 @@ private:
         Bounds bounds;
         float world_uv = 0;
         int layer = 0;
+        bool casts = true;
         std::vector<Member> members;
     };
 

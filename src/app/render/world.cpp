@@ -94,7 +94,7 @@ void Renderer::build_batches(platform::Engine& e) {
     struct Key {
         const platform::Material* material;
         int cx, cz, layer;
-        bool world_uv;
+        bool world_uv, flat;
     };
     std::vector<Key> keys;
     std::vector<std::vector<Vertex>> vertices;
@@ -109,13 +109,16 @@ void Renderer::build_batches(platform::Engine& e) {
             const bool flat = is_flat(mr->mesh, model, area);
             // Two-sided planes stay on their own: a merged batch culls back faces.
             if (mr->mesh == platform::Mesh::Plane) continue;
-            const Key k{m, static_cast<int>(std::floor(model[3].x / kCell)),
+            const Key k{m,
+                        static_cast<int>(std::floor(model[3].x / kCell)),
                         static_cast<int>(std::floor(model[3].z / kCell)),
-                        flat ? flat_layer(area, largest_flat_) : 0, flat && m->texture};
+                        flat ? flat_layer(area, largest_flat_) : 0,
+                        flat && m->texture,
+                        flat};
             size_t i = 0;
-            while (i < keys.size() &&
-                   !(keys[i].material == k.material && keys[i].cx == k.cx && keys[i].cz == k.cz &&
-                     keys[i].layer == k.layer && keys[i].world_uv == k.world_uv))
+            while (i < keys.size() && !(keys[i].material == k.material && keys[i].cx == k.cx &&
+                                        keys[i].cz == k.cz && keys[i].layer == k.layer &&
+                                        keys[i].world_uv == k.world_uv && keys[i].flat == k.flat))
                 ++i;
             if (i == keys.size()) {
                 keys.push_back(k);
@@ -124,6 +127,7 @@ void Renderer::build_batches(platform::Engine& e) {
                 b.material = m;
                 b.layer = k.layer;
                 b.world_uv = k.world_uv ? 1 / kGroundTile : 0;
+                b.casts = !flat;
                 b.bounds = bounds_of_unit(model);
                 batches_.push_back(std::move(b));
             }
@@ -224,6 +228,7 @@ void Renderer::collect(platform::Engine& e, const Vec3& eye, const Frustum& frus
             if (count > 0) emit(first, count);
         };
         Item base;
+        base.casts = b.casts;
         base.material = b.material;
         base.vao = b.mesh.vao;
         base.bounds = b.bounds;
@@ -292,6 +297,8 @@ void Renderer::collect(platform::Engine& e, const Vec3& eye, const Frustum& frus
             it.two_sided = mr->mesh == platform::Mesh::Plane;
             float area = 0;
             if (is_flat(mr->mesh, it.model, area)) {
+                // Flat pieces lie on the ground: their shadow would be too thin to see.
+                it.casts = false;
                 it.layer = flat_layer(area, largest_flat_);
                 if (it.material && it.material->texture) it.world_uv = 1 / kGroundTile;
             }
@@ -308,8 +315,9 @@ bool Renderer::ensure_shadow_map() {
     gl::GetIntegerv(GL_FRAMEBUFFER_BINDING, &target);
     if (!shadow_tex_) gl::GenTextures(1, &shadow_tex_);
     gl::BindTexture(GL_TEXTURE_2D, shadow_tex_);
-    gl::TexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT,
-                   GL_UNSIGNED_INT, nullptr);
+    // Sixteen bits resolve millimetres over the map's depth, at half the memory traffic.
+    gl::TexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, size, size, 0, GL_DEPTH_COMPONENT,
+                   GL_UNSIGNED_SHORT, nullptr);
     // Linear filtering of a compared depth texture gives each tap a 2x2 blend for free.
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -361,7 +369,8 @@ void Renderer::draw_shadow_map(const ShadowFit& fit) {
 
 void Renderer::draw_sky(const glm::mat4& view_proj, const Vec3& eye, const Vec3& horizon,
                         const Vec3& zenith) {
-    gl::Disable(GL_DEPTH_TEST);
+    gl::Enable(GL_DEPTH_TEST);
+    gl::DepthFunc(GL_LEQUAL);
     gl::DepthMask(GL_FALSE);
     gl::Disable(GL_BLEND);
     gl::Disable(GL_CULL_FACE);
@@ -493,8 +502,6 @@ void Renderer::draw_scene(platform::Engine& e, int width, int height) {
         gl::Viewport(0, 0, width, height);
     }
 
-    draw_sky(view_proj, eye, horizon, zenith);
-
     gl::UseProgram(mesh_program_);
     gl::Uniform1i(mu_.tex, 0);
     gl::Uniform1i(mu_.shadow, 1);
@@ -520,6 +527,9 @@ void Renderer::draw_scene(platform::Engine& e, int width, int height) {
 
     gl::Disable(GL_BLEND);
     for (const Item& it : opaque_) draw_item(it, view_proj);
+    gl::Disable(GL_POLYGON_OFFSET_FILL);
+    draw_sky(view_proj, eye, horizon, zenith);
+    gl::UseProgram(mesh_program_);
     gl::Enable(GL_BLEND);
     gl::DepthMask(GL_FALSE);
     for (const Item& it : blended_) draw_item(it, view_proj);

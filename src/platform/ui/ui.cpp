@@ -193,7 +193,8 @@ std::string FieldCodec<Bindings>::show(const Bindings& v) {
 void Image::describe(ComponentTypeBuilder<Image>& t) {
     t.field("color", &Image::color)
         .field("texture", &Image::texture)
-        .field("raycast_target", &Image::raycast_target);
+        .field("raycast_target", &Image::raycast_target)
+        .field("style", &Image::style);
 }
 
 void Text::describe(ComponentTypeBuilder<Text>& t) {

@@ -67,6 +67,9 @@ public:
     Color color{1, 1, 1, 1};
     TextureRef texture;
     bool raycast_target = true;
+    // A named look of the front end's one UI theme ("panel", "primary", "coin"...); it takes the
+    // place of the colour, so every screen that names it looks the same. Empty: the colour.
+    std::string style;
 };
 
 class Text : public Behaviour {
