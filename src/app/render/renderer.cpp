@@ -303,14 +303,30 @@ void Renderer::label(std::string_view text, const Rect& r, float px, Color c, Al
                      bool bold, bool fit) {
     if (!text_ok_ || c.a <= 0) return;
     const int wrap = std::max(1, static_cast<int>(std::lround(r.size().x)));
-    int size = static_cast<int>(std::lround(px));
-    const TextCache::Entry* t = text_.get(text, size, wrap, align, bold);
-    // Text is never cut: a label too tall for its box shrinks until it fits. The sizes it
-    // tries are cached like any other, so a steady label costs one look-up a frame.
-    while (fit && t && size > 8 && static_cast<float>(t->height) > r.size().y * 1.15f &&
-           r.size().y > 0) {
-        size = std::max(8, static_cast<int>(static_cast<float>(size) * 0.88f));
+    const int full = static_cast<int>(std::lround(px));
+    // Text is never cut. A label first shrinks a little to stay on one line, then wraps inside
+    // its box, then shrinks until the lines fit its height. Every size tried is cached like any
+    // other, so a steady label costs a few look-ups a frame.
+    const TextCache::Entry* t = nullptr;
+    int size = full;
+    if (fit) {
+        for (; size >= std::max(8, full * 3 / 4); size = size * 9 / 10) {
+            t = text_.get(text, size, 0, align, bold);
+            if (!t || (static_cast<float>(t->width) <= r.size().x + 1 &&
+                       static_cast<float>(t->height) <= r.size().y * 1.15f))
+                break;
+            t = nullptr;
+            if (size * 9 / 10 == size) break;
+        }
+    }
+    if (!t) {
+        size = full;
         t = text_.get(text, size, wrap, align, bold);
+        while (fit && t && size > 8 && static_cast<float>(t->height) > r.size().y * 1.15f &&
+               r.size().y > 0) {
+            size = std::max(8, static_cast<int>(static_cast<float>(size) * 0.88f));
+            t = text_.get(text, size, wrap, align, bold);
+        }
     }
     if (!t) return;
     const float w = static_cast<float>(t->width), h = static_cast<float>(t->height);
@@ -403,16 +419,18 @@ void Renderer::draw_ui(platform::Engine& e) {
                           texture_for(im->texture.shared())});
                 }
             } else if (auto* tx = dynamic_cast<platform::Text*>(c.get())) {
-                label(tx->text, r, tx->size * scale, tx->color, align_from_name(tx->align), false);
+                std::string_view text = tx->text;
+                // On desktop a button's label names the key that works it: "Fork Up [R]".
+                if (desktop && button && !button->key.empty() && button->key != "Escape" &&
+                    o->find_component<platform::Button>() != button) {
+                    const int n = std::snprintf(key_label_, sizeof key_label_, "%s [%s]",
+                                                tx->text.c_str(), button->key.c_str());
+                    if (n > 0 && static_cast<size_t>(n) < sizeof key_label_)
+                        text = std::string_view(key_label_, static_cast<size_t>(n));
+                }
+                label(text, r, tx->size * scale, tx->color, align_from_name(tx->align), false);
             } else if (auto* sl = dynamic_cast<platform::Slider*>(c.get())) {
                 slider(*sl, r, scale);
-            } else if (auto* b = dynamic_cast<platform::Button*>(c.get());
-                       b && desktop && !b->key.empty() && b->key != "Escape") {
-                // The key that works the button, in a cap at its top right corner.
-                const float k = 26 * scale;
-                const Rect cap = box(r.max.x - k - 6 * scale, r.max.y - k - 6 * scale, k, k);
-                quad({cap, rgb(20, 24, 34, 200), 0, false, 0, 0, 0, 5 * scale});
-                label(b->key, cap, 17 * scale, rgb(255, 255, 255), Align::Center, true);
             }
         }
     });

@@ -197,6 +197,7 @@ private:
     float largest_flat_ = 0;
     std::vector<Item> opaque_, blended_, casters_;
     const platform::GameObject* vehicle_ = nullptr;
+    char key_label_[160] = {};
 };
 
 }  // namespace app::render
