@@ -82,10 +82,17 @@ int main(int argc, char** argv) {
     std::unique_ptr<platform::Prefs> prefs;
     std::string prefs_file = o.prefs_file;
     if (prefs_file.empty() && !o.headless) prefs_file = app::default_prefs_path();
-    if (!prefs_file.empty())
+    if (!prefs_file.empty()) {
         prefs = std::make_unique<platform::Prefs>(prefs_file, std::cerr);
-    else
+        // Never play on a path that is not a progress file: a save would replace what is there.
+        if (!prefs->refusal().empty()) {
+            std::fprintf(stderr, "sitework: will not keep progress in %s: %s\n", prefs_file.c_str(),
+                         prefs->refusal().c_str());
+            return 2;
+        }
+    } else {
         prefs = std::make_unique<platform::Prefs>();
+    }
 
     platform::Engine engine(reg, std::move(prefs), eo);
     engine.trace().echo = o.trace;
@@ -139,7 +146,8 @@ int main(int argc, char** argv) {
     } else {
         rc = app::run_window(engine, o);
     }
-    engine.prefs().flush();
+    // Progress that could not be saved is a failed run, whatever else went well.
+    if (!engine.prefs().flush() && rc == 0) rc = 4;
     if (log_file && log_file != stderr) std::fclose(log_file);
     return rc;
 }

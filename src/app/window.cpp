@@ -1,5 +1,7 @@
 #include "app/window.h"
 
+#include "app/drive_input.h"
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -72,6 +74,7 @@ public:
     }
 
     void event(const SDL_Event& ev) {
+        pads_.event(ev);
         switch (ev.type) {
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP:
@@ -181,17 +184,8 @@ public:
             }
         pending_.clear();
 
-        const Uint8* k = SDL_GetKeyboardState(nullptr);
-        auto key = [&](SDL_Scancode a, SDL_Scancode b) { return k[a] || k[b] ? 1.0f : 0.0f; };
-        platform::VehicleInput drive = driving_ ? controls_.input() : platform::VehicleInput{};
-        drive.throttle +=
-            key(SDL_SCANCODE_UP, SDL_SCANCODE_W) - key(SDL_SCANCODE_DOWN, SDL_SCANCODE_S);
-        drive.steer +=
-            key(SDL_SCANCODE_RIGHT, SDL_SCANCODE_D) - key(SDL_SCANCODE_LEFT, SDL_SCANCODE_A);
-        drive.throttle = std::clamp(drive.throttle, -1.0f, 1.0f);
-        drive.steer = std::clamp(drive.steer, -1.0f, 1.0f);
-        drive.brake = drive.brake || k[SDL_SCANCODE_SPACE];
-        v.input() = drive;
+        v.input() = merge_drive_input(driving_ ? controls_.input() : platform::VehicleInput{},
+                                      read_keys(), pads_.read());
     }
 
 private:
@@ -232,6 +226,7 @@ private:
     static constexpr int kKeyFingers = 1000;  // pointer numbers of keys pressing buttons
     std::map<int, platform::Vec2> keys_;
     DrivingControls controls_;
+    Gamepads pads_;
     bool driving_ = false;
 };
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <random>
 
 #include "platform/core/content.h"
@@ -189,9 +190,22 @@ public:
         }
     }
 
+    // Objects may nest this deep, prefabs included. Reading is recursive, so without a cap a
+    // deep enough file would overflow the stack instead of being an error.
+    static constexpr int kMaxNesting = 256;
+
     std::unique_ptr<GameObject> read_object(const Json& j, Scene& scene) {
         if (!j.is_object()) return error("an object entry is a JSON object"), nullptr;
-        if (j.contains("prefab")) return read_prefab_instance(j, scene);
+        if (nesting_ >= kMaxNesting)
+            return error("objects nest deeper than " + std::to_string(kMaxNesting)), nullptr;
+        ++nesting_;
+        auto obj =
+            j.contains("prefab") ? read_prefab_instance(j, scene) : read_plain_object(j, scene);
+        --nesting_;
+        return obj;
+    }
+
+    std::unique_ptr<GameObject> read_plain_object(const Json& j, Scene& scene) {
         static const char* keys[] = {"name",     "id",    "tag",  "active",     "position",
                                      "rotation", "scale", "rect", "components", "children"};
         check_keys(j, keys);
@@ -368,10 +382,16 @@ private:
         if (!c) {
             c = std::make_shared<AudioClip>();
             c->name = id;
-            c->file = content_.find_asset(rel);
+            PathScope p(*this, "file");
+            if (!Content::stays_inside(rel)) {
+                error("'" + rel + "' is outside the content folder");
+                return;
+            }
+            std::string why;
+            c->file = content_.find_asset(rel, why);
             if (c->file.empty()) {
-                PathScope p(*this, "file");
-                error("no such sound file '" + rel + "'");
+                error(why.empty() ? "no such sound file '" + rel + "'" : why);
+                return;
             }
             content_.put_clip(rel, c);
         }
@@ -402,6 +422,8 @@ private:
             PathScope p(*this, "scale");
             FieldCodec<Vec3>::read(t.local_scale, j["scale"], *this);
         }
+        // The codec wrote the values in place.
+        t.mark_changed();
     }
 
     void register_id(const Json& id, GameObject* o) {
@@ -466,6 +488,11 @@ private:
                                      "overrides", "components", "children", "remap"};
         check_keys(j, keys);
         const std::string pname = str(j, "prefab", "");
+        if (!Content::stays_inside(pname)) {
+            PathScope p(*this, "prefab");
+            error("'" + pname + "' is outside the prefabs folder");
+            return nullptr;
+        }
         const std::string ppath = content_.prefab_path(pname);
         std::string err;
         const Json* pj = content_.json_file(ppath, err);
@@ -592,12 +619,14 @@ private:
     std::map<std::string, AudioClipRef> clips_;
     std::vector<std::map<std::string, std::string>> remaps_;
     int depth_ = 0;
+    int nesting_ = 0;
     int anon_ = 0;
 };
 
 void read_shared_assets(Loader& L, Content& content, std::vector<std::string>& errors) {
     const std::string assets = content.dir() + "/assets.json";
-    if (std::filesystem::exists(assets)) {
+    std::error_code ec;
+    if (std::filesystem::exists(assets, ec)) {
         std::string err;
         const Json* aj = content.json_file(assets, err);
         L.set_file(assets);
@@ -678,21 +707,25 @@ std::vector<std::string> check_content(const Registry& registry, Content& conten
     }
     // Every prefab on its own too, so that an unused one cannot rot.
     const std::string dir = content.dir() + "/prefabs";
-    if (std::filesystem::exists(dir)) {
-        for (auto& e : std::filesystem::recursive_directory_iterator(dir)) {
-            if (e.path().extension() != ".json") continue;
-            std::string rel =
-                std::filesystem::relative(e.path(), dir).replace_extension("").string();
+    std::error_code ec;
+    if (std::filesystem::exists(dir, ec)) {
+        std::filesystem::recursive_directory_iterator it(dir, ec), end;
+        for (; !ec && it != end; it.increment(ec)) {
+            const std::filesystem::path& file = it->path();
+            if (file.extension() != ".json") continue;
+            // Lexically: the iterator only yields files below dir.
+            std::string rel = file.lexically_relative(dir).replace_extension("").string();
             Scene scene("prefab:" + rel);
             Loader L(registry, content, errors);
             read_shared_assets(L, content, errors);
             Json fake = {{"objects", Json::array({Json{{"prefab", rel}}})}};
             // Reuse the scene reader on a one-object scene holding the prefab.
-            L.set_file(e.path().string());
+            L.set_file(file.string());
             auto o = L.read_object(fake["objects"][0], scene);
             L.resolve();
             if (o) scene.add_root(std::move(o));
         }
+        if (ec) errors.push_back(dir + ": " + ec.message());
     }
     return errors;
 }

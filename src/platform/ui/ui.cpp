@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <nlohmann/json.hpp>
 
 #include "platform/core/engine.h"
 #include "platform/core/scene.h"
@@ -326,9 +327,7 @@ void UiSystem::route(Scene& s, const std::vector<PointerEvent>& events) {
         }
         // Then every active component sees the event; one shown during this frame (by this
         // very event, say) waits for its start() in the next frame, like its update().
-        const auto& comps = s.components();
-        for (size_t i = 0; i < comps.size(); ++i)
-            if (comps[i]->started() && comps[i]->is_active_and_enabled()) comps[i]->on_gui(e);
+        s.for_each_active(Phase::Pointer, [&e](Behaviour& c) { c.on_gui(e); });
     }
 }
 
