@@ -1,7 +1,5 @@
 #include "app/window.h"
 
-#include "app/drive_input.h"
-
 #include <SDL.h>
 
 #include <algorithm>
@@ -13,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/drive_input.h"
 #include "app/driving_controls.h"
 #include "app/gl_window.h"
 #include "app/options.h"
@@ -311,6 +310,7 @@ public:
         resize();
         engine_.on_pointer_phase = [this] { feed_.pointer_phase(); };
         engine_.on_render = [this] { render(); };
+        engine_.on_fixed_step = [this] { renderer_->note_fixed_step(engine_); };
         freq_ = static_cast<double>(SDL_GetPerformanceFrequency());
         last_ = SDL_GetPerformanceCounter();
         return true;
@@ -379,6 +379,7 @@ public:
         }
         engine_.on_pointer_phase = nullptr;
         engine_.on_render = nullptr;
+        engine_.on_fixed_step = nullptr;
         engine_.app().set_url_opener(nullptr);
         // The scene outlives the window: its sources go quiet through the null backend.
         engine_.set_audio(std::make_unique<platform::AudioBackend>());

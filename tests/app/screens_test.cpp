@@ -1,6 +1,6 @@
-// The menu and each mode's first level, drawn offscreen at 1280x720 and checked from the pixels
-// and the layout as a player would look at them: the vehicle in the middle of the picture, its
-// shadow darker than the lit ground beside it, HUD buttons clear of each other, and the HUD
+// The menu, a garage and each mode's first level, drawn offscreen at 1280x720 and checked from the
+// pixels and the layout as a player would look at them: the vehicle in the middle of the picture,
+// its shadow darker than the lit ground beside it, HUD buttons clear of each other, and the HUD
 // inside the screen's safe area. The pictures are written under the build folder.
 #include <gtest/gtest.h>
 
@@ -36,6 +36,7 @@ struct Shot {
 
 const Shot kShots[] = {
     {"mainmenu", "", false},
+    {"GarageLoader", "", false},
     {"gameplayForklift", "0.5 click instructionok\n1.0 drive 1 0\n", true},
     {"gameplayLoader", "0.5 click InstructionOK\n1.0 drive 1 0\n", true},
     {"gameplayExcvator", "0.5 click InstructionOK\n1.0 drive 1 0\n", true},

@@ -103,7 +103,8 @@ TEST_P(GarageOrbit, ALongDiagonalDragRunsOnForOneCountingPeriodAndTurnsByTheFact
     const double per_pixel_x = GetParam() ? 250 * 0.008 : 0.1 * 250 * 0.02;
     const double per_pixel_y = GetParam() ? 120 * 0.008 : 0.1 * 120 * 0.02;
     EXPECT_NEAR(std::remainder(released.yaw - before.yaw - 100 * per_pixel_x, 360.0), 0, 0.01);
-    EXPECT_NEAR(released.pitch, std::max(-20.0, before.pitch - 40 * per_pixel_y), 0.01)
+    const double low = o.orbit().yMinLimit;
+    EXPECT_NEAR(released.pitch, std::max(low, before.pitch - 40 * per_pixel_y), 0.01)
         << "a finger moving up the screen lowers the tilt";
     o.h().frames(1);
     EXPECT_TRUE(RG_RotateAround::isDrag) << "the first count comes 0.02 s after the release";
@@ -124,6 +125,7 @@ TEST_P(GarageOrbit, TheTiltNeverLeavesItsLimitsAndTheCameraStaysOnItsSphere) {
     EXPECT_NEAR(o.pose().pitch, 16, 1e-3);
     o.expect_on_sphere();
 
+    const double low = o.orbit().yMinLimit;
     double lowest = 90, highest = -90;
     for (const char* drag : {"0 drag 300 50 900 700 0.3\n", "0 drag 900 700 300 20 0.3\n",
                              "0 drag 300 20 320 710 0.2\n"}) {
@@ -131,7 +133,9 @@ TEST_P(GarageOrbit, TheTiltNeverLeavesItsLimitsAndTheCameraStaysOnItsSphere) {
         while (!o.h().runner().script_done()) {
             o.h().frames(1);
             const double p = o.pose().pitch;
-            EXPECT_GE(p, -20 - 1e-3);
+            EXPECT_GE(p, low - 1e-3);
+            // Even at its lowest the camera looks at the showroom from above its floor.
+            EXPECT_GT(o.pose().position.y, 0.2);
             EXPECT_LE(p, 80 + 1e-3);
             lowest = std::min(lowest, p);
             highest = std::max(highest, p);
@@ -139,7 +143,7 @@ TEST_P(GarageOrbit, TheTiltNeverLeavesItsLimitsAndTheCameraStaysOnItsSphere) {
         }
         o.h().frames(3);
     }
-    EXPECT_NEAR(lowest, -20, 1e-3);
+    EXPECT_NEAR(lowest, low, 1e-3);
     EXPECT_NEAR(highest, 80, 1e-3);
 }
 

@@ -81,6 +81,10 @@ public:
     void draw(platform::Engine& e, int width, int height, const DrivingControls* controls,
               std::string_view overlay = {});
     const FrameStats& stats() const { return stats_; }
+    // Records the poses of the scene's bodies after a fixed physics step. A renderer told of
+    // every step draws bodies between the last two, so that motion is smooth at any display
+    // rate; one never told draws them where they are.
+    void note_fixed_step(platform::Engine& e);
 
 private:
     struct GpuMesh {
@@ -198,6 +202,17 @@ private:
     std::vector<Item> opaque_, blended_, casters_;
     const platform::GameObject* vehicle_ = nullptr;
     char key_label_[160] = {};
+
+    struct BodyPose {
+        const platform::GameObject* object;
+        glm::vec3 previous_position, position;
+        glm::quat previous_rotation, rotation;
+        glm::mat4 shift{1};  // from where it is to where it is drawn this frame
+        bool seen = false;
+    };
+    glm::mat4 shift_for(const platform::GameObject* o) const;
+    std::vector<BodyPose> bodies_;
+    uint64_t bodies_scene_ = 0;
 };
 
 }  // namespace app::render

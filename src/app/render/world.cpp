@@ -69,6 +69,44 @@ Vec3 rgb_of(Color c) { return {c.r, c.g, c.b}; }
 
 }  // namespace
 
+void Renderer::note_fixed_step(platform::Engine& e) {
+    if (!e.has_scene()) return;
+    if (bodies_scene_ != e.scene().serial()) {
+        bodies_.clear();
+        bodies_scene_ = e.scene().serial();
+    }
+    for (BodyPose& b : bodies_) b.seen = false;
+    e.scene().for_each_object([&](platform::GameObject* o) {
+        if (!o->active_in_hierarchy() || !o->find_component<platform::Rigidbody>()) return;
+        const Vec3 p = o->transform().position();
+        const glm::quat q = o->transform().rotation();
+        for (BodyPose& b : bodies_)
+            if (b.object == o) {
+                // A body placed somewhere new jumps there rather than sliding.
+                const bool jumped = glm::distance(p, b.position) > 5;
+                b.previous_position = jumped ? p : b.position;
+                b.previous_rotation = jumped ? q : b.rotation;
+                b.position = p;
+                b.rotation = q;
+                b.seen = true;
+                return;
+            }
+        bodies_.push_back({o, p, p, q, q, glm::mat4(1), true});
+    });
+    // Gone or hidden bodies are forgotten; their objects may not outlive this frame.
+    bodies_.erase(
+        std::remove_if(bodies_.begin(), bodies_.end(), [](const BodyPose& b) { return !b.seen; }),
+        bodies_.end());
+}
+
+glm::mat4 Renderer::shift_for(const platform::GameObject* o) const {
+    if (bodies_.empty()) return glm::mat4(1);
+    for (; o; o = o->parent())
+        for (const BodyPose& b : bodies_)
+            if (b.object == o) return b.shift;
+    return glm::mat4(1);
+}
+
 void Renderer::clear_batches() {
     for (Batch& b : batches_) {
         gl::DeleteBuffers(1, &b.mesh.vbo);
@@ -291,7 +329,7 @@ void Renderer::collect(platform::Engine& e, const Vec3& eye, const Frustum& frus
             const GpuMesh& g = meshes_[static_cast<int>(mr->mesh)];
             it.vao = g.vao;
             it.count = g.count;
-            it.model = model_of(*o);
+            it.model = shift_for(o) * model_of(*o);
             it.bounds = bounds_of_unit(it.model);
             it.mirrored = glm::determinant(glm::mat3(it.model)) < 0;
             it.two_sided = mr->mesh == platform::Mesh::Plane;
@@ -434,12 +472,28 @@ void Renderer::draw_scene(platform::Engine& e, int width, int height) {
     gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (!cam) return;
     if (batched_scene_ != e.scene().serial()) build_batches(e);
+    if (bodies_scene_ != e.scene().serial()) bodies_.clear();
+    const float alpha = static_cast<float>(e.fixed_step_fraction());
+    for (BodyPose& b : bodies_) {
+        // The pose between the last two steps, as a change applied to where the body is now.
+        const glm::mat4 now = glm::translate(glm::mat4(1), b.position) * glm::mat4_cast(b.rotation);
+        const glm::mat4 drawn =
+            glm::translate(glm::mat4(1), glm::mix(b.previous_position, b.position, alpha)) *
+            glm::mat4_cast(glm::slerp(b.previous_rotation, b.rotation, alpha));
+        b.shift = drawn * glm::inverse(now);
+    }
 
     // The world's axes are x right, y up, z forward, and so are the camera's: the left-handed
     // projection keeps forward as +z and puts it into the screen.
     const auto& ct = cam->game_object().transform();
-    const glm::mat4 cam_world =
-        glm::translate(glm::mat4(1), ct.position()) * glm::mat4_cast(ct.rotation());
+    // The camera that follows the vehicle moves with the vehicle as drawn, or the two would
+    // shake against each other.
+    const platform::ObjectRef follow = e.vehicles().active_camera().object();
+    const platform::ObjectRef vehicle = e.vehicles().active_vehicle().object();
+    const bool following = vehicle && follow && follow.ptr() == &cam->game_object();
+    const glm::mat4 cam_world = (following ? shift_for(vehicle.ptr()) : glm::mat4(1)) *
+                                glm::translate(glm::mat4(1), ct.position()) *
+                                glm::mat4_cast(ct.rotation());
     const glm::mat4 view = glm::inverse(cam_world);
     const float aspect = static_cast<float>(width) / static_cast<float>(height);
     const float near_plane = std::max(cam->near_plane, 0.001f);
@@ -447,7 +501,7 @@ void Renderer::draw_scene(platform::Engine& e, int width, int height) {
     const float fov = glm::radians(std::clamp(cam->fov, 1.0f, 179.0f));
     const glm::mat4 proj = glm::perspectiveLH_NO(fov, aspect, near_plane, far_plane);
     const glm::mat4 view_proj = proj * view;
-    const Vec3 eye = ct.position();
+    const Vec3 eye = Vec3(cam_world[3]);
 
     Vec3 light_dir = glm::normalize(platform::euler(50, -30, 0) * Vec3{0, 0, 1});
     Vec3 light_color{1, 1, 1};
@@ -468,18 +522,16 @@ void Renderer::draw_scene(platform::Engine& e, int width, int height) {
     vehicle_ = nullptr;
     bool fade = false;
     Vec3 target{0};
-    const platform::ObjectRef follow = e.vehicles().active_camera().object();
-    const platform::ObjectRef vehicle = e.vehicles().active_vehicle().object();
     if (vehicle) {
         vehicle_ = vehicle.ptr();
         Bounds vb{vehicle_->transform().position(), vehicle_->transform().position()};
         e.scene().for_each_object([&](platform::GameObject* o) {
             if (o->active_in_hierarchy() && o->find_component<platform::MeshRenderer>() &&
                 under(o, vehicle_))
-                vb.grow(bounds_of_unit(model_of(*o)));
+                vb.grow(bounds_of_unit(shift_for(o) * model_of(*o)));
         });
         target = vb.center();
-        fade = follow && follow.ptr() == &cam->game_object();
+        fade = following;
     }
 
     collect(e, eye, Frustum(view_proj), fade, target);
