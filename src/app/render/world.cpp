@@ -280,23 +280,18 @@ void Renderer::collect(platform::Engine& e, const Vec3& eye, const Frustum& frus
             casters_.push_back(base);
             if (seen) opaque_.push_back(base);
         } else {
-            runs(
-                [&](GLint f, GLsizei n) {
-                    Item it = base;
-                    it.first = f;
-                    it.count = n;
-                    casters_.push_back(it);
-                },
-                true);
-            if (seen)
+            auto add_runs = [&](std::vector<Item>& to, bool with_faded) {
                 runs(
                     [&](GLint f, GLsizei n) {
                         Item it = base;
                         it.first = f;
                         it.count = n;
-                        opaque_.push_back(it);
+                        to.push_back(it);
                     },
-                    false);
+                    with_faded);
+            };
+            add_runs(casters_, true);
+            if (seen) add_runs(opaque_, false);
         }
         if (!seen) ++stats_.culled;
         for (const Member& m : b.members)
