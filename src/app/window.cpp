@@ -119,28 +119,11 @@ public:
             return;
         }
         if (!engine_.has_scene() || keys_.count(f)) return;
-        const char* name = SDL_GetKeyName(k.keysym.sym);
-        platform::Vec2 at{};
-        bool found = false;
-        engine_.scene().for_each_object([&](platform::GameObject* o) {
-            auto* b = o->find_component<platform::Button>();
-            if (!b || b->key.empty() || !o->active_in_hierarchy() || !b->enabled() ||
-                SDL_strcasecmp(b->key.c_str(), name) != 0)
-                return;
-            auto* rt = o->find_component<platform::RectTransform>();
-            if (!rt) return;
-            const platform::Vec2 c = engine_.ui().screen_rect(*rt).center();
-            for (platform::GameObject* h = engine_.ui().hit_test(engine_.scene(), c); h;
-                 h = h->parent())
-                if (h->find_component<platform::Button>()) {
-                    if (h == o) {
-                        at = c;  // later in scene order draws on top, so the last one wins
-                        found = true;
-                    }
-                    break;
-                }
-        });
-        if (!found) return;
+        platform::GameObject* target =
+            engine_.ui().key_target(engine_.scene(), SDL_GetKeyName(k.keysym.sym));
+        if (!target) return;
+        const platform::Vec2 at =
+            engine_.ui().screen_rect(*target->find_component<platform::RectTransform>()).center();
         keys_[f] = at;
         add(Kind::Down, f, at);
     }
