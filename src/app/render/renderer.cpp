@@ -176,8 +176,9 @@ bool Renderer::init(std::string& error) {
     auto sloc = [&](const char* n) { return gl::GetUniformLocation(sky_program_, n); };
     su_ = {sloc("u_inverse_view_proj"), sloc("u_eye"), sloc("u_horizon"), sloc("u_zenith")};
     auto uloc = [&](const char* n) { return gl::GetUniformLocation(ui_program_, n); };
-    uu_ = {uloc("u_screen"), uloc("u_rect"),  uloc("u_uv"),    uloc("u_angle"), uloc("u_color"),
-           uloc("u_tex"),    uloc("u_shape"), uloc("u_inner"), uloc("u_half"),  uloc("u_radius")};
+    uu_ = {uloc("u_screen"), uloc("u_rect"),   uloc("u_uv"),      uloc("u_angle"), uloc("u_color"),
+           uloc("u_tex"),    uloc("u_shape"),  uloc("u_inner"),   uloc("u_half"),  uloc("u_radius"),
+           uloc("u_rim"),    uloc("u_rim_px"), uloc("u_textured")};
 
     const platform::Mesh kinds[] = {platform::Mesh::Box, platform::Mesh::Cylinder,
                                     platform::Mesh::Sphere, platform::Mesh::Plane,
@@ -295,8 +296,17 @@ void Renderer::quad(const Quad& q) {
     const Vec2 half = q.rect.size() * 0.5f;
     gl::Uniform2f(uu_.half, half.x, half.y);
     gl::Uniform1f(uu_.radius, std::min({q.radius, half.x, half.y}));
-    gl::BindTexture(GL_TEXTURE_2D, q.texture ? q.texture : white_);
+    gl::Uniform4f(uu_.rim, q.rim.r, q.rim.g, q.rim.b, q.rim.a);
+    gl::Uniform1f(uu_.rim_px, q.rim_px);
+    const bool textured = q.texture && q.texture != white_;
+    gl::Uniform1i(uu_.textured, textured ? 1 : 0);
+    if (textured) gl::BindTexture(GL_TEXTURE_2D, q.texture);
+    // On a software rasteriser blending is paid per pixel: a plain opaque rectangle needs none.
+    const bool opaque = !textured && q.color.a >= 1 && q.radius <= 0 && q.shape == 0 &&
+                        q.rim_px <= 0 && q.angle == 0;
+    if (opaque) gl::Disable(GL_BLEND);
     gl::DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    if (opaque) gl::Enable(GL_BLEND);
 }
 
 void Renderer::label(std::string_view text, const Rect& r, float px, Color c, Align align,
@@ -405,15 +415,12 @@ void Renderer::draw_ui(platform::Engine& e) {
                 if (!im->style.empty() && look_of(im->style, look)) {
                     const float radius = look.radius * scale;
                     const Color fill = held ? darker(look.fill, 0.78f) : look.fill;
+                    Quad q{r, fill, 0, false, 0, 0, 0, radius};
                     if (look.edge.a > 0) {
-                        quad({r, held ? darker(look.edge, 0.78f) : look.edge, 0, false, 0, 0, 0,
-                              radius});
-                        const float b = std::max(1.0f, 3 * scale);
-                        const Rect in{r.min + Vec2{b, b}, r.max - Vec2{b, b}};
-                        quad({in, fill, 0, false, 0, 0, 0, std::max(0.0f, radius - b)});
-                    } else {
-                        quad({r, fill, 0, false, 0, 0, 0, radius});
+                        q.rim = held ? darker(look.edge, 0.78f) : look.edge;
+                        q.rim_px = std::max(1.0f, 3 * scale);
                     }
+                    quad(q);
                 } else {
                     quad({r, held ? darker(im->color, 0.78f) : im->color,
                           texture_for(im->texture.shared())});

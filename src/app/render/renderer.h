@@ -104,6 +104,8 @@ private:
         float inner = 0;      // a ring's inner radius, as a share of the outer one
         float angle = 0;      // radians, anticlockwise about the centre
         float radius = 0;     // a rectangle's corner radius, pixels
+        platform::Color rim{0, 0, 0, 0};
+        float rim_px = 0;  // a rim of that colour inside the edge, pixels wide
     };
     // One thing to draw this frame: an object's mesh, or a run of a merged batch.
     struct Item {
@@ -188,7 +190,8 @@ private:
         GLint inverse_view_proj, eye, horizon, zenith;
     } su_{};
     struct {
-        GLint screen, rect, uv, angle, color, tex, shape, inner, half, radius;
+        GLint screen, rect, uv, angle, color, tex, shape, inner, half, radius, rim, rim_px,
+            textured;
     } uu_{};
     std::unordered_map<const platform::Texture*, TextureEntry> textures_;
     TextCache text_;

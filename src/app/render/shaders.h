@@ -166,19 +166,25 @@ uniform int u_shape;      // 0 rectangle, 1 ring or disc
 uniform float u_inner;
 uniform vec2 u_half;      // half the rectangle's size, pixels
 uniform float u_radius;   // corner radius, pixels
+uniform vec4 u_rim;       // the colour of a rim inside the edge
+uniform float u_rim_px;   // its width, pixels; 0 for none
+uniform int u_textured;   // 0: plain colour, no texture to read
 out vec4 o_color;
 void main() {
     float alpha = 1.0;
+    vec4 c = u_textured == 1 ? u_color * texture(u_tex, v_uv) : u_color;
     if (u_shape == 1) {
         float r = length(v_local);
         if (r > 1.0 || r < u_inner) discard;
-    } else if (u_radius > 0.0) {
+    } else if (u_radius > 0.0 || u_rim_px > 0.0) {
+        // Distance to the rounded edge, negative inside: one pass draws the fill, its rim and
+        // the smoothed corners.
         vec2 q = abs(v_pixel) - (u_half - vec2(u_radius));
-        float d = length(max(q, 0.0)) - u_radius;
+        float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - u_radius;
         alpha = clamp(0.5 - d, 0.0, 1.0);
         if (alpha <= 0.0) discard;
+        if (u_rim_px > 0.0) c = mix(c, u_rim, clamp(d + u_rim_px + 0.5, 0.0, 1.0));
     }
-    vec4 c = u_color * texture(u_tex, v_uv);
     o_color = vec4(c.rgb, c.a * alpha);
 }
 )";
