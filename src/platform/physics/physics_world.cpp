@@ -58,16 +58,26 @@ bool obb_overlap(const Obb& a, const Obb& b) {
     return true;
 }
 
+// Whether a pose is still the one last written, allowing for the rounding of a write and a read
+// (a hundredth of a millimetre, a fifth of a degree): nobody teleports a body by less.
 bool same_pose(Vec3 p, Quat q, Vec3 p2, Quat q2) {
     const Vec3 d = p - p2;
-    return glm::dot(d, d) < 1e-10f && std::abs(glm::dot(q, q2)) > 1 - 1e-7f;
+    return glm::dot(d, d) < 1e-10f && std::abs(glm::dot(q, q2)) > 1 - 2e-6f;
 }
 
 // Whether two part poses differ by less than rounding (a body moved as a whole recomputes its
 // parts' relative poses with a little float noise).
 bool near(const btTransform& a, const btTransform& b) {
     return (a.getOrigin() - b.getOrigin()).length2() < 1e-8f &&
-           std::abs(a.getRotation().dot(b.getRotation())) > 1 - 1e-7f;
+           std::abs(a.getRotation().dot(b.getRotation())) > 1 - 2e-6f;
+}
+
+// Bullet rounds a box's corners by its collision margin, outside the box it is given: the
+// margin comes off the dimensions so that the solid box is exactly the collider's size.
+void size_box(btBoxShape& shape, Vec3 half) {
+    const float margin = std::min(0.04f, 0.5f * std::min(half.x, std::min(half.y, half.z)));
+    shape.setMargin(margin);
+    shape.setImplicitShapeDimensions(to_bt(half - Vec3(margin)));
 }
 
 // How close a moving part may come to the static world: it stops just short of touching, so
@@ -313,10 +323,7 @@ void PhysicsWorld::sync_bodies(float dt) {
     Impl& im = *impl_;
     auto& lists = im.boxes_of_body;
     if (lists.size() < bodies_.size()) lists.resize(bodies_.size());
-    for (size_t i = 0; i < bodies_.size(); ++i) {
-        lists[i].clear();
-        bodies_[i]->physics_order = bodies_[i]->physics_order;  // order is fixed at add()
-    }
+    for (size_t i = 0; i < bodies_.size(); ++i) lists[i].clear();
     // Each body's usable solid boxes, in scene order.
     for (BoxCollider* c : colliders_) {
         if (c->is_trigger || !usable(*c)) continue;
@@ -402,7 +409,7 @@ void PhysicsWorld::sync_bodies(float dt) {
             const btTransform local = inv * cw;
             if (rebuilt || half != part.half) {
                 part.half = half;
-                part.shape.setImplicitShapeDimensions(to_bt(half));
+                size_box(part.shape, half);
                 part.shape.setLocalScaling(btVector3(1, 1, 1));
                 shape_changed = true;
             }
@@ -544,7 +551,7 @@ void PhysicsWorld::sync_statics() {
             s.rot = rot;
             if (half != s.half) {
                 s.half = half;
-                s.shape.setImplicitShapeDimensions(to_bt(half));
+                size_box(s.shape, half);
             }
             s.body->setWorldTransform(btTransform(to_bt(rot), to_bt(pos)));
         }
@@ -594,6 +601,8 @@ void PhysicsWorld::step(float dt) {
     ++steps_;
     sync_statics();
     sync_bodies(dt);
+    parts_moving_ = false;
+    for (auto& b : impl_->bodies) parts_moving_ = parts_moving_ || (b->in_world && b->parts_moved);
     impl_->world.stepSimulation(dt, 0, dt);
     write_back();
     dispatch_triggers();

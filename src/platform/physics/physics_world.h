@@ -51,6 +51,8 @@ public:
     float cast_static(Vec3 from, Vec3 to) const;
 
     uint64_t steps() const { return steps_; }
+    // Whether any body's moving part (a fork, an arm, a boom) moved in the last step.
+    bool parts_moving() const { return parts_moving_; }
 
     struct Impl;
     Impl& impl() { return *impl_; }
@@ -85,6 +87,7 @@ private:
     uint64_t steps_ = 0;
     uint32_t next_order_ = 0;
     bool statics_empty_ = true;
+    bool parts_moving_ = false;
 };
 
 }  // namespace platform

@@ -92,7 +92,8 @@ void VehicleController::describe(ComponentTypeBuilder<VehicleController>& t) {
         .field("wheels", &VehicleController::wheels)
         .field("wheel_radius", &VehicleController::wheel_radius)
         .field("suspension", &VehicleController::suspension)
-        .field("facing", &VehicleController::facing);
+        .field("facing", &VehicleController::facing)
+        .field("drivable", &VehicleController::drivable);
 }
 
 VehicleController::~VehicleController() = default;
@@ -101,7 +102,9 @@ Vec3 VehicleController::drive_forward() const {
     return object().forward() * (facing < 0 ? -1.0f : 1.0f);
 }
 
-void VehicleController::on_enable() { platform::vehicles().became_active(*this); }
+void VehicleController::on_enable() {
+    if (drivable) platform::vehicles().became_active(*this);
+}
 void VehicleController::on_disable() { platform::vehicles().became_inactive(*this); }
 
 namespace {
@@ -393,7 +396,10 @@ void VehicleSound::update() {
                      idle_pitch + (top_pitch - idle_pitch) * revs_);
 
     // The pump keeps running a moment after a part stops, so a held button does not stutter.
-    still_ = live && body->parts_moving() ? 0 : still_ + dt;
+    // A parked machine at a dig site is nobody's active vehicle: its parts count all the same.
+    const bool moving = v ? live && body->parts_moving()
+                          : Engine::has_current() && Engine::current().physics().parts_moving();
+    still_ = moving ? 0 : still_ + dt;
     if (still_ < 0.12f) {
         if (!hydraulics->playing()) hydraulics->play();
     } else if (hydraulics->playing()) {

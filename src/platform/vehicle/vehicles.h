@@ -47,6 +47,9 @@ public:
     // Which way along its own z axis the vehicle drives: 1 forward, -1 for a model built
     // facing backwards (its working tools then turn the natural way about their x axes).
     float facing = 1;
+    // A parked machine (a dig site's excavator) stands on its wheels or tracks under its idle
+    // brake but is never the active vehicle: no input, no driving controls, no follow camera.
+    bool drivable = true;
 
     // The direction the vehicle drives in, in world space.
     Vec3 drive_forward() const;

@@ -139,6 +139,30 @@ TEST_F(Driving, WallsAndOtherVehiclesStopIt) {
         << "the parked van is shoved, not driven through";
 }
 
+TEST_F(Driving, ABoxRestsOnTheGroundAtItsOwnSize) {
+    // Bullet's collision margin must not make a body stand off the ground.
+    yard_with("", R"(,{"name": "crate", "position": [5, 2, 0], "components": [
+        {"type": "Rigidbody", "mass": 50}, {"type": "BoxCollider", "center": [0, 0.5, 0]}]})");
+    frames(180);
+    EXPECT_NEAR(find("crate").position().y, 0, 0.01);
+}
+
+TEST_F(Driving, LongTurnsAtSpeedNeverStopDead) {
+    // Its own rotation, written back every step, is never mistaken for a teleport (which
+    // starts a body at rest).
+    yard_with("");
+    frames(30);
+    engine().vehicles().input() = {1, 0.6f, false};
+    frames(120);
+    float last = comp<VehicleController>("car").speed();
+    for (int i = 0; i < 1200; ++i) {
+        frames(1);
+        const float now = comp<VehicleController>("car").speed();
+        ASSERT_GT(now, last - 0.5f) << "a sudden stop at step " << i;
+        last = now;
+    }
+}
+
 TEST_F(Driving, TheKinematicFlagHoldsAVehicleUnderFullThrottleAndLetsItGo) {
     yard_with("");
     frames(30);
@@ -166,6 +190,16 @@ TEST_F(Driving, CoastingUnderDragFollowsTheLaw) {
     frames(30);
     const float expected = v0 * std::pow(1 / (1 + 5.0f / 60), 30);
     EXPECT_NEAR(comp<VehicleController>("car").speed(), expected, 0.15f * v0);
+}
+
+TEST_F(Driving, AParkedMachineStandsOnItsWheelsAndIsNeverDriven) {
+    yard_with(R"(, "drivable": false)");
+    frames(60);
+    EXPECT_FALSE(engine().vehicles().active_vehicle());
+    const Vec3 rest = car().position();
+    EXPECT_NEAR(rest.y, 0, 0.06);
+    drive(1, 1, 2);
+    EXPECT_LT(glm::length(car().position() - rest), 0.01f);
 }
 
 TEST_F(Driving, TracksTurnOnTheSpot) {
@@ -298,6 +332,14 @@ TEST_F(Tools, EngineAndHydraulicsFollowWhatTheMachineDoes) {
     engine().vehicles().input() = {};
     frames(240);
     EXPECT_LT(engine_src.pitch(), idle + 0.1f);
+    // Parked (nobody's active vehicle), its arm still runs the pump.
+    comp<VehicleController>("machine").drivable = false;
+    find("machine").hide();
+    find("machine").show();
+    frames(30);
+    ASSERT_FALSE(engine().vehicles().active_vehicle());
+    lift(0.02f, 10);
+    EXPECT_TRUE(pump.playing());
 }
 
 }  // namespace
