@@ -380,7 +380,10 @@ void Renderer::draw_shadow_map(const ShadowFit& fit) {
     gl::Clear(GL_DEPTH_BUFFER_BIT);
     gl::Enable(GL_DEPTH_TEST);
     gl::DepthFunc(GL_LEQUAL);
-    gl::Disable(GL_CULL_FACE);
+    // Only the faces toward the light: half the depth work, and the closed meshes' far sides
+    // add nothing to the map.
+    gl::Enable(GL_CULL_FACE);
+    gl::CullFace(GL_BACK);
     gl::Disable(GL_BLEND);
     // Slope-scaled offset: grazing faces push their depth back further.
     gl::Enable(GL_POLYGON_OFFSET_FILL);
@@ -391,6 +394,7 @@ void Renderer::draw_shadow_map(const ShadowFit& fit) {
         if (!it.casts || !opaque(it.material) || !fit.covers(it.bounds)) continue;
         const glm::mat4 mvp = vp * it.model;
         gl::UniformMatrix4fv(du_.mvp, 1, GL_FALSE, glm::value_ptr(mvp));
+        gl::FrontFace(it.mirrored ? GL_CCW : GL_CW);
         gl::BindVertexArray(it.vao);
         gl::DrawArrays(GL_TRIANGLES, it.first, it.count);
         ++stats_.draws;
