@@ -86,6 +86,19 @@ void BM_DrawScene(benchmark::State& state) {
     }
     state.counters["allocs_per_frame"] = benchmark::Counter(
         static_cast<double>(g_allocations - before) / static_cast<double>(state.iterations()));
+    // A whole steady frame of the game as the window runs it: the engine's frame with the
+    // renderer drawing in its render phase.
+    {
+        platform::HeadlessRunner runner(e);
+        e.on_render = [&] { r.draw(e, kWidth, kHeight, nullptr); };
+        for (int i = 0; i < 10; ++i) runner.step();
+        const long frame_before = g_allocations;
+        constexpr int kFrames = 30;
+        for (int i = 0; i < kFrames; ++i) runner.step();
+        state.counters["allocs_per_game_frame"] =
+            static_cast<double>(g_allocations - frame_before) / kFrames;
+        e.on_render = nullptr;
+    }
     state.counters["draws"] = r.stats().draws;
     state.counters["shadow_draws"] = r.stats().shadow_draws;
     state.counters["culled"] = r.stats().culled;
