@@ -24,25 +24,30 @@ void define_controls(platform::Controls& c) {
              {key(SDL_SCANCODE_SPACE), pad_code(B::SDL_CONTROLLER_BUTTON_A),
               pad_code(B::SDL_CONTROLLER_BUTTON_LEFTSHOULDER),
               pad_code(B::SDL_CONTROLLER_BUTTON_RIGHTSHOULDER)});
-    // Each tool movement holds the HUD button of that movement on whichever machine is driven.
-    c.define("liftup", "Lift up", {key(SDL_SCANCODE_R), pad_code(B::SDL_CONTROLLER_BUTTON_DPAD_UP)},
-             {"forkup", "ArmsUp", "BoomUp", "CraneUp"});
-    c.define("liftdown", "Lift down",
+    // Each tool movement holds the HUD button of that movement on whichever machine is driven;
+    // the machines share keys where their movements match (R and F lift whatever lifts).
+    c.define("liftup", "Fork / arms / boom up",
+             {key(SDL_SCANCODE_R), pad_code(B::SDL_CONTROLLER_BUTTON_DPAD_UP)},
+             {"forkup", "ArmsUp", "BoomUp"});
+    c.define("liftdown", "Fork / arms / boom down",
              {key(SDL_SCANCODE_F), pad_code(B::SDL_CONTROLLER_BUTTON_DPAD_DOWN)},
-             {"forkdown", "ArmsDown", "BoomDown", "CraneDown"});
-    c.define("tiltup", "Bucket up", {key(SDL_SCANCODE_T), pad_code(B::SDL_CONTROLLER_BUTTON_Y)},
-             {"BucketUp", "BucketIn"});
-    c.define("tiltdown", "Bucket down", {key(SDL_SCANCODE_G), pad_code(B::SDL_CONTROLLER_BUTTON_X)},
-             {"BucketDown", "BucketOut"});
-    c.define("swingleft", "Swing left / out",
-             {key(SDL_SCANCODE_Q), pad_code(B::SDL_CONTROLLER_BUTTON_DPAD_LEFT)},
-             {"SwingLeft", "CraneMidOut"});
-    c.define("swingright", "Swing right / in",
-             {key(SDL_SCANCODE_E), pad_code(B::SDL_CONTROLLER_BUTTON_DPAD_RIGHT)},
-             {"SwingRight", "CraneMidIn"});
-    c.define("reachout", "Reach out", {key(SDL_SCANCODE_Z), pad_code(B::SDL_CONTROLLER_BUTTON_B)},
-             {"ArmOut", "CraneTipOut"});
-    c.define("reachin", "Reach in", {key(SDL_SCANCODE_X)}, {"ArmIn", "CraneTipIn"});
+             {"forkdown", "ArmsDown", "BoomDown"});
+    c.define("tiltup", "Bucket up / arm in",
+             {key(SDL_SCANCODE_T), pad_code(B::SDL_CONTROLLER_BUTTON_Y)}, {"BucketUp", "ArmIn"});
+    c.define("tiltdown", "Bucket down / arm out",
+             {key(SDL_SCANCODE_G), pad_code(B::SDL_CONTROLLER_BUTTON_X)}, {"BucketDown", "ArmOut"});
+    c.define("bucketin", "Digger bucket in", {key(SDL_SCANCODE_Y)}, {"BucketIn"});
+    c.define("bucketout", "Digger bucket out", {key(SDL_SCANCODE_H)}, {"BucketOut"});
+    c.define("swingleft", "Swing left",
+             {key(SDL_SCANCODE_Q), pad_code(B::SDL_CONTROLLER_BUTTON_DPAD_LEFT)}, {"SwingLeft"});
+    c.define("swingright", "Swing right",
+             {key(SDL_SCANCODE_E), pad_code(B::SDL_CONTROLLER_BUTTON_DPAD_RIGHT)}, {"SwingRight"});
+    c.define("craneup", "Crane up", {key(SDL_SCANCODE_I)}, {"CraneUp"});
+    c.define("cranedown", "Crane down", {key(SDL_SCANCODE_K)}, {"CraneDown"});
+    c.define("cranemidout", "Crane middle out", {key(SDL_SCANCODE_O)}, {"CraneMidOut"});
+    c.define("cranemidin", "Crane middle in", {key(SDL_SCANCODE_L)}, {"CraneMidIn"});
+    c.define("cranetipout", "Crane tip out", {key(SDL_SCANCODE_U)}, {"CraneTipOut"});
+    c.define("cranetipin", "Crane tip in", {key(SDL_SCANCODE_J)}, {"CraneTipIn"});
     // Pause takes Resume too: the pause panel covers the pause button while it shows.
     c.define(
         "pause", "Pause",
@@ -77,26 +82,35 @@ bool capture_input(platform::Engine& e, int code) {
 }
 
 std::optional<platform::Vec2> bound_button(platform::Engine& e, int code, const char* key_name) {
-    const platform::Controls::Action* action = e.controls().action_of(code);
+    const platform::Controls& controls = e.controls();
+    const platform::Controls::Action* action = controls.action_of(code);
+    auto centre = [&](platform::GameObject* o) {
+        return e.ui().screen_rect(*o->find_component<platform::RectTransform>()).center();
+    };
     std::optional<platform::Vec2> at;
-    e.scene().for_each_object([&](platform::GameObject* o) {
-        auto* b = o->find_component<platform::Button>();
-        if (!b || !o->active_in_hierarchy() || !b->enabled()) return;
-        const bool bound = action && std::find(action->buttons.begin(), action->buttons.end(),
-                                               o->name()) != action->buttons.end();
-        const bool own_key =
-            key_name && !b->key.empty() && SDL_strcasecmp(b->key.c_str(), key_name) == 0;
-        if (!bound && !own_key) return;
-        auto* rt = o->find_component<platform::RectTransform>();
-        if (!rt) return;
-        const platform::Vec2 c = e.ui().screen_rect(*rt).center();
-        for (platform::GameObject* h = e.ui().hit_test(e.scene(), c); h; h = h->parent())
-            if (h->find_component<platform::Button>()) {
-                if (h == o) at = c;  // later in scene order draws on top, so the last one wins
-                break;
-            }
-    });
-    return at;
+    if (action)
+        e.scene().for_each_object([&](platform::GameObject* o) {
+            auto* b = o->find_component<platform::Button>();
+            if (!b || !o->active_in_hierarchy() || !b->enabled() ||
+                !o->find_component<platform::RectTransform>() ||
+                std::find(action->buttons.begin(), action->buttons.end(), o->name()) ==
+                    action->buttons.end())
+                return;
+            const platform::Vec2 c = centre(o);
+            for (platform::GameObject* h = e.ui().hit_test(e.scene(), c); h; h = h->parent())
+                if (h->find_component<platform::Button>()) {
+                    if (h == o) at = c;  // later in scene order draws on top, so the last one wins
+                    break;
+                }
+        });
+    if (at || !key_name) return at;
+    // Other buttons keep the key their scene gives them (Escape to go back); an action's own
+    // buttons answer to its bindings only, so that a key moved elsewhere lets go of them.
+    platform::GameObject* t = e.ui().key_target(e.scene(), key_name);
+    if (!t) return at;
+    for (const platform::Controls::Action& a : controls.actions())
+        if (std::find(a.buttons.begin(), a.buttons.end(), t->name()) != a.buttons.end()) return at;
+    return centre(t);
 }
 
 }  // namespace app

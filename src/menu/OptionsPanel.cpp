@@ -1,5 +1,6 @@
 #include "menu/OptionsPanel.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/core/engine.h"
@@ -125,6 +126,27 @@ void HandedLayout::start() {
         rt->anchor_max.x = 1 - lo;
         rt->pivot.x = 1 - rt->pivot.x;
         rt->position.x = -rt->position.x;
+    });
+}
+
+void BoundKeys::describe(ComponentTypeBuilder<BoundKeys>&) {}
+
+void BoundKeys::start() {
+    const Controls& c = controls();
+    scene().for_each_object([&](GameObject* o) {
+        auto* b = o->find_component<Button>();
+        if (!b) return;
+        for (const Controls::Action& a : c.actions()) {
+            if (std::find(a.buttons.begin(), a.buttons.end(), o->name()) == a.buttons.end())
+                continue;
+            b->key.clear();
+            for (int code : a.codes)
+                if (code < Controls::kPadBase) {
+                    b->key = c.code_name(code);
+                    break;
+                }
+            return;
+        }
     });
 }
 

@@ -61,6 +61,14 @@ public:
     void start() override;
 };
 
+// The HUD's tool, pause and camera buttons carry the key their action is bound to now, so that
+// their labels name it ("Fork Up [U]" once lift up is moved to U).
+class BoundKeys : public platform::Behaviour {
+public:
+    static void describe(platform::ComponentTypeBuilder<BoundKeys>& t);
+    void start() override;
+};
+
 const char* camera_name(int view);
 
 }  // namespace game

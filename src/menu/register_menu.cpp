@@ -23,6 +23,7 @@ void register_menu_components(platform::Registry& r) {
     r.add<BindingRow>("BindingRow");
     r.add<CameraChoice>("CameraChoice");
     r.add<HandedLayout>("HandedLayout");
+    r.add<BoundKeys>("BoundKeys");
 }
 
 }  // namespace game

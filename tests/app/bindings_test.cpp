@@ -28,7 +28,7 @@ TEST(AppBindings, BoundKeysPressTheirButtonsAndARemappedKeyTakesOver) {
     EXPECT_EQ(
         app::bound_button(h.engine(), app::pad_code(SDL_CONTROLLER_BUTTON_DPAD_DOWN), nullptr),
         centre(h, "forkdown"));
-    EXPECT_FALSE(app::bound_button(h.engine(), SDL_SCANCODE_U, "U"));
+    EXPECT_FALSE(app::bound_button(h.engine(), SDL_SCANCODE_M, "M"));
 
     // Held, as the window holds it: the fork goes up.
     const platform::ObjectRef fork = h.find_active("fork");
@@ -39,15 +39,15 @@ TEST(AppBindings, BoundKeysPressTheirButtonsAndARemappedKeyTakesOver) {
     h.script(line);
     EXPECT_GT(fork.ptr()->transform().position().y, before + 0.1f);
 
-    ASSERT_TRUE(h.engine().controls().bind("liftup", SDL_SCANCODE_U));
+    ASSERT_TRUE(h.engine().controls().bind("liftup", SDL_SCANCODE_M));
     EXPECT_FALSE(app::bound_button(h.engine(), SDL_SCANCODE_R, "R"));
-    EXPECT_EQ(app::bound_button(h.engine(), SDL_SCANCODE_U, "U"), centre(h, "forkup"));
+    EXPECT_EQ(app::bound_button(h.engine(), SDL_SCANCODE_M, "M"), centre(h, "forkup"));
 
     EXPECT_EQ(app::bound_button(h.engine(), SDL_SCANCODE_ESCAPE, "Escape"), centre(h, "pausebtn"));
     h.script("2.0 click pausebtn\n", 2.0);  // the advert first, then the panel
     EXPECT_EQ(app::bound_button(h.engine(), SDL_SCANCODE_ESCAPE, "Escape"), centre(h, "resume"));
     // The tool buttons lie under the pause panel: their keys do nothing.
-    EXPECT_FALSE(app::bound_button(h.engine(), SDL_SCANCODE_U, "U"));
+    EXPECT_FALSE(app::bound_button(h.engine(), SDL_SCANCODE_M, "M"));
 }
 
 }  // namespace

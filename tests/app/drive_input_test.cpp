@@ -58,7 +58,7 @@ TEST(DriveInput, TheDeadZoneStartsSteeringFromZero) {
 TEST(DriveInput, ARemappedKeyDrivesAndTheOldOnesStop) {
     platform::Controls c;
     app::define_controls(c);
-    ASSERT_TRUE(c.bind("forward", SDL_SCANCODE_I));
+    ASSERT_TRUE(c.bind("forward", SDL_SCANCODE_M));
     ASSERT_TRUE(c.bind("brake", SDL_SCANCODE_B));
     std::array<Uint8, SDL_NUM_SCANCODES> state{};
     auto drive = [&](std::initializer_list<SDL_Scancode> held) {
@@ -66,7 +66,7 @@ TEST(DriveInput, ARemappedKeyDrivesAndTheOldOnesStop) {
         for (SDL_Scancode k : held) state[k] = 1;
         return app::merge_drive_input({}, app::keys_from(c, state.data(), SDL_NUM_SCANCODES), {});
     };
-    EXPECT_EQ(drive({SDL_SCANCODE_I}).throttle, 1);
+    EXPECT_EQ(drive({SDL_SCANCODE_M}).throttle, 1);
     EXPECT_EQ(drive({SDL_SCANCODE_UP, SDL_SCANCODE_W}).throttle, 0);
     EXPECT_TRUE(drive({SDL_SCANCODE_B}).brake);
     EXPECT_FALSE(drive({SDL_SCANCODE_SPACE}).brake);
@@ -80,7 +80,7 @@ TEST(DriveInput, ARemappedKeyDrivesAndTheOldOnesStop) {
             ASSERT_NE(holder, nullptr);
             EXPECT_EQ(holder->name, a.name) << fresh.code_name(code);
         }
-    EXPECT_EQ(c.code_name(SDL_SCANCODE_I), "I");
+    EXPECT_EQ(c.code_name(SDL_SCANCODE_M), "M");
 }
 
 }  // namespace

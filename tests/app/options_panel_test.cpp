@@ -57,12 +57,12 @@ TEST_F(OptionsPanel, EveryOptionAndBindingSurvivesARestart) {
             "0.8 click Bindliftup\n",
             0.1);
         EXPECT_EQ(text_of(*h, "BindliftupLabel"), "...");
-        EXPECT_TRUE(app::capture_input(h->engine(), SDL_SCANCODE_U));
+        EXPECT_TRUE(app::capture_input(h->engine(), SDL_SCANCODE_M));
         // A second capture with a key that is now taken is refused, and the panel says why.
         h->script("1.2 click Bindbrake\n", 0.1);
-        EXPECT_TRUE(app::capture_input(h->engine(), SDL_SCANCODE_U));
+        EXPECT_TRUE(app::capture_input(h->engine(), SDL_SCANCODE_M));
         h->frames(1);
-        EXPECT_EQ(text_of(*h, "OptionsMessage"), "U already does Lift up");
+        EXPECT_EQ(text_of(*h, "OptionsMessage"), "M already does Fork / arms / boom up");
         EXPECT_EQ(text_of(*h, "BindbrakeLabel"), "Space / Pad A / Pad LB / Pad RB");
         // Leaving the panel while a capture waits: the next key does nothing there.
         h->script("1.4 click Bindpause\n1.5 click OptionsBack\n", 0.1);
@@ -77,7 +77,7 @@ TEST_F(OptionsPanel, EveryOptionAndBindingSurvivesARestart) {
     EXPECT_EQ(s.camera, 2);
     EXPECT_NEAR(s.steer_sensitivity, 1.5f, 1e-3);
     EXPECT_NEAR(s.wheel_dead_zone, 0.2f, 1e-3);
-    EXPECT_TRUE(h->engine().controls().holds("liftup", SDL_SCANCODE_U));
+    EXPECT_TRUE(h->engine().controls().holds("liftup", SDL_SCANCODE_M));
     EXPECT_FALSE(h->engine().controls().holds("liftup", SDL_SCANCODE_R));
     EXPECT_TRUE(h->engine().controls().holds("brake", SDL_SCANCODE_SPACE));
     // Everything it keeps is under the options' own prefix.

@@ -151,7 +151,7 @@ TEST(AppReplay, SaveReplayKeepsTheRunInTheFolderAndSaysWhetherItDid) {
     fs::path folder = dir / "replays";
     h.engine().app().set_replay_saver([&] { return app::save_replay_into(rec, folder.string()); });
     h.script("0.3 click instructionok\n", 0.2);
-    platform::ObjectRef button = h.find("savereplay");
+    platform::ObjectRef button = h.find("SaveReplay");
     auto* saver = button.ptr()->find_component<game::ReplaySave>();
     const platform::Ref<platform::Text> label = saver->label;
     saver->save();

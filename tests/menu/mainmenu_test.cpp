@@ -90,7 +90,7 @@ TEST(MenuMainMenu, EveryButtonClicksAtTheStoredSoundVolume) {
         });
         EXPECT_TRUE(clicks) << o->name() << " makes no click";
     });
-    EXPECT_EQ(buttons, 56);  // 31, and the controls and camera panel's 25
+    EXPECT_EQ(buttons, 62);  // 31, and the controls and camera panel's 31
 
     h.engine().audio().clear();
     h.script("0.1 click Play\n0.2 click Forklift\n", 0.1);

@@ -452,6 +452,8 @@ void Vehicles::became_inactive(FollowCamera& c) {
 void Vehicles::clear() {
     vehicles_.clear();
     cameras_.clear();
+    // Nothing held in one scene drives the next one's vehicle.
+    input_ = VehicleInput{};
 }
 
 }  // namespace platform

@@ -222,6 +222,58 @@ TEST_F(Driving, VolumesFireOnceWhenDrivenThrough) {
     EXPECT_EQ(journal_of("car.enter"), std::vector<std::string>{"car.enter(gate)"});
 }
 
+TEST_F(Driving, AScriptDrivesToAVolumeOrFailsWithItsLine) {
+    const struct {
+        const char* what;
+        const char* script;
+        bool ok;
+        const char* error;
+    } cases[] = {
+        {"reaches the gate, then the clock waits for it",
+         "0.1 drive-to gate\n0.2 expect-shown gate\n", true, ""},
+        {"backs up to a point", "0.1 drive-to 0 -8 -1 10\n", true, ""},
+        {"behind the wall it never gets there", "0.1 drive-to 0 60 1 6\n", false,
+         "script line 1: did not reach"},
+        {"a hidden target is no target", "0.1 drive-to nowhere\n", false,
+         "script line 1: nothing shown"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        yard_with("");
+        std::string err;
+        ASSERT_TRUE(runner().load_script(c.script, err)) << err;
+        EXPECT_EQ(runner().run_script(0.2), c.ok) << runner().error();
+        EXPECT_EQ(runner().error().rfind(c.error, 0), 0u) << runner().error();
+    }
+}
+
+TEST_F(Driving, ATargetThatHidesWhenReachedCountsAsReached) {
+    yard_with("");
+    comp<Probe>("gate").when_enter = [](Probe& p, ObjectRef) { p.object().hide(); };
+    std::string err;
+    ASSERT_TRUE(runner().load_script("0.1 drive-to gate\n0.2 expect-hidden gate\n", err)) << err;
+    EXPECT_TRUE(runner().run_script(0.2)) << runner().error();
+    EXPECT_GT(car().position().z, 13);
+}
+
+TEST_F(Driving, TheFollowCameraStaysOutOfWalls) {
+    // A wall right behind the car: the camera is pulled in front of it, still looking at the car.
+    yard_with(
+        "",
+        R"(,{"name": "camera", "components": [{"type": "FollowCamera", "distance": 10, "height": 3}]},
+        {"name": "backwall", "position": [0, 0, -5], "components": [{"type": "BoxCollider", "center": [0, 4, 0], "size": [30, 8, 1]}]})");
+    frames(60);
+    const Vec3 eye = find("camera").position();
+    EXPECT_GT(eye.z, -4.5f) << "in front of the wall";
+    EXPECT_LT(eye.z, car().position().z);
+    const Vec3 look = find("camera").forward();
+    EXPECT_GT(glm::dot(look, glm::normalize(car().position() - eye)), 0.9f);
+    // With the wall gone it stands back at its distance.
+    find("backwall").hide();
+    frames(120);
+    EXPECT_NEAR(find("camera").position().z, car().position().z - 10, 0.5f);
+}
+
 TEST_F(Driving, WheelRaysIgnoreVolumes) {
     // A volume under the wheels is no ground: the car stands on the slab below it.
     yard_with(
