@@ -319,7 +319,8 @@ public:
 
     // One pass of the loop: events, the game frames that are due on the fixed 1/60 s timeline
     // that a headless run keeps (so a recording made here replays there exactly), and one
-    // picture, drawn however often the display shows one. False once the game should end.
+    // picture, drawn however often the display shows one, the bodies interpolated between the
+    // last two steps. False once the game should end.
     bool frame() {
         poll();
         if (minimised_) {
@@ -334,6 +335,9 @@ public:
         const double step = platform::HeadlessRunner::kFrame;
         int due = static_cast<int>((owed_ + 1e-9) / step);
         owed_ -= due * step;
+        // Drawn between the last two steps by the time owed to the next frame: smooth motion
+        // at any display rate, a step behind the game.
+        engine_.set_time_since_frame(owed_);
         drawn_ = false;
         for (; due > 0; --due) {
             // Only the last of several frames due is drawn: the others would never be seen.

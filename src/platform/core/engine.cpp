@@ -171,7 +171,7 @@ void Engine::frame(double t) {
 }
 
 double Engine::fixed_step_fraction() const {
-    return std::clamp(physics_acc_ / PhysicsWorld::kStep, 0.0, 1.0);
+    return std::clamp((physics_acc_ + since_frame_) / PhysicsWorld::kStep, 0.0, 1.0);
 }
 
 Prefs& prefs() { return Engine::current().prefs(); }

@@ -98,6 +98,9 @@ public:
     // How far the clock has run past the last fixed step, in steps (0..1): a renderer that
     // keeps the last two steps' poses draws bodies this far between them.
     double fixed_step_fraction() const;
+    // A front end that steps whole frames on a fixed timeline and draws between them says how
+    // much real time has passed since the last frame; the fraction above counts it too.
+    void set_time_since_frame(double seconds) { since_frame_ = seconds; }
     // Screen size in pixels; the UI canvas is 1280x720 scaled to it.
     int screen_width() const { return opts_.screen_width; }
     int screen_height() const { return opts_.screen_height; }
@@ -137,6 +140,7 @@ private:
     bool quit_done_ = false;
     bool load_failed_ = false;
     double physics_acc_ = 0;
+    double since_frame_ = 0;
     Engine* previous_ = nullptr;
 };
 
