@@ -114,6 +114,33 @@ void BM_LevelFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_LevelFrame)->DenseRange(0, 14)->ArgName("level");
 
+// A scene loaded by an engine that has read nothing yet: files parsed, prefabs instantiated,
+// textures made.
+void BM_ColdSceneLoad(benchmark::State& state) {
+    std::vector<std::string> scenes;
+    {
+        Engine e(game_registry(), nullptr, game_options());
+        std::vector<std::string> errors;
+        e.content().read_build(errors);
+        scenes = e.content().scenes();
+    }
+    const std::string name = scenes.at(static_cast<size_t>(state.range(0)));
+    state.SetLabel(name);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto e = std::make_unique<Engine>(game_registry(), nullptr, game_options());
+        state.ResumeTiming();
+        if (!e->load_scene_now(name)) {
+            state.SkipWithError("the scene did not load");
+            return;
+        }
+        state.PauseTiming();
+        e.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ColdSceneLoad)->DenseRange(0, 8)->ArgName("scene")->Unit(benchmark::kMicrosecond);
+
 // Turns its object and reads where the tip of the arm below it is, as tool controllers and
 // follow cameras do every frame.
 class Mover : public Behaviour {

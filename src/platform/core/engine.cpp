@@ -151,7 +151,7 @@ void Engine::frame(double t) {
     if (on_render) on_render();
 
     scene_->flush_destroyed();
-    if (prefs_->dirty()) prefs_->flush();
+    if (prefs_->dirty() && (!opts_.batch_saves || pending_scene_)) prefs_->flush();
     if (app_.quit_requested() && !quit_done_) {
         quit_done_ = true;
         prefs_->flush();

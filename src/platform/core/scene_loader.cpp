@@ -1,12 +1,16 @@
 #include "platform/core/scene_loader.h"
 
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <random>
+#include <string_view>
+#include <utility>
 
 #include "platform/core/content.h"
 #include "platform/core/field_codec.h"
@@ -19,47 +23,91 @@ namespace platform {
 namespace {
 
 // Procedural textures: a pattern of colours, made on first use.
-std::shared_ptr<Texture> make_texture(const std::string& id, const std::string& pattern,
+enum class Pattern { Solid, Stripes, Checker, Bands, Camo };
+
+bool pattern_named(std::string_view name, Pattern& out) {
+    static constexpr std::pair<std::string_view, Pattern> kNames[] = {{"solid", Pattern::Solid},
+                                                                      {"stripes", Pattern::Stripes},
+                                                                      {"checker", Pattern::Checker},
+                                                                      {"bands", Pattern::Bands},
+                                                                      {"camo", Pattern::Camo}};
+    for (auto& [n, p] : kNames)
+        if (n == name) return out = p, true;
+    return false;
+}
+
+std::shared_ptr<Texture> make_texture(const std::string& id, Pattern pattern,
                                       const std::vector<Color>& colors, int size) {
     auto t = std::make_shared<Texture>();
     t->name = id;
     t->width = t->height = size;
     t->rgba.resize(static_cast<size_t>(size * size * 4));
+    const size_t n = colors.size();
+    std::vector<std::array<uint8_t, 4>> rgba(n);
+    for (size_t i = 0; i < n; ++i)
+        rgba[i] = {static_cast<uint8_t>(std::lround(colors[i].r * 255)),
+                   static_cast<uint8_t>(std::lround(colors[i].g * 255)),
+                   static_cast<uint8_t>(std::lround(colors[i].b * 255)),
+                   static_cast<uint8_t>(std::lround(colors[i].a * 255))};
     std::mt19937 rng(static_cast<unsigned>(std::hash<std::string>{}(id)));
     std::vector<float> blobs;
-    if (pattern == "camo")
+    if (pattern == Pattern::Camo)
         for (int i = 0; i < 12; ++i)
             blobs.push_back(static_cast<float>(rng() % static_cast<unsigned>(size))),
                 blobs.push_back(static_cast<float>(rng() % static_cast<unsigned>(size))),
                 blobs.push_back(static_cast<float>(size) *
                                 (0.08f + 0.1f * static_cast<float>(rng() % 100) / 100.0f)),
                 blobs.push_back(static_cast<float>(rng() % 100));
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x) {
-            size_t k = 0;
-            const size_t n = colors.size();
-            if (pattern == "stripes")
-                k = static_cast<size_t>((x + y) / std::max(1, size / 8)) % n;
-            else if (pattern == "checker")
-                k = static_cast<size_t>((x / std::max(1, size / 8) + y / std::max(1, size / 8))) %
-                    n;
-            else if (pattern == "bands")
-                k = static_cast<size_t>(y * static_cast<int>(n) / size) % n;
-            else if (pattern == "camo") {
-                for (size_t b = 0; b + 3 < blobs.size(); b += 4) {
-                    const float dx = static_cast<float>(x) - blobs[b],
-                                dy = static_cast<float>(y) - blobs[b + 1];
-                    if (dx * dx + dy * dy < blobs[b + 2] * blobs[b + 2])
-                        k = 1 + static_cast<size_t>(blobs[b + 3]) % std::max<size_t>(1, n - 1);
+    const int cell = std::max(1, size / 8);
+    // Camo: each blob paints the pixels within its radius, a later blob over an earlier one;
+    // only the square around a blob can be inside it.
+    std::vector<uint8_t> camo;
+    if (pattern == Pattern::Camo) {
+        camo.assign(static_cast<size_t>(size * size), 0);
+        const size_t paint_range = std::max<size_t>(1, n - 1);
+        for (size_t b = 0; b + 3 < blobs.size(); b += 4) {
+            const float cx = blobs[b], cy = blobs[b + 1], r = blobs[b + 2];
+            // At most 100: the blob's shade is drawn below 100.
+            const auto paint =
+                static_cast<uint8_t>(1 + static_cast<size_t>(blobs[b + 3]) % paint_range);
+            const int x0 = std::max(0, static_cast<int>(std::floor(cx - r)) - 1);
+            const int x1 = std::min(size - 1, static_cast<int>(std::ceil(cx + r)) + 1);
+            const int y0 = std::max(0, static_cast<int>(std::floor(cy - r)) - 1);
+            const int y1 = std::min(size - 1, static_cast<int>(std::ceil(cy + r)) + 1);
+            for (int y = y0; y <= y1; ++y)
+                for (int x = x0; x <= x1; ++x) {
+                    const float dx = static_cast<float>(x) - cx, dy = static_cast<float>(y) - cy;
+                    if (dx * dx + dy * dy < r * r) camo[static_cast<size_t>(y * size + x)] = paint;
                 }
-                k %= n;
+        }
+    }
+    // The colour index of each pixel, from tables made once rather than a divide per pixel.
+    std::vector<uint16_t> mod(static_cast<size_t>(2 * size + 101));
+    for (size_t i = 0; i < mod.size(); ++i) mod[i] = static_cast<uint16_t>(i % n);
+    std::vector<int> run(static_cast<size_t>(2 * size));  // x -> which cell of the pattern
+    for (size_t i = 0; i < run.size(); ++i) run[i] = static_cast<int>(i) / cell;
+    uint8_t* out = t->rgba.data();
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x, out += 4) {
+            size_t k = 0;
+            switch (pattern) {
+                case Pattern::Solid:
+                    break;
+                case Pattern::Stripes:
+                    k = mod[static_cast<size_t>(run[static_cast<size_t>(x + y)])];
+                    break;
+                case Pattern::Checker:
+                    k = mod[static_cast<size_t>(run[static_cast<size_t>(x)] +
+                                                run[static_cast<size_t>(y)])];
+                    break;
+                case Pattern::Bands:
+                    k = static_cast<size_t>(y * static_cast<int>(n) / size) % n;
+                    break;
+                case Pattern::Camo:
+                    k = mod[camo[static_cast<size_t>(y * size + x)]];
+                    break;
             }
-            const Color c = colors[k];
-            uint8_t* px = &t->rgba[static_cast<size_t>((y * size + x) * 4)];
-            px[0] = static_cast<uint8_t>(std::lround(c.r * 255));
-            px[1] = static_cast<uint8_t>(std::lround(c.g * 255));
-            px[2] = static_cast<uint8_t>(std::lround(c.b * 255));
-            px[3] = static_cast<uint8_t>(std::lround(c.a * 255));
+            std::memcpy(out, rgba[k].data(), 4);
         }
     return t;
 }
@@ -137,8 +185,9 @@ public:
     std::unique_ptr<GameObject> read_object(const Json& j, Scene& scene) {
         if (!j.is_object()) return error("an object entry is a JSON object"), nullptr;
         if (j.contains("prefab")) return read_prefab_instance(j, scene);
-        static const char* keys[] = {"name",     "id",    "tag",  "active",     "position",
-                                     "rotation", "scale", "rect", "components", "children"};
+        static constexpr std::string_view keys[] = {"name",       "id",       "tag",   "active",
+                                                    "position",   "rotation", "scale", "rect",
+                                                    "components", "children"};
         check_keys(j, keys);
         auto obj = std::make_unique<GameObject>(str(j, "name", "object"), &scene);
         apply_common(*obj, j);
@@ -172,10 +221,11 @@ private:
     void read_components(GameObject& obj, const Json& j) {
         if (!j.contains("components")) return;
         PathScope p(*this, "components");
-        if (!j["components"].is_array()) return error("expected a list of components");
-        for (size_t i = 0; i < j["components"].size(); ++i) {
+        const Json& list = j["components"];
+        if (!list.is_array()) return error("expected a list of components");
+        for (size_t i = 0; i < list.size(); ++i) {
             PathScope q(*this, "[" + std::to_string(i) + "]");
-            const Json& c = j["components"][i];
+            const Json& c = list[i];
             if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) {
                 error("a component needs a \"type\"");
                 continue;
@@ -188,10 +238,11 @@ private:
     void read_children(GameObject& obj, const Json& j, Scene& scene) {
         if (!j.contains("children")) return;
         PathScope p(*this, "children");
-        if (!j["children"].is_array()) return error("expected a list of objects");
-        for (size_t i = 0; i < j["children"].size(); ++i) {
+        const Json& list = j["children"];
+        if (!list.is_array()) return error("expected a list of objects");
+        for (size_t i = 0; i < list.size(); ++i) {
             PathScope q(*this, "[" + std::to_string(i) + "]");
-            if (auto c = read_object(j["children"][i], scene)) obj.add_child(std::move(c));
+            if (auto c = read_object(list[i], scene)) obj.add_child(std::move(c));
         }
     }
 
@@ -205,10 +256,10 @@ private:
     };
 
     template <size_t N>
-    void check_keys(const Json& j, const char* (&allowed)[N]) {
+    void check_keys(const Json& j, const std::string_view (&allowed)[N]) {
         for (auto& [k, v] : j.items()) {
             bool ok = false;
-            for (auto* a : allowed) ok = ok || k == a;
+            for (std::string_view a : allowed) ok = ok || k == a;
             if (!ok) {
                 PathScope p(*this, k);
                 error("unknown key");
@@ -226,10 +277,13 @@ private:
     }
 
     std::string str(const Json& j, const char* key, const char* fallback) {
-        if (!j.contains(key)) return fallback;
-        PathScope p(*this, key);
-        if (!j[key].is_string()) return error("expected a string"), fallback;
-        return j[key].get<std::string>();
+        const auto it = j.find(key);
+        if (it == j.end()) return fallback;
+        if (!it->is_string()) {
+            PathScope p(*this, key);
+            return error("expected a string"), fallback;
+        }
+        return it->get<std::string>();
     }
 
     std::string asset_id(const Json& j) {
@@ -241,11 +295,10 @@ private:
     void read_texture(const Json& j) {
         const std::string id = asset_id(j);
         if (id.empty()) return;
-        static const char* keys[] = {"id", "pattern", "colors", "size"};
+        static constexpr std::string_view keys[] = {"id", "pattern", "colors", "size"};
         check_keys(j, keys);
-        const std::string pattern = str(j, "pattern", "solid");
-        if (pattern != "solid" && pattern != "stripes" && pattern != "checker" &&
-            pattern != "bands" && pattern != "camo") {
+        Pattern pattern = Pattern::Solid;
+        if (!pattern_named(str(j, "pattern", "solid"), pattern)) {
             PathScope p(*this, "pattern");
             error("expected solid, stripes, checker, bands or camo");
         }
@@ -281,7 +334,7 @@ private:
     void read_material(const Json& j) {
         const std::string id = asset_id(j);
         if (id.empty()) return;
-        static const char* keys[] = {"id", "color", "texture"};
+        static constexpr std::string_view keys[] = {"id", "color", "texture"};
         check_keys(j, keys);
         // A fresh instance per scene load: paint applied in one scene stays in that scene.
         auto m = std::make_shared<Material>();
@@ -300,7 +353,7 @@ private:
     void read_clip(const Json& j) {
         const std::string id = asset_id(j);
         if (id.empty()) return;
-        static const char* keys[] = {"id", "file"};
+        static constexpr std::string_view keys[] = {"id", "file"};
         check_keys(j, keys);
         const std::string rel = str(j, "file", "");
         auto c = content_.clip_cache(rel);
@@ -402,9 +455,9 @@ private:
     //    inner id (or "." for the root): {"active", "name", "tag", "position", "rotation", "scale",
     //               "components": {Type: {field: value}}}}}
     std::unique_ptr<GameObject> read_prefab_instance(const Json& j, Scene& scene) {
-        static const char* keys[] = {"prefab",    "id",         "name",     "tag",
-                                     "active",    "position",   "rotation", "scale",
-                                     "overrides", "components", "children", "remap"};
+        static constexpr std::string_view keys[] = {"prefab",    "id",         "name",     "tag",
+                                                    "active",    "position",   "rotation", "scale",
+                                                    "overrides", "components", "children", "remap"};
         check_keys(j, keys);
         const std::string pname = str(j, "prefab", "");
         const std::string ppath = content_.prefab_path(pname);
@@ -495,8 +548,8 @@ private:
 
     void apply_override(GameObject& obj, const Json& change) {
         if (!change.is_object()) return error("expected an object");
-        static const char* keys[] = {"name",     "tag",   "active",    "position",
-                                     "rotation", "scale", "components"};
+        static constexpr std::string_view keys[] = {"name",     "tag",   "active",    "position",
+                                                    "rotation", "scale", "components"};
         check_keys(change, keys);
         apply_common(obj, change);
         if (!change.contains("components")) return;

@@ -1,0 +1,65 @@
+// When the engine writes the prefs file: the window game after every frame that changed a value,
+// a headless run when a scene changes and when it ends, so that a scripted run does not wait on
+// the disk for every coin while nothing it saved is lost.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "../engine_fixture.h"
+
+namespace platform_test {
+namespace {
+
+using namespace platform;
+
+class CoreSaveTiming : public EngineTest {
+protected:
+    CoreSaveTiming() {
+        scene_file("one", R"({"objects": [{"name": "a"}]})");
+        scene_file("two", R"({"objects": [{"name": "b"}]})");
+    }
+    std::string prefs_file() const { return content.path() + "/prefs.json"; }
+};
+
+TEST_F(CoreSaveTiming, HeadlessRunsSaveAtSceneChangesAndAtTheEndTheWindowGameAtOnce) {
+    for (bool batch : {false, true}) {
+        SCOPED_TRACE(batch ? "headless" : "window");
+        std::filesystem::remove(prefs_file());
+        EngineOptions o = options();
+        o.batch_saves = batch;
+        auto prefs = std::make_unique<Prefs>(prefs_file(), std::cerr);
+        Prefs* p = prefs.get();
+        {
+            Engine e(registry, std::move(prefs), o);
+            ASSERT_TRUE(e.load_scene_now("one"));
+            for (int i = 1; i <= 3; ++i) {
+                p->set_int("coins", i * 10);
+                e.frame(i / 60.0);
+            }
+            EXPECT_EQ(p->disk_writes(), batch ? 0 : 3);
+            e.frame(4 / 60.0);  // nothing changed
+            EXPECT_EQ(p->disk_writes(), batch ? 0 : 3);
+
+            p->set_int("coins", 40);
+            e.request_scene("two");
+            e.frame(5 / 60.0);
+            EXPECT_EQ(p->disk_writes(), batch ? 1 : 4);
+            EXPECT_EQ(e.scene().name(), "two");
+
+            p->set_int("coins", 50);
+            e.frame(6 / 60.0);
+            EXPECT_EQ(p->disk_writes(), batch ? 1 : 5);
+        }
+        // What was left unsaved went to disk as the run ended.
+        std::ostringstream diag;
+        Prefs reread(prefs_file(), diag);
+        EXPECT_EQ(reread.get_int("coins"), 50);
+    }
+}
+
+}  // namespace
+}  // namespace platform_test
