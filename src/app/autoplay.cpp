@@ -46,7 +46,7 @@ bool wait_for_scene(platform::Engine& e, platform::HeadlessRunner& r, const std:
 
 }  // namespace
 
-int run_autoplay(platform::Engine& engine) {
+int run_autoplay(platform::Engine& engine, const std::string& only) {
     const std::string dir = engine.content().dir() + "/solutions/";
     nlohmann::json plan;
     try {
@@ -58,7 +58,13 @@ int run_autoplay(platform::Engine& engine) {
     platform::HeadlessRunner runner(engine);
     const auto wall_start = std::chrono::steady_clock::now();
     const double play_start = runner.now();
-    const nlohmann::json runs = plan.value("runs", nlohmann::json::array());
+    nlohmann::json runs = plan.value("runs", nlohmann::json::array());
+    if (!only.empty()) {
+        nlohmann::json picked = nlohmann::json::array();
+        for (auto& run : runs)
+            if (run.value("name", "") == only) picked.push_back(run);
+        runs = picked;
+    }
     const int total = static_cast<int>(runs.size());
     int won = 0;
     for (auto& run : runs) {

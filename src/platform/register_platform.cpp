@@ -26,6 +26,7 @@ void register_platform_components(Registry& r) {
     r.add<VehicleController>("VehicleController");
     r.add<FollowCamera>("FollowCamera");
     r.add<Hitch>("Hitch");
+    r.add<VehicleSound>("VehicleSound");
 }
 
 }  // namespace platform

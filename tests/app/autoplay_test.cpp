@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "../support/harness.h"
 
@@ -30,4 +32,21 @@ TEST(AppAutoplay, EveryLevelOfEveryModeIsWonFromTheMenu) {
     // Winning each level opened the next one and the next mode.
     for (const char* key : {"lock4F", "loadermode", "lock4L", "excvatormode", "lock4E"})
         EXPECT_EQ(h.prefs().get_int(key), 1) << key;
+}
+
+// The same level played twice from the same start gives the same run, event for event: the
+// physics and the drives that steer through it repeat exactly.
+TEST(AppAutoplay, ALevelPlayedTwiceRepeatsExactly) {
+    std::vector<std::string> traces[2];
+    for (auto& trace : traces) {
+        sw_test::Harness h;
+        h.load("mainmenu");
+        testing::internal::CaptureStdout();
+        const int rc = app::run_autoplay(h.engine(), "forklift level 0");
+        const std::string out = testing::internal::GetCapturedStdout();
+        ASSERT_EQ(rc, 0) << out;
+        trace = h.engine().trace().lines();
+    }
+    ASSERT_GT(traces[0].size(), 20u);
+    EXPECT_EQ(traces[0], traces[1]);
 }

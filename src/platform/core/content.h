@@ -25,8 +25,12 @@ public:
     bool in_build(const std::string& scene) const;
     std::string scene_path(const std::string& name) const;
     std::string prefab_path(const std::string& name) const;
-    // A file from content/ or one of the asset folders (generated sounds); empty if none.
-    std::string find_asset(const std::string& rel) const;
+    // A file from content/ or one of the asset folders (generated sounds); empty if none, with
+    // the reason in `error` when the file system refused to answer (a name too long, say).
+    std::string find_asset(const std::string& rel, std::string& error) const;
+    // Whether a name from the content (scene, prefab, sound file) stays inside the folder it is
+    // looked up in: relative, and without a ".." step.
+    static bool stays_inside(const std::string& rel);
 
     // Parsed JSON files, read once.
     const nlohmann::json* json_file(const std::string& path, std::string& error);

@@ -22,15 +22,60 @@ namespace platform {
 
 namespace {
 
+// Smooth noise that repeats every `period` lattice cells, so a texture made of it tiles.
+float lattice_noise(float x, float y, int period, uint32_t seed) {
+    auto at = [&](int i, int j) {
+        uint32_t h = static_cast<uint32_t>((i % period + period) % period) * 73856093u ^
+                     static_cast<uint32_t>((j % period + period) % period) * 19349663u ^ seed;
+        h ^= h >> 13;
+        h *= 0x5bd1e995u;
+        h ^= h >> 15;
+        return static_cast<float>(h & 0xffff) / 65535.0f;
+    };
+    const int i = static_cast<int>(std::floor(x)), j = static_cast<int>(std::floor(y));
+    float fx = x - static_cast<float>(i), fy = y - static_cast<float>(j);
+    fx = fx * fx * (3 - 2 * fx);
+    fy = fy * fy * (3 - 2 * fy);
+    const float a = at(i, j) + (at(i + 1, j) - at(i, j)) * fx;
+    const float b = at(i, j + 1) + (at(i + 1, j + 1) - at(i, j + 1)) * fx;
+    return a + (b - a) * fy;
+}
+
+// Ground surfaces: a few octaves of noise pick the colour along the list (patches of the
+// first colour into the last), and a fine grain on top reads as grit up close.
+Color noise_color(int x, int y, int size, const std::vector<Color>& colors, uint32_t seed,
+                  float grain) {
+    float v = 0, weight = 0, amp = 1;
+    for (int octave = 0, period = 4; octave < 4 && period <= size; ++octave, period *= 2) {
+        const float k = static_cast<float>(period) / static_cast<float>(size);
+        v += amp * lattice_noise(static_cast<float>(x) * k, static_cast<float>(y) * k, period,
+                                 seed + static_cast<uint32_t>(octave) * 977u);
+        weight += amp;
+        amp *= 0.5f;
+    }
+    v = std::clamp(v / weight, 0.0f, 1.0f);
+    const float pos = v * static_cast<float>(colors.size() - 1);
+    const size_t lo = std::min(static_cast<size_t>(pos), colors.size() - 1);
+    const size_t hi = std::min(lo + 1, colors.size() - 1);
+    const float f = pos - static_cast<float>(lo);
+    const float g = 1 + grain * (lattice_noise(static_cast<float>(x), static_cast<float>(y), size,
+                                               seed ^ 0x9e3779b9u) *
+                                     2 -
+                                 1);
+    const Color& a = colors[lo];
+    const Color& b = colors[hi];
+    auto ch = [&](float p, float q) { return std::clamp((p + (q - p) * f) * g, 0.0f, 1.0f); };
+    return {ch(a.r, b.r), ch(a.g, b.g), ch(a.b, b.b), a.a + (b.a - a.a) * f};
+}
+
 // Procedural textures: a pattern of colours, made on first use.
-enum class Pattern { Solid, Stripes, Checker, Bands, Camo };
+enum class Pattern { Solid, Stripes, Checker, Bands, Camo, Noise, Grit, Tread };
 
 bool pattern_named(std::string_view name, Pattern& out) {
-    static constexpr std::pair<std::string_view, Pattern> kNames[] = {{"solid", Pattern::Solid},
-                                                                      {"stripes", Pattern::Stripes},
-                                                                      {"checker", Pattern::Checker},
-                                                                      {"bands", Pattern::Bands},
-                                                                      {"camo", Pattern::Camo}};
+    static constexpr std::pair<std::string_view, Pattern> kNames[] = {
+        {"solid", Pattern::Solid}, {"stripes", Pattern::Stripes}, {"checker", Pattern::Checker},
+        {"bands", Pattern::Bands}, {"camo", Pattern::Camo},       {"noise", Pattern::Noise},
+        {"grit", Pattern::Grit},   {"tread", Pattern::Tread}};
     for (auto& [n, p] : kNames)
         if (n == name) return out = p, true;
     return false;
@@ -86,6 +131,8 @@ std::shared_ptr<Texture> make_texture(const std::string& id, Pattern pattern,
     for (size_t i = 0; i < mod.size(); ++i) mod[i] = static_cast<uint16_t>(i % n);
     std::vector<int> run(static_cast<size_t>(2 * size));  // x -> which cell of the pattern
     for (size_t i = 0; i < run.size(); ++i) run[i] = static_cast<int>(i) / cell;
+    const int tread_cell = std::max(2, size / 8);
+    const auto seed = static_cast<uint32_t>(std::hash<std::string>{}(id));
     uint8_t* out = t->rgba.data();
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x, out += 4) {
@@ -106,8 +153,26 @@ std::shared_ptr<Texture> make_texture(const std::string& id, Pattern pattern,
                 case Pattern::Camo:
                     k = mod[camo[static_cast<size_t>(y * size + x)]];
                     break;
+                case Pattern::Tread: {
+                    // Chevron lugs across the tyre's running surface.
+                    const int lug = (y + std::abs(x - size / 2) / 2) % tread_cell;
+                    k = lug < tread_cell / 3 ? std::min<size_t>(1, n - 1) : 0;
+                    break;
+                }
+                case Pattern::Noise:
+                case Pattern::Grit:
+                    break;
             }
-            std::memcpy(out, rgba[k].data(), 4);
+            if (pattern == Pattern::Noise || pattern == Pattern::Grit) {
+                const Color c =
+                    noise_color(x, y, size, colors, seed, pattern == Pattern::Grit ? 0.22f : 0.08f);
+                out[0] = static_cast<uint8_t>(std::lround(c.r * 255));
+                out[1] = static_cast<uint8_t>(std::lround(c.g * 255));
+                out[2] = static_cast<uint8_t>(std::lround(c.b * 255));
+                out[3] = static_cast<uint8_t>(std::lround(c.a * 255));
+            } else {
+                std::memcpy(out, rgba[k].data(), 4);
+            }
         }
     return t;
 }
@@ -182,9 +247,22 @@ public:
         }
     }
 
+    // Objects may nest this deep, prefabs included. Reading is recursive, so without a cap a
+    // deep enough file would overflow the stack instead of being an error.
+    static constexpr int kMaxNesting = 256;
+
     std::unique_ptr<GameObject> read_object(const Json& j, Scene& scene) {
         if (!j.is_object()) return error("an object entry is a JSON object"), nullptr;
-        if (j.contains("prefab")) return read_prefab_instance(j, scene);
+        if (nesting_ >= kMaxNesting)
+            return error("objects nest deeper than " + std::to_string(kMaxNesting)), nullptr;
+        ++nesting_;
+        auto obj =
+            j.contains("prefab") ? read_prefab_instance(j, scene) : read_plain_object(j, scene);
+        --nesting_;
+        return obj;
+    }
+
+    std::unique_ptr<GameObject> read_plain_object(const Json& j, Scene& scene) {
         static constexpr std::string_view keys[] = {"name",       "id",       "tag",   "active",
                                                     "position",   "rotation", "scale", "rect",
                                                     "components", "children"};
@@ -300,7 +378,7 @@ private:
         Pattern pattern = Pattern::Solid;
         if (!pattern_named(str(j, "pattern", "solid"), pattern)) {
             PathScope p(*this, "pattern");
-            error("expected solid, stripes, checker, bands or camo");
+            error("expected solid, stripes, checker, bands, camo, noise, grit or tread");
         }
         std::vector<Color> colors;
         if (j.contains("colors")) {
@@ -334,7 +412,7 @@ private:
     void read_material(const Json& j) {
         const std::string id = asset_id(j);
         if (id.empty()) return;
-        static constexpr std::string_view keys[] = {"id", "color", "texture"};
+        static constexpr std::string_view keys[] = {"id", "color", "texture", "gloss"};
         check_keys(j, keys);
         // A fresh instance per scene load: paint applied in one scene stays in that scene.
         auto m = std::make_shared<Material>();
@@ -346,6 +424,11 @@ private:
         if (j.contains("texture")) {
             PathScope p(*this, "texture");
             m->texture = texture(j["texture"]);
+        }
+        if (j.contains("gloss")) {
+            PathScope p(*this, "gloss");
+            FieldCodec<float>::read(m->gloss, j["gloss"], *this);
+            if (m->gloss < 0 || m->gloss > 1) error("gloss must be 0..1"), m->gloss = 0.35f;
         }
         materials_[id] = MaterialRef(m);
     }
@@ -360,10 +443,16 @@ private:
         if (!c) {
             c = std::make_shared<AudioClip>();
             c->name = id;
-            c->file = content_.find_asset(rel);
+            PathScope p(*this, "file");
+            if (!Content::stays_inside(rel)) {
+                error("'" + rel + "' is outside the content folder");
+                return;
+            }
+            std::string why;
+            c->file = content_.find_asset(rel, why);
             if (c->file.empty()) {
-                PathScope p(*this, "file");
-                error("no such sound file '" + rel + "'");
+                error(why.empty() ? "no such sound file '" + rel + "'" : why);
+                return;
             }
             content_.put_clip(rel, c);
         }
@@ -460,6 +549,11 @@ private:
                                                     "overrides", "components", "children", "remap"};
         check_keys(j, keys);
         const std::string pname = str(j, "prefab", "");
+        if (!Content::stays_inside(pname)) {
+            PathScope p(*this, "prefab");
+            error("'" + pname + "' is outside the prefabs folder");
+            return nullptr;
+        }
         const std::string ppath = content_.prefab_path(pname);
         std::string err;
         const Json* pj = content_.json_file(ppath, err);
@@ -586,12 +680,14 @@ private:
     std::map<std::string, AudioClipRef> clips_;
     std::vector<std::map<std::string, std::string>> remaps_;
     int depth_ = 0;
+    int nesting_ = 0;
     int anon_ = 0;
 };
 
 void read_shared_assets(Loader& L, Content& content, std::vector<std::string>& errors) {
     const std::string assets = content.dir() + "/assets.json";
-    if (std::filesystem::exists(assets)) {
+    std::error_code ec;
+    if (std::filesystem::exists(assets, ec)) {
         std::string err;
         const Json* aj = content.json_file(assets, err);
         L.set_file(assets);
@@ -672,21 +768,25 @@ std::vector<std::string> check_content(const Registry& registry, Content& conten
     }
     // Every prefab on its own too, so that an unused one cannot rot.
     const std::string dir = content.dir() + "/prefabs";
-    if (std::filesystem::exists(dir)) {
-        for (auto& e : std::filesystem::recursive_directory_iterator(dir)) {
-            if (e.path().extension() != ".json") continue;
-            std::string rel =
-                std::filesystem::relative(e.path(), dir).replace_extension("").string();
+    std::error_code ec;
+    if (std::filesystem::exists(dir, ec)) {
+        std::filesystem::recursive_directory_iterator it(dir, ec), end;
+        for (; !ec && it != end; it.increment(ec)) {
+            const std::filesystem::path& file = it->path();
+            if (file.extension() != ".json") continue;
+            // Lexically: the iterator only yields files below dir.
+            std::string rel = file.lexically_relative(dir).replace_extension("").string();
             Scene scene("prefab:" + rel);
             Loader L(registry, content, errors);
             read_shared_assets(L, content, errors);
             Json fake = {{"objects", Json::array({Json{{"prefab", rel}}})}};
             // Reuse the scene reader on a one-object scene holding the prefab.
-            L.set_file(e.path().string());
+            L.set_file(file.string());
             auto o = L.read_object(fake["objects"][0], scene);
             L.resolve();
             if (o) scene.add_root(std::move(o));
         }
+        if (ec) errors.push_back(dir + ": " + ec.message());
     }
     return errors;
 }

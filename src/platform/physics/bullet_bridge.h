@@ -33,8 +33,8 @@ inline Quat from_bt(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.
 struct BodyPart {
     BoxCollider* collider = nullptr;
     btBoxShape shape{btVector3(0.5f, 0.5f, 0.5f)};
-    btTransform local;          // relative to the body's object
-    bool on_root = true;        // on the body's own object, not a moving part below it
+    btTransform local;    // relative to the body's object
+    bool on_root = true;  // on the body's own object, not a moving part below it
     Vec3 half{0.5f, 0.5f, 0.5f};
     // The local poses, from the collider's object up to (not including) the body's object,
     // that the part had the last time it was clear of the static world.
@@ -65,6 +65,7 @@ struct PhysicsBody {
     Quat written_rot{1, 0, 0, 0};
     bool written = false;
     uint64_t parts_signature = 0;
+    bool parts_moved = false;  // a moving part (a fork, an arm) moved in the last step
 };
 
 class PhysicsWorld;
@@ -72,9 +73,16 @@ class PhysicsWorld;
 btDiscreteDynamicsWorld& bullet_world(PhysicsWorld& w);
 // Joins body b to body `to` (or drops b's joint, with an empty one); the world keeps the joint
 // in the simulation exactly while both bodies are in it.
-void set_joint(PhysicsWorld& w, PhysicsBody& b, PhysicsBody* to, std::unique_ptr<btTypedConstraint> joint);
+void set_joint(PhysicsWorld& w, PhysicsBody& b, PhysicsBody* to,
+               std::unique_ptr<btTypedConstraint> joint);
 // Freezes or lets go of a body at once (no-op when it already is so).
 void set_kinematic(PhysicsWorld& w, PhysicsBody& b, bool on);
+// What is in the simulation now, for tools that compare against a bare Bullet world.
+struct WorldContents {
+    std::vector<const btRigidBody*> statics;
+    std::vector<const PhysicsBody*> bodies;
+};
+WorldContents contents(PhysicsWorld& w);
 // The body of a Rigidbody, created on demand; empty until the component has an object.
 PhysicsBody* physics_body(PhysicsWorld& w, Rigidbody& b);
 

@@ -11,7 +11,9 @@ namespace platform {
 
 namespace {
 
-btTransform pose_of(const Transform& t) { return btTransform(to_bt(t.rotation()), to_bt(t.position())); }
+btTransform pose_of(const Transform& t) {
+    return btTransform(to_bt(t.rotation()), to_bt(t.position()));
+}
 
 struct Obb {
     Vec3 c;
@@ -61,9 +63,16 @@ bool same_pose(Vec3 p, Quat q, Vec3 p2, Quat q2) {
     return glm::dot(d, d) < 1e-10f && std::abs(glm::dot(q, q2)) > 1 - 1e-7f;
 }
 
-// How far a part may sink into the static world before it counts as entering it: tool parts
-// resting on the ground touch it without being stopped.
-constexpr float kToolSkin = 0.02f;
+// Whether two part poses differ by less than rounding (a body moved as a whole recomputes its
+// parts' relative poses with a little float noise).
+bool near(const btTransform& a, const btTransform& b) {
+    return (a.getOrigin() - b.getOrigin()).length2() < 1e-8f &&
+           std::abs(a.getRotation().dot(b.getRotation())) > 1 - 1e-7f;
+}
+
+// How close a moving part may come to the static world: it stops just short of touching, so
+// a bucket set down on the ground never props its own machine up.
+constexpr float kToolSkin = -0.03f;
 
 }  // namespace
 
@@ -101,7 +110,8 @@ struct PhysicsWorld::Impl {
     }
     void put_in(PhysicsBody& b) {
         if (b.in_world) return;
-        world.addRigidBody(b.body.get(), b.group, collision_group::kSolid | collision_group::kWheelRay);
+        world.addRigidBody(b.body.get(), b.group,
+                           collision_group::kSolid | collision_group::kWheelRay);
         if (b.action) world.addAction(b.action.get());
         b.in_world = true;
         for (auto& o : bodies) join(*o);
@@ -139,13 +149,22 @@ struct PhysicsWorld::Impl {
 
 btDiscreteDynamicsWorld& bullet_world(PhysicsWorld& w) { return w.impl().world; }
 
-void set_joint(PhysicsWorld& w, PhysicsBody& b, PhysicsBody* to, std::unique_ptr<btTypedConstraint> joint) {
+WorldContents contents(PhysicsWorld& w) {
+    WorldContents out;
+    for (auto& s : w.impl().statics)
+        if (s->in_world) out.statics.push_back(s->body.get());
+    for (auto& b : w.impl().bodies)
+        if (b->in_world) out.bodies.push_back(b.get());
+    return out;
+}
+
+void set_joint(PhysicsWorld& w, PhysicsBody& b, PhysicsBody* to,
+               std::unique_ptr<btTypedConstraint> joint) {
     w.impl().unjoin(b);
     b.joint = std::move(joint);
     b.joint_to = b.joint ? to : nullptr;
     w.impl().join(b);
 }
-
 
 bool PhysicsWorld::Pair::operator<(const Pair& o) const {
     if (trigger->physics_order != o.trigger->physics_order)
@@ -170,7 +189,8 @@ void PhysicsWorld::remove(Rigidbody* b) {
         if (c->cached_body == b || !c->cached_body) c->body_cached = false;
     if (b->native) {
         impl_->forget(*b->native);
-        std::erase_if(impl_->bodies, [b](const std::unique_ptr<PhysicsBody>& p) { return p->owner == b; });
+        std::erase_if(impl_->bodies,
+                      [b](const std::unique_ptr<PhysicsBody>& p) { return p->owner == b; });
         b->native = nullptr;
     }
 }
@@ -186,7 +206,8 @@ void PhysicsWorld::remove(BoxCollider* c) {
     std::erase_if(current_, [c](const Pair& p) { return p.trigger == c; });
     if (c->native) {
         if (c->native->in_world) impl_->world.removeRigidBody(c->native->body.get());
-        std::erase_if(impl_->statics, [c](const std::unique_ptr<StaticBox>& s) { return s->collider == c; });
+        std::erase_if(impl_->statics,
+                      [c](const std::unique_ptr<StaticBox>& s) { return s->collider == c; });
         c->native = nullptr;
     }
     // A body built with this box rebuilds its shape at the next step.
@@ -260,22 +281,26 @@ PhysicsBody* physics_body(PhysicsWorld& w, Rigidbody& b) {
 namespace {
 
 // The part's local poses from its collider's object up to the body's object.
-void read_chain(const BoxCollider& c, const GameObject& root, std::vector<std::pair<Vec3, Quat>>& out) {
+void read_chain(const BoxCollider& c, const GameObject& root,
+                std::vector<std::pair<Vec3, Quat>>& out) {
     out.clear();
     for (const GameObject* o = &c.game_object(); o && o != &root; o = o->parent())
         out.emplace_back(o->transform().local_position, o->transform().local_rotation);
 }
 
-void write_chain(const BoxCollider& c, const GameObject& root, const std::vector<std::pair<Vec3, Quat>>& poses) {
+void write_chain(const BoxCollider& c, const GameObject& root,
+                 const std::vector<std::pair<Vec3, Quat>>& poses) {
     size_t i = 0;
-    for (const GameObject* o = &c.game_object(); o && o != &root && i < poses.size(); o = o->parent(), ++i) {
+    for (const GameObject* o = &c.game_object(); o && o != &root && i < poses.size();
+         o = o->parent(), ++i) {
         ObjectRef r = o->ref();
         r.set_local_position(poses[i].first);
         r.set_local_rotation(poses[i].second);
     }
 }
 
-bool chain_differs(const std::vector<std::pair<Vec3, Quat>>& a, const std::vector<std::pair<Vec3, Quat>>& b) {
+bool chain_differs(const std::vector<std::pair<Vec3, Quat>>& a,
+                   const std::vector<std::pair<Vec3, Quat>>& b) {
     if (a.size() != b.size()) return true;
     for (size_t i = 0; i < a.size(); ++i)
         if (!same_pose(a[i].first, a[i].second, b[i].first, b[i].second)) return true;
@@ -288,10 +313,7 @@ void PhysicsWorld::sync_bodies(float dt) {
     Impl& im = *impl_;
     auto& lists = im.boxes_of_body;
     if (lists.size() < bodies_.size()) lists.resize(bodies_.size());
-    for (size_t i = 0; i < bodies_.size(); ++i) {
-        lists[i].clear();
-        bodies_[i]->physics_order = bodies_[i]->physics_order;  // order is fixed at add()
-    }
+    for (size_t i = 0; i < bodies_.size(); ++i) lists[i].clear();
     // Each body's usable solid boxes, in scene order.
     for (BoxCollider* c : colliders_) {
         if (c->is_trigger || !usable(*c)) continue;
@@ -322,7 +344,8 @@ void PhysicsWorld::sync_bodies(float dt) {
 
         // Rebuild the compound when the set of boxes changed (a part shown or hidden).
         uint64_t sig = 1469598103934665603ull;
-        for (BoxCollider* c : lists[i]) sig = (sig ^ reinterpret_cast<uintptr_t>(c)) * 1099511628211ull;
+        for (BoxCollider* c : lists[i])
+            sig = (sig ^ reinterpret_cast<uintptr_t>(c)) * 1099511628211ull;
         sig ^= lists[i].size();
         bool rebuilt = false;
         if (sig != pb->parts_signature) {
@@ -344,6 +367,7 @@ void PhysicsWorld::sync_bodies(float dt) {
         // Follow the parts as game code moves them; a moving part stops where it would enter
         // the static world.
         bool shape_changed = rebuilt;
+        pb->parts_moved = false;
         for (size_t k = 0; k < pb->parts.size(); ++k) {
             BodyPart& part = *pb->parts[k];
             BoxCollider& c = *part.collider;
@@ -369,7 +393,8 @@ void PhysicsWorld::sync_bodies(float dt) {
                 }
             }
             const Transform& ct = c.game_object().transform();
-            const Vec3 half = glm::max(glm::abs(c.size) * glm::abs(ct.lossy_scale()) * 0.5f, Vec3(0.005f));
+            const Vec3 half =
+                glm::max(glm::abs(c.size) * glm::abs(ct.lossy_scale()) * 0.5f, Vec3(0.005f));
             const btTransform cw(to_bt(ct.rotation()), to_bt(ct.transform_point(c.center)));
             const btTransform local = inv * cw;
             if (rebuilt || half != part.half) {
@@ -381,7 +406,8 @@ void PhysicsWorld::sync_bodies(float dt) {
             if (rebuilt) {
                 part.local = local;
                 pb->compound->addChildShape(local, &part.shape);
-            } else if (!(local == part.local)) {
+            } else if (!near(local, part.local)) {
+                if (!part.on_root) pb->parts_moved = true;
                 part.local = local;
                 pb->compound->updateChildTransform(static_cast<int>(k), local, false);
                 shape_changed = true;
@@ -464,7 +490,8 @@ void PhysicsWorld::apply_kinematic(PhysicsBody& pb, bool on) {
         body.setActivationState(DISABLE_DEACTIVATION);
     } else {
         btVector3 inertia(0, 0, 0);
-        if (pb.compound->getNumChildShapes() > 0 && mass > 0) pb.compound->calculateLocalInertia(mass, inertia);
+        if (pb.compound->getNumChildShapes() > 0 && mass > 0)
+            pb.compound->calculateLocalInertia(mass, inertia);
         body.setMassProps(mass, inertia);
         body.setCollisionFlags(body.getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT);
         body.forceActivationState(pb.action ? DISABLE_DEACTIVATION : ACTIVE_TAG);
@@ -506,7 +533,8 @@ void PhysicsWorld::sync_statics() {
         const Transform& t = c->game_object().transform();
         const Vec3 pos = t.transform_point(c->center);
         const Quat rot = t.rotation();
-        const Vec3 half = glm::max(glm::abs(c->size) * glm::abs(t.lossy_scale()) * 0.5f, Vec3(0.005f));
+        const Vec3 half =
+            glm::max(glm::abs(c->size) * glm::abs(t.lossy_scale()) * 0.5f, Vec3(0.005f));
         const bool moved = !same_pose(pos, rot, s.pos, s.rot) || half != s.half;
         if (moved) {
             s.pos = pos;

@@ -56,6 +56,8 @@ void Rigidbody::set_yaw_rate(float r) {
     pb->body->activate(true);
 }
 
+bool Rigidbody::parts_moving() const { return native && native->parts_moved; }
+
 bool Rigidbody::sleeping() const { return native && native->in_world && !native->body->isActive(); }
 
 void Rigidbody::on_destroy() {

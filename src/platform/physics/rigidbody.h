@@ -38,9 +38,12 @@ public:
     void set_yaw_rate(float r);
     // Whether the body lies still, asleep in the dynamics world.
     bool sleeping() const;
+    // Whether one of its moving parts (a box below its own object: a fork, an arm, a boom)
+    // moved in the last physics step.
+    bool parts_moving() const;
 
     void on_destroy() override;
-    uint32_t physics_order = 0;  // scene order, so that events of one step come in scene order
+    uint32_t physics_order = 0;     // scene order, so that events of one step come in scene order
     PhysicsBody* native = nullptr;  // owned by the physics world
 };
 
@@ -58,7 +61,7 @@ public:
 
     Rigidbody* cached_body = nullptr;
     bool body_cached = false;
-    uint32_t physics_order = 0;  // scene order, so that events of one step come in scene order
+    uint32_t physics_order = 0;   // scene order, so that events of one step come in scene order
     StaticBox* native = nullptr;  // owned by the physics world, for solid boxes without a body
 };
 

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "platform/core/engine.h"
+#include "platform/core/numbers.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/ui/ui.h"
@@ -32,14 +33,12 @@ bool HeadlessRunner::load_script(const std::string& text, std::string& error, do
         if (!(ls >> first) || first[0] == '#') continue;
         ScriptCommand c;
         c.line = n;
-        try {
-            size_t used = 0;
-            c.time = std::stod(first, &used) + offset;
-            if (used != first.size()) throw std::invalid_argument(first);
-        } catch (...) {
-            error = "script line " + std::to_string(n) + ": expected a time, got '" + first + "'";
+        if (!parse_finite(first, c.time) || c.time < 0 || c.time + offset > kMaxTime) {
+            error = "script line " + std::to_string(n) + ": expected a time, got '" + first +
+                    "' (from 0 to " + std::to_string(static_cast<int>(kMaxTime)) + " seconds)";
             return false;
         }
+        c.time += offset;
         if (!(ls >> c.verb)) {
             error = "script line " + std::to_string(n) + ": missing command";
             return false;
@@ -63,6 +62,10 @@ bool HeadlessRunner::load_script(const std::string& text, std::string& error, do
                     c.verb + "'";
             return false;
         }
+        if (const std::string bad = bad_number(c); !bad.empty()) {
+            error = "script line " + std::to_string(n) + ": " + bad;
+            return false;
+        }
         if (!commands_.empty() && c.time < commands_.back().time) {
             error = "script line " + std::to_string(n) + ": times must not go back";
             return false;
@@ -70,6 +73,46 @@ bool HeadlessRunner::load_script(const std::string& text, std::string& error, do
         commands_.push_back(std::move(c));
     }
     return true;
+}
+
+std::string HeadlessRunner::bad_number(const ScriptCommand& c) {
+    // Which arguments of a verb are numbers, and of what kind. Checked when the script is read,
+    // so that a bad value stops the run before it starts instead of halfway through.
+    enum class Num { Real, Int, Float };
+    struct Spec {
+        const char* verb;
+        size_t first;
+        Num kind;
+    };
+    static const Spec specs[] = {{"slide", 1, Num::Real},    {"drag", 0, Num::Real},
+                                 {"move", 1, Num::Real},     {"drive", 0, Num::Real},
+                                 {"set-int", 1, Num::Int},   {"set-float", 1, Num::Float},
+                                 {"expect-int", 1, Num::Int}};
+    for (const Spec& s : specs) {
+        if (c.verb != s.verb) continue;
+        for (size_t i = s.first; i < c.args.size(); ++i) {
+            const std::string& a = c.args[i];
+            double d = 0;
+            int n = 0;
+            float f = 0;
+            const bool ok = s.kind == Num::Int     ? parse_int(a, n)
+                            : s.kind == Num::Float ? parse_float(a, f)
+                                                   : parse_finite(a, d);
+            if (!ok)
+                return std::string("expected ") +
+                       (s.kind == Num::Int     ? "an int"
+                        : s.kind == Num::Float ? "a finite float"
+                                               : "a finite number") +
+                       ", got '" + a + "'";
+        }
+        // A drag's length is a time too: an endless drag never lets the script end.
+        double length = 0;
+        if (c.verb == std::string("drag") &&
+            (!parse_finite(c.args[4], length) || length < 0 || length > kMaxTime))
+            return "a drag lasts from 0 to " + std::to_string(static_cast<int>(kMaxTime)) +
+                   " seconds";
+    }
+    return "";
 }
 
 bool HeadlessRunner::load_script_file(const std::string& path, std::string& error, double offset) {
@@ -202,15 +245,7 @@ bool HeadlessRunner::put(const std::string& vehicle, const std::string& target) 
 
 bool HeadlessRunner::execute(const ScriptCommand& c) {
     const auto& a = c.args;
-    auto num = [&](const std::string& s, double& out) {
-        try {
-            size_t used = 0;
-            out = std::stod(s, &used);
-            return used == s.size();
-        } catch (...) {
-            return false;
-        }
-    };
+    auto num = [](const std::string& s, double& out) { return parse_finite(s, out); };
     if (c.verb == "click") return click(a[0]) || fail(c, "nothing shown is named '" + a[0] + "'");
     if (c.verb == "press") return press(a[0]) || fail(c, "nothing shown is named '" + a[0] + "'");
     if (c.verb == "release") return release(a[0]) || fail(c, "'" + a[0] + "' is not held");
@@ -274,7 +309,8 @@ bool HeadlessRunner::execute(const ScriptCommand& c) {
             next = 2;
         } else {
             d.target = a[0];
-            if (!engine_.scene().find_active(d.target)) return fail(c, "nothing shown is named '" + d.target + "'");
+            if (!engine_.scene().find_active(d.target))
+                return fail(c, "nothing shown is named '" + d.target + "'");
         }
         double speed = 1, limit = 30;
         if (a.size() > next && !num(a[next], speed)) return fail(c, "expected a speed");
@@ -297,13 +333,16 @@ bool HeadlessRunner::execute(const ScriptCommand& c) {
         drive_ = d;
         return steer_drive();
     }
-    if (c.verb == "set-int" || c.verb == "set-float") {
-        double v;
-        if (!num(a[1], v)) return fail(c, "expected a number");
-        if (c.verb == "set-int")
-            engine_.prefs().set_int(a[0], static_cast<int>(v));
-        else
-            engine_.prefs().set_float(a[0], static_cast<float>(v));
+    if (c.verb == "set-int") {
+        int v = 0;
+        if (!parse_int(a[1], v)) return fail(c, "expected an int");
+        engine_.prefs().set_int(a[0], v);
+        return true;
+    }
+    if (c.verb == "set-float") {
+        float v = 0;
+        if (!parse_float(a[1], v)) return fail(c, "expected a float");
+        engine_.prefs().set_float(a[0], v);
         return true;
     }
     if (c.verb == "expect-shown" || c.verb == "expect-hidden") {
@@ -314,10 +353,10 @@ bool HeadlessRunner::execute(const ScriptCommand& c) {
         return true;
     }
     if (c.verb == "expect-int") {
-        double v;
-        if (!num(a[1], v)) return fail(c, "expected a number");
+        int v = 0;
+        if (!parse_int(a[1], v)) return fail(c, "expected an int");
         const int got = engine_.prefs().get_int(a[0]);
-        if (got != static_cast<int>(v))
+        if (got != v)
             return fail(c, "expected " + a[0] + "=" + a[1] + ", found " + std::to_string(got));
         return true;
     }
@@ -411,9 +450,11 @@ bool HeadlessRunner::steer_drive() {
     if (now() > d.deadline + 1e-9) {
         d.active = false;
         in = VehicleInput{};
-        return fail(d.cmd, d.stopping ? "the vehicle did not stop"
-                                       : "did not reach " + (d.point ? std::string("the point") : "'" + d.target + "'") +
-                                             " in time");
+        return fail(d.cmd, d.stopping
+                               ? "the vehicle did not stop"
+                               : "did not reach " +
+                                     (d.point ? std::string("the point") : "'" + d.target + "'") +
+                                     " in time");
     }
     return true;
 }

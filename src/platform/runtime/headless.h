@@ -44,6 +44,9 @@ struct ScriptCommand {
 class HeadlessRunner {
 public:
     static constexpr double kFrame = 1.0 / 60.0;
+    // The latest time a run or a script line may name: a day of play, so that a typo such as
+    // 1e308 is an error rather than a run that never ends.
+    static constexpr double kMaxTime = 86400.0;
     explicit HeadlessRunner(Engine& e);
     ~HeadlessRunner();
 
@@ -83,6 +86,8 @@ private:
     // Feeds pointer input now if in the pointer phase, else at the start of the next one.
     void send(std::function<void(Input&)> touch);
     bool execute(const ScriptCommand& c);
+    // Empty when every number of the command reads as its verb needs, else what is wrong.
+    static std::string bad_number(const ScriptCommand& c);
     GameObject* shown_ui(const std::string& name);
     Vec2 centre_of(GameObject* o);
     bool fail(const ScriptCommand& c, const std::string& what);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/audio/audio.h"
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
 #include "platform/core/registry.h"
@@ -24,7 +25,8 @@ class FilteredRaycaster : public btVehicleRaycaster {
 public:
     FilteredRaycaster(btDynamicsWorld& w, const btCollisionObject* self) : world_(w), self_(self) {}
 
-    void* castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) override {
+    void* castRay(const btVector3& from, const btVector3& to,
+                  btVehicleRaycasterResult& result) override {
         struct Callback : btCollisionWorld::ClosestRayResultCallback {
             const btCollisionObject* self;
             Callback(const btVector3& a, const btVector3& b, const btCollisionObject* s)
@@ -60,7 +62,7 @@ struct VehicleRig : btActionInterface {
     btRaycastVehicle::btVehicleTuning tuning;
     btRaycastVehicle vehicle;
     struct Wheel {
-        ObjectRef object;  // may be empty: a made-up wheel
+        ObjectRef object;       // may be empty: a made-up wheel
         Quat base{1, 0, 0, 0};  // the wheel object's rest rotation relative to the body
         bool leading = true;    // at the end the vehicle drives towards
         float side = 1;         // +1 on the right, -1 on the left
@@ -72,7 +74,9 @@ struct VehicleRig : btActionInterface {
         : raycaster(w, &chassis), vehicle(tuning, &chassis, &raycaster) {
         vehicle.setCoordinateSystem(0, 1, 2);
     }
-    void updateAction(btCollisionWorld* world, btScalar dt) override { vehicle.updateAction(world, dt); }
+    void updateAction(btCollisionWorld* world, btScalar dt) override {
+        vehicle.updateAction(world, dt);
+    }
     void debugDraw(btIDebugDraw* d) override { vehicle.debugDraw(d); }
 };
 
@@ -88,7 +92,8 @@ void VehicleController::describe(ComponentTypeBuilder<VehicleController>& t) {
         .field("wheels", &VehicleController::wheels)
         .field("wheel_radius", &VehicleController::wheel_radius)
         .field("suspension", &VehicleController::suspension)
-        .field("facing", &VehicleController::facing);
+        .field("facing", &VehicleController::facing)
+        .field("drivable", &VehicleController::drivable);
 }
 
 VehicleController::~VehicleController() = default;
@@ -97,7 +102,9 @@ Vec3 VehicleController::drive_forward() const {
     return object().forward() * (facing < 0 ? -1.0f : 1.0f);
 }
 
-void VehicleController::on_enable() { platform::vehicles().became_active(*this); }
+void VehicleController::on_enable() {
+    if (drivable) platform::vehicles().became_active(*this);
+}
 void VehicleController::on_disable() { platform::vehicles().became_inactive(*this); }
 
 namespace {
@@ -137,7 +144,8 @@ VehicleRig* rig_for(const Behaviour& owner, const RefList<ObjectRef>& wheels, fl
         if (!w) continue;
         const GameObject& g = *w.ptr();
         const Vec3 hub = inv_rot * (g.transform().position() - origin);
-        const float radius = wheel_radius > 0 ? wheel_radius : 0.5f * std::abs(g.transform().lossy_scale().x);
+        const float radius =
+            wheel_radius > 0 ? wheel_radius : 0.5f * std::abs(g.transform().lossy_scale().x);
         specs.push_back({hub, std::max(radius, 0.05f), w, inv_rot * g.transform().rotation()});
     }
     if (specs.empty()) {
@@ -169,8 +177,9 @@ VehicleRig* rig_for(const Behaviour& owner, const RefList<ObjectRef>& wheels, fl
     for (const Spec& s : specs) {
         const float lead = facing < 0 ? -s.hub.z : s.hub.z;
         const Vec3 connection = s.hub + Vec3{0, suspension - r->rest_drop, 0};
-        btWheelInfo& info = r->vehicle.addWheel(to_bt(connection), btVector3(0, -1, 0), btVector3(-1, 0, 0),
-                                                suspension, s.radius, r->tuning, lead > 0);
+        btWheelInfo& info =
+            r->vehicle.addWheel(to_bt(connection), btVector3(0, -1, 0), btVector3(-1, 0, 0),
+                                suspension, s.radius, r->tuning, lead > 0);
         info.m_rollInfluence = 0.1f;
         r->wheels.push_back({s.obj, s.base, lead > 0, s.hub.x >= 0 ? 1.0f : -1.0f});
     }
@@ -199,7 +208,9 @@ void pose_wheels(VehicleRig& r, const Transform& bt) {
 
 }  // namespace
 
-VehicleRig* VehicleController::rig() { return rig_for(*this, wheels, wheel_radius, suspension, facing); }
+VehicleRig* VehicleController::rig() {
+    return rig_for(*this, wheels, wheel_radius, suspension, facing);
+}
 
 void VehicleController::fixed_update(float dt) {
     Ref<Rigidbody> body = get<Rigidbody>();
@@ -216,7 +227,8 @@ void VehicleController::fixed_update(float dt) {
         if (v.getWheelInfo(i).m_raycastInfo.m_isInContact) ++grounded_;
 
     const bool driven = platform::vehicles().active_vehicle().ptr() == this;
-    const VehicleInput in = driven && !body->is_kinematic ? platform::vehicles().input() : VehicleInput{};
+    const VehicleInput in =
+        driven && !body->is_kinematic ? platform::vehicles().input() : VehicleInput{};
     const float throttle = std::clamp(in.throttle, -1.0f, 1.0f);
     const float steer_in = std::clamp(in.steer, -1.0f, 1.0f);
 
@@ -286,7 +298,8 @@ void Hitch::describe(ComponentTypeBuilder<Hitch>& t) {
 
 void Hitch::fixed_update(float) {
     // The trailer's own wheels roll free, with no engine, brake or steering.
-    if (VehicleRig* r = rig_for(*this, wheels, wheel_radius, 0.25f, 1)) pose_wheels(*r, game_object().transform());
+    if (VehicleRig* r = rig_for(*this, wheels, wheel_radius, 0.25f, 1))
+        pose_wheels(*r, game_object().transform());
     Ref<Rigidbody> mine = get<Rigidbody>();
     Ref<Rigidbody> theirs = tow.get<Rigidbody>();
     if (!mine || !theirs || !Engine::has_current()) return;
@@ -305,6 +318,7 @@ void Hitch::fixed_update(float) {
                                                      to_bt(axis_a), to_bt(axis_b));
     // A trailer swings through about 80 degrees either way, never into its truck.
     hinge->setLimit(-1.4f, 1.4f);
+    hinge->setUserConstraintPtr(this);
     set_joint(world, *a, b, std::move(hinge));
 }
 
@@ -356,6 +370,38 @@ void FollowCamera::late_update() {
     const float yaw = std::atan2(look.x, look.z) * kDeg;
     const float pitch = -std::asin(std::clamp(look.y, -1.0f, 1.0f)) * kDeg;
     me.set_rotation(euler(pitch, yaw, 0));
+}
+
+void VehicleSound::describe(ComponentTypeBuilder<VehicleSound>& t) {
+    t.field("engine", &VehicleSound::engine)
+        .field("hydraulics", &VehicleSound::hydraulics)
+        .field("idle_pitch", &VehicleSound::idle_pitch)
+        .field("top_pitch", &VehicleSound::top_pitch)
+        .field("idle_gain", &VehicleSound::idle_gain);
+}
+
+void VehicleSound::update() {
+    Ref<VehicleController> v = platform::vehicles().active_vehicle();
+    const float dt = platform::time().delta_time();
+    Ref<Rigidbody> body = v.object().get<Rigidbody>();
+    // A frozen machine (paused, or done) idles; with none in the scene the engine is silent.
+    const bool live = v && !body->is_kinematic;
+    float want = 0;
+    if (live) {
+        const float speed = std::abs(v->speed()) / std::max(v->max_speed, 0.1f);
+        want = std::clamp(std::max(speed, std::abs(v->engine_load()) * 0.7f), 0.0f, 1.0f);
+    }
+    revs_ += (want - revs_) * (1.0f - std::exp(-4.0f * dt));
+    engine->modulate(v ? idle_gain + (1 - idle_gain) * revs_ : 0,
+                     idle_pitch + (top_pitch - idle_pitch) * revs_);
+
+    // The pump keeps running a moment after a part stops, so a held button does not stutter.
+    still_ = live && body->parts_moving() ? 0 : still_ + dt;
+    if (still_ < 0.12f) {
+        if (!hydraulics->playing()) hydraulics->play();
+    } else if (hydraulics->playing()) {
+        hydraulics->stop();
+    }
 }
 
 Ref<VehicleController> Vehicles::active_vehicle() const {

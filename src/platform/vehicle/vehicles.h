@@ -47,6 +47,9 @@ public:
     // Which way along its own z axis the vehicle drives: 1 forward, -1 for a model built
     // facing backwards (its working tools then turn the natural way about their x axes).
     float facing = 1;
+    // A parked machine (a dig site's excavator) stands on its wheels or tracks under its idle
+    // brake but is never the active vehicle: no input, no driving controls, no follow camera.
+    bool drivable = true;
 
     // The direction the vehicle drives in, in world space.
     Vec3 drive_forward() const;
@@ -76,8 +79,8 @@ private:
 class Hitch : public Behaviour {
 public:
     static void describe(ComponentTypeBuilder<Hitch>& t);
-    ObjectRef tow;        // the towing body's object
-    Vec3 pivot{0, 1, 4};  // the king pin, in this object's space
+    ObjectRef tow;              // the towing body's object
+    Vec3 pivot{0, 1, 4};        // the king pin, in this object's space
     RefList<ObjectRef> wheels;  // as a VehicleController's; made up under the box when empty
     float wheel_radius = 0;
     void fixed_update(float dt) override;
@@ -98,6 +101,26 @@ private:
     Vec3 back_{0, 0, -1};
     bool placed_ = false;
     ObjectRef target_;
+};
+
+class AudioSource;
+
+// The active vehicle's sounds, through the scene's own sources (so the audio settings' volumes
+// hold): the engine loop rises in pitch and loudness with throttle and speed, and the hydraulics
+// loop plays while one of the vehicle's moving parts moves.
+class VehicleSound : public Behaviour {
+public:
+    static void describe(ComponentTypeBuilder<VehicleSound>& t);
+    Ref<AudioSource> engine;
+    Ref<AudioSource> hydraulics;
+    float idle_pitch = 0.8f;
+    float top_pitch = 1.6f;
+    float idle_gain = 0.45f;
+    void update() override;
+
+private:
+    float revs_ = 0;   // 0 idle .. 1 flat out, smoothed
+    float still_ = 1;  // seconds since a part last moved
 };
 
 class Vehicles {

@@ -1,6 +1,6 @@
-// When the engine writes the prefs file: the window game after every frame that changed a value,
-// a headless run when a scene changes and when it ends, so that a scripted run does not wait on
-// the disk for every coin while nothing it saved is lost.
+// When the engine writes the prefs file: the window game soon after a value changes (the store
+// spaces its saves a quarter second apart), a headless run when a scene changes and when it ends,
+// so that a scripted run does not wait on the disk for every coin while nothing it saved is lost.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -38,20 +38,20 @@ TEST_F(CoreSaveTiming, HeadlessRunsSaveAtSceneChangesAndAtTheEndTheWindowGameAtO
             ASSERT_TRUE(e.load_scene_now("one"));
             for (int i = 1; i <= 3; ++i) {
                 p->set_int("coins", i * 10);
-                e.frame(i / 60.0);
+                e.frame(i * 0.5);
             }
             EXPECT_EQ(p->disk_writes(), batch ? 0 : 3);
-            e.frame(4 / 60.0);  // nothing changed
+            e.frame(2.0);  // nothing changed
             EXPECT_EQ(p->disk_writes(), batch ? 0 : 3);
 
             p->set_int("coins", 40);
             e.request_scene("two");
-            e.frame(5 / 60.0);
+            e.frame(2.5);
             EXPECT_EQ(p->disk_writes(), batch ? 1 : 4);
             EXPECT_EQ(e.scene().name(), "two");
 
             p->set_int("coins", 50);
-            e.frame(6 / 60.0);
+            e.frame(3.0);
             EXPECT_EQ(p->disk_writes(), batch ? 1 : 5);
         }
         // What was left unsaved went to disk as the run ended.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "../engine_fixture.h"
+#include "platform/audio/audio.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/vehicle/vehicles.h"
@@ -32,7 +33,8 @@ std::string yard(const std::string& car_fields, const std::string& extra = "") {
      {"name": "fr", "id": "car/fr", "position": [0.6, 0.35, 0.9], "rotation": [0, 0, 90], "scale": [0.7, 0.3, 0.7]},
      {"name": "rl", "id": "car/rl", "position": [-0.6, 0.35, -0.9], "rotation": [0, 0, 90], "scale": [0.7, 0.3, 0.7]},
      {"name": "rr", "id": "car/rr", "position": [0.6, 0.35, -0.9], "rotation": [0, 0, 90], "scale": [0.7, 0.3, 0.7]}]}
-  )" + extra + R"(
+  )" + extra +
+           R"(
 ]})";
 }
 
@@ -121,7 +123,8 @@ TEST_F(Driving, TopSpeedBrakeAndTheDragOfALoad) {
 }
 
 TEST_F(Driving, WallsAndOtherVehiclesStopIt) {
-    yard_with("", R"(,{"name": "van", "position": [0, 0, -12], "rotation": [0, 90, 0], "components": [
+    yard_with("",
+              R"(,{"name": "van", "position": [0, 0, -12], "rotation": [0, 90, 0], "components": [
         {"type": "Rigidbody", "mass": 3000}, {"type": "BoxCollider", "center": [0, 1.1, 0], "size": [1.6, 1.6, 3]},
         {"type": "VehicleController"}]})");
     // The van was made active last; hand the wheel back to the car.
@@ -165,6 +168,16 @@ TEST_F(Driving, CoastingUnderDragFollowsTheLaw) {
     EXPECT_NEAR(comp<VehicleController>("car").speed(), expected, 0.15f * v0);
 }
 
+TEST_F(Driving, AParkedMachineStandsOnItsWheelsAndIsNeverDriven) {
+    yard_with(R"(, "drivable": false)");
+    frames(60);
+    EXPECT_FALSE(engine().vehicles().active_vehicle());
+    const Vec3 rest = car().position();
+    EXPECT_NEAR(rest.y, 0, 0.06);
+    drive(1, 1, 2);
+    EXPECT_LT(glm::length(car().position() - rest), 0.01f);
+}
+
 TEST_F(Driving, TracksTurnOnTheSpot) {
     yard_with(R"(, "steering": "tracks", "turn_rate": 45)");
     frames(30);
@@ -187,7 +200,9 @@ TEST_F(Driving, VolumesFireOnceWhenDrivenThrough) {
 
 TEST_F(Driving, WheelRaysIgnoreVolumes) {
     // A volume under the wheels is no ground: the car stands on the slab below it.
-    yard_with("", R"(,{"name": "pad", "components": [{"type": "BoxCollider", "is_trigger": true, "center": [0, 0.2, 0], "size": [4, 0.4, 4]}]})");
+    yard_with(
+        "",
+        R"(,{"name": "pad", "components": [{"type": "BoxCollider", "is_trigger": true, "center": [0, 0.2, 0], "size": [4, 0.4, 4]}]})");
     frames(120);
     EXPECT_NEAR(car().position().y, 0, 0.06);
 }
@@ -212,13 +227,87 @@ TEST_F(Driving, ATrailerFollowsItsTruckThroughATurn) {
     drive(1, 0, 1.5f);
     drive(1, 1, 2.5f);
     const Vec3 pin_on_car = find("car").position() + find("car").rotation() * Vec3{0, 0.6f, -2.4f};
-    const Vec3 pin_on_trailer = find("trailer").position() + find("trailer").rotation() * Vec3{0, 0.6f, 2.4f};
+    const Vec3 pin_on_trailer =
+        find("trailer").position() + find("trailer").rotation() * Vec3{0, 0.6f, 2.4f};
     EXPECT_LT(glm::length(pin_on_car - pin_on_trailer), 0.8f) << "still hitched";
     const float turned = heading(find("trailer"));
     EXPECT_GT(turned, 20) << "the trailer swung round after the truck";
     const float bend = std::remainder(heading(find("car")) - turned, 360.0f);
     EXPECT_GT(bend, 0) << "it trails on the inside of the turn";
     EXPECT_LT(bend, 85);
+}
+
+}  // namespace
+}  // namespace platform_test
+
+namespace platform_test {
+namespace {
+
+using namespace platform;
+
+// A machine with an arm: its box is part of the machine's shape, so it moves with the arm,
+// touches volumes, and stops on the ground instead of sinking into it.
+constexpr const char* kArmYard =
+    R"({"clips": [{"id": "hum", "file": "sounds/hum.wav"}], "objects": [
+  {"name": "ground", "components": [{"type": "BoxCollider", "center": [0, -0.5, 0], "size": [100, 1, 100]}]},
+  {"name": "high", "position": [0, 4, 2], "components": [{"type": "Probe"}, {"type": "BoxCollider", "is_trigger": true, "size": [2, 1, 2]}]},
+  {"name": "audio", "components": [{"type": "VehicleSound", "engine": "engine", "hydraulics": "pump"}], "children": [
+    {"name": "engine", "id": "engine", "components": [{"type": "AudioSource", "clip": "hum", "loop": true}]},
+    {"name": "pump", "id": "pump", "components": [{"type": "AudioSource", "clip": "hum", "loop": true}]}]},
+  {"name": "machine", "components": [{"type": "Rigidbody", "mass": 5000},
+     {"type": "BoxCollider", "center": [0, 1.2, 0], "size": [2, 1.6, 3]}, {"type": "VehicleController"}],
+   "children": [{"name": "arm", "position": [0, 1.5, 2], "components": [
+     {"type": "BoxCollider", "size": [1, 0.4, 1]}]}]}
+]})";
+
+class Tools : public EngineTest {
+protected:
+    Tools() {
+        content.write("sounds/hum.wav", "RIFF");  // never decoded: headless sound plays nothing
+        load(kArmYard);
+        frames(60);
+        journal().clear();
+    }
+    // Moves the arm by `dy` a frame, as a controller moves a tool part, for `n` frames.
+    void lift(float dy, int n) {
+        for (int i = 0; i < n; ++i) {
+            find("arm").translate_local({0, dy, 0});
+            frames(1);
+        }
+    }
+};
+
+TEST_F(Tools, APartsBoxMovesWithThePartIntoAVolume) {
+    lift(0.05f, 60);
+    EXPECT_EQ(journal_of("high.enter"), std::vector<std::string>{"high.enter(machine)"});
+    lift(-0.05f, 40);
+    EXPECT_EQ(journal_of("high.exit"), std::vector<std::string>{"high.exit(machine)"});
+}
+
+TEST_F(Tools, APartStopsOnTheGround) {
+    lift(-0.05f, 60);
+    const float bottom = find("arm").position().y - 0.2f;
+    EXPECT_GT(bottom, -0.1f) << "the arm's box rests on the ground, not in it";
+    EXPECT_LT(bottom, 0.2f);
+    EXPECT_NEAR(find("machine").position().y, 0, 0.1) << "the machine is not lifted by its own arm";
+}
+
+TEST_F(Tools, EngineAndHydraulicsFollowWhatTheMachineDoes) {
+    const AudioSource& engine_src = comp<AudioSource>("engine");
+    const AudioSource& pump = comp<AudioSource>("pump");
+    const float idle = engine_src.pitch();
+    EXPECT_FALSE(pump.playing());
+    lift(0.02f, 10);
+    EXPECT_TRUE(pump.playing()) << "the pump runs while a part moves";
+    frames(30);
+    EXPECT_FALSE(pump.playing()) << "and stops soon after it stops";
+    engine().vehicles().input() = {1, 0, false};
+    frames(120);
+    EXPECT_GT(engine_src.pitch(), idle + 0.3f);
+    EXPECT_GT(engine_src.gain(), 0.8f);
+    engine().vehicles().input() = {};
+    frames(240);
+    EXPECT_LT(engine_src.pitch(), idle + 0.1f);
 }
 
 }  // namespace
