@@ -22,51 +22,98 @@ namespace platform {
 
 namespace {
 
-// Smooth noise that repeats every `period` lattice cells, so a texture made of it tiles.
-float lattice_noise(float x, float y, int period, uint32_t seed) {
-    auto at = [&](int i, int j) {
-        uint32_t h = static_cast<uint32_t>((i % period + period) % period) * 73856093u ^
-                     static_cast<uint32_t>((j % period + period) % period) * 19349663u ^ seed;
-        h ^= h >> 13;
-        h *= 0x5bd1e995u;
-        h ^= h >> 15;
-        return static_cast<float>(h & 0xffff) / 65535.0f;
+// Smooth noise that repeats every `period` lattice cells, so a texture made of it tiles. The
+// lattice's values are hashed once when it is made, and the cell and the eased fraction of each
+// column and each row once per texture, not for every pixel.
+class NoiseLattice {
+public:
+    // Where a coordinate falls: its cell, the next one (wrapped) and the eased fraction.
+    struct Axis {
+        int i0, i1;
+        float f;
     };
-    const int i = static_cast<int>(std::floor(x)), j = static_cast<int>(std::floor(y));
-    float fx = x - static_cast<float>(i), fy = y - static_cast<float>(j);
-    fx = fx * fx * (3 - 2 * fx);
-    fy = fy * fy * (3 - 2 * fy);
-    const float a = at(i, j) + (at(i + 1, j) - at(i, j)) * fx;
-    const float b = at(i, j + 1) + (at(i + 1, j + 1) - at(i, j + 1)) * fx;
-    return a + (b - a) * fy;
-}
+
+    NoiseLattice(int period, uint32_t seed)
+        : period_(period), values_(static_cast<size_t>(period) * static_cast<size_t>(period)) {
+        for (int j = 0; j < period; ++j)
+            for (int i = 0; i < period; ++i) {
+                uint32_t h = static_cast<uint32_t>(i) * 73856093u ^
+                             static_cast<uint32_t>(j) * 19349663u ^ seed;
+                h ^= h >> 13;
+                h *= 0x5bd1e995u;
+                h ^= h >> 15;
+                values_[static_cast<size_t>(j * period + i)] =
+                    static_cast<float>(h & 0xffff) / 65535.0f;
+            }
+    }
+    Axis axis(float x) const {
+        const int i = static_cast<int>(std::floor(x));
+        float f = x - static_cast<float>(i);
+        f = f * f * (3 - 2 * f);
+        return {wrap(i), wrap(i + 1), f};
+    }
+    float at(const Axis& x, const Axis& y) const {
+        const float v00 = value(x.i0, y.i0), v10 = value(x.i1, y.i0);
+        const float v01 = value(x.i0, y.i1), v11 = value(x.i1, y.i1);
+        const float a = v00 + (v10 - v00) * x.f;
+        const float b = v01 + (v11 - v01) * x.f;
+        return a + (b - a) * y.f;
+    }
+
+private:
+    int wrap(int i) const { return (i % period_ + period_) % period_; }
+    float value(int i, int j) const { return values_[static_cast<size_t>(j * period_ + i)]; }
+
+    int period_;
+    std::vector<float> values_;
+};
 
 // Ground surfaces: a few octaves of noise pick the colour along the list (patches of the
 // first colour into the last), and a fine grain on top reads as grit up close.
-Color noise_color(int x, int y, int size, const std::vector<Color>& colors, uint32_t seed,
-                  float grain) {
-    float v = 0, weight = 0, amp = 1;
-    for (int octave = 0, period = 4; octave < 4 && period <= size; ++octave, period *= 2) {
-        const float k = static_cast<float>(period) / static_cast<float>(size);
-        v += amp * lattice_noise(static_cast<float>(x) * k, static_cast<float>(y) * k, period,
-                                 seed + static_cast<uint32_t>(octave) * 977u);
-        weight += amp;
-        amp *= 0.5f;
+class GroundNoise {
+public:
+    GroundNoise(int size, uint32_t seed) : grain_(size, seed ^ 0x9e3779b9u) {
+        for (int octave = 0, period = 4; octave < 4 && period <= size; ++octave, period *= 2) {
+            Layer layer{NoiseLattice(period, seed + static_cast<uint32_t>(octave) * 977u), {}};
+            const float k = static_cast<float>(period) / static_cast<float>(size);
+            for (int x = 0; x < size; ++x)
+                layer.axes.push_back(layer.lattice.axis(static_cast<float>(x) * k));
+            layers_.push_back(std::move(layer));
+        }
+        for (int x = 0; x < size; ++x) grain_axes_.push_back(grain_.axis(static_cast<float>(x)));
     }
-    v = std::clamp(v / weight, 0.0f, 1.0f);
-    const float pos = v * static_cast<float>(colors.size() - 1);
-    const size_t lo = std::min(static_cast<size_t>(pos), colors.size() - 1);
-    const size_t hi = std::min(lo + 1, colors.size() - 1);
-    const float f = pos - static_cast<float>(lo);
-    const float g = 1 + grain * (lattice_noise(static_cast<float>(x), static_cast<float>(y), size,
-                                               seed ^ 0x9e3779b9u) *
-                                     2 -
-                                 1);
-    const Color& a = colors[lo];
-    const Color& b = colors[hi];
-    auto ch = [&](float p, float q) { return std::clamp((p + (q - p) * f) * g, 0.0f, 1.0f); };
-    return {ch(a.r, b.r), ch(a.g, b.g), ch(a.b, b.b), a.a + (b.a - a.a) * f};
-}
+    Color at(int x, int y, const std::vector<Color>& colors, float grain) const {
+        float v = 0, weight = 0, amp = 1;
+        for (const Layer& layer : layers_) {
+            v += amp * layer.lattice.at(layer.axes[static_cast<size_t>(x)],
+                                        layer.axes[static_cast<size_t>(y)]);
+            weight += amp;
+            amp *= 0.5f;
+        }
+        v = std::clamp(v / weight, 0.0f, 1.0f);
+        const float pos = v * static_cast<float>(colors.size() - 1);
+        const size_t lo = std::min(static_cast<size_t>(pos), colors.size() - 1);
+        const size_t hi = std::min(lo + 1, colors.size() - 1);
+        const float f = pos - static_cast<float>(lo);
+        const float g = 1 + grain * (grain_.at(grain_axes_[static_cast<size_t>(x)],
+                                               grain_axes_[static_cast<size_t>(y)]) *
+                                         2 -
+                                     1);
+        const Color& a = colors[lo];
+        const Color& b = colors[hi];
+        auto ch = [&](float p, float q) { return std::clamp((p + (q - p) * f) * g, 0.0f, 1.0f); };
+        return {ch(a.r, b.r), ch(a.g, b.g), ch(a.b, b.b), a.a + (b.a - a.a) * f};
+    }
+
+private:
+    struct Layer {
+        NoiseLattice lattice;
+        std::vector<NoiseLattice::Axis> axes;  // the same for columns and rows: it is square
+    };
+    std::vector<Layer> layers_;
+    NoiseLattice grain_;
+    std::vector<NoiseLattice::Axis> grain_axes_;
+};
 
 // Procedural textures: a pattern of colours, made on first use.
 enum class Pattern { Solid, Stripes, Checker, Bands, Camo, Noise, Grit, Tread };
@@ -132,7 +179,10 @@ std::shared_ptr<Texture> make_texture(const std::string& id, Pattern pattern,
     std::vector<int> run(static_cast<size_t>(2 * size));  // x -> which cell of the pattern
     for (size_t i = 0; i < run.size(); ++i) run[i] = static_cast<int>(i) / cell;
     const int tread_cell = std::max(2, size / 8);
-    const auto seed = static_cast<uint32_t>(std::hash<std::string>{}(id));
+    std::unique_ptr<GroundNoise> ground;
+    if (pattern == Pattern::Noise || pattern == Pattern::Grit)
+        ground = std::make_unique<GroundNoise>(size,
+                                               static_cast<uint32_t>(std::hash<std::string>{}(id)));
     uint8_t* out = t->rgba.data();
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x, out += 4) {
@@ -164,8 +214,7 @@ std::shared_ptr<Texture> make_texture(const std::string& id, Pattern pattern,
                     break;
             }
             if (pattern == Pattern::Noise || pattern == Pattern::Grit) {
-                const Color c =
-                    noise_color(x, y, size, colors, seed, pattern == Pattern::Grit ? 0.22f : 0.08f);
+                const Color c = ground->at(x, y, colors, pattern == Pattern::Grit ? 0.22f : 0.08f);
                 out[0] = static_cast<uint8_t>(std::lround(c.r * 255));
                 out[1] = static_cast<uint8_t>(std::lround(c.g * 255));
                 out[2] = static_cast<uint8_t>(std::lround(c.b * 255));
