@@ -58,16 +58,18 @@ bool obb_overlap(const Obb& a, const Obb& b) {
     return true;
 }
 
+// Whether a pose is still the one last written, allowing for the rounding of a write and a read
+// (a hundredth of a millimetre, a fifth of a degree): nobody teleports a body by less.
 bool same_pose(Vec3 p, Quat q, Vec3 p2, Quat q2) {
     const Vec3 d = p - p2;
-    return glm::dot(d, d) < 1e-10f && std::abs(glm::dot(q, q2)) > 1 - 1e-7f;
+    return glm::dot(d, d) < 1e-10f && std::abs(glm::dot(q, q2)) > 1 - 2e-6f;
 }
 
 // Whether two part poses differ by less than rounding (a body moved as a whole recomputes its
 // parts' relative poses with a little float noise).
 bool near(const btTransform& a, const btTransform& b) {
     return (a.getOrigin() - b.getOrigin()).length2() < 1e-8f &&
-           std::abs(a.getRotation().dot(b.getRotation())) > 1 - 1e-7f;
+           std::abs(a.getRotation().dot(b.getRotation())) > 1 - 2e-6f;
 }
 
 // How close a moving part may come to the static world: it stops just short of touching, so

@@ -144,6 +144,7 @@ using ForkliftMissionObjects = forklift_test::ForkliftScene;
 
 TEST_F(ForkliftMissionObjects, StonesChainOfLevelTwo) {
     open(2);
+    const float drag = body()->drag;
     const ObjectRef drop = h.find_active("trailerstones");
     ASSERT_TRUE(drop);
     EXPECT_FALSE(drop.get<platform::BoxCollider>()->enabled()) << "opened by the chain";
@@ -170,7 +171,7 @@ TEST_F(ForkliftMissionObjects, StonesChainOfLevelTwo) {
     touch("trailerstones1");
     EXPECT_TRUE(shown("finishcam"));
     EXPECT_TRUE(shown("particles2"));
-    EXPECT_FLOAT_EQ(body()->drag, 0.05f) << "the last drop leaves the drag alone";
+    EXPECT_FLOAT_EQ(body()->drag, drag) << "the last drop leaves the drag alone";
     h.seconds(5.4);
     EXPECT_TRUE(shown("completepanel"));
     EXPECT_EQ(coins(), 500);

@@ -139,6 +139,22 @@ TEST_F(Driving, WallsAndOtherVehiclesStopIt) {
         << "the parked van is shoved, not driven through";
 }
 
+TEST_F(Driving, LongTurnsAtSpeedNeverStopDead) {
+    // Its own rotation, written back every step, is never mistaken for a teleport (which
+    // starts a body at rest).
+    yard_with("");
+    frames(30);
+    engine().vehicles().input() = {1, 0.6f, false};
+    frames(120);
+    float last = comp<VehicleController>("car").speed();
+    for (int i = 0; i < 1200; ++i) {
+        frames(1);
+        const float now = comp<VehicleController>("car").speed();
+        ASSERT_GT(now, last - 0.5f) << "a sudden stop at step " << i;
+        last = now;
+    }
+}
+
 TEST_F(Driving, TheKinematicFlagHoldsAVehicleUnderFullThrottleAndLetsItGo) {
     yard_with("");
     frames(30);
