@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
     eo.banners = eo.interstitials = !o.no_ads;
     eo.mobile = o.mobile;
     eo.trace = o.trace;
-    eo.batch_saves = o.headless || o.autoplay;
+    eo.batch_saves = o.headless || !app::window_supported();
     eo.screen_width = o.width;
     eo.screen_height = o.height;
 
