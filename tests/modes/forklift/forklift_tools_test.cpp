@@ -1,12 +1,14 @@
-// The mission points that want the fork stand on a trailer's deck, a wagon's bed or the dock:
-// driven there with the fork left down, the forklift bumps the load's support and never gets
-// there; with the fork raised to the deck the same drive arrives.
+// The forklift as the levels ask to drive it. The mission points that want the fork stand on a
+// trailer's deck, a wagon's bed or the dock: driven there with the fork left down, the forklift
+// bumps the load's support and never gets there; with the fork raised to the deck the same
+// drive arrives. And its pace against the drags the levels give it.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "forklift_scene.h"
 #include "platform/physics/rigidbody.h"
+#include "platform/vehicle/vehicles.h"
 
 namespace game {
 namespace {
@@ -73,6 +75,33 @@ INSTANTIATE_TEST_SUITE_P(
               false},
         Reach{4, "dropstonestrailer",
               "1.1 drive-to -4 0 0.5\n1.2 drive-to dropstonestrailer 0.5 6\n", 0, false}));
+
+// The forklift's pace against the drags the levels give it: a machine's top speed on open
+// ground, and still a walking pace with a load's drag of 3.
+struct Pace {
+    float drag;       // 0: the forklift as the level has it
+    float low, high;  // metres per second after 4 s of full throttle
+};
+
+void PrintTo(const Pace& p, std::ostream* os) { *os << "drag " << p.drag; }
+
+class ForkliftPace : public forklift_test::ForkliftScene,
+                     public ::testing::WithParamInterface<Pace> {};
+
+TEST_P(ForkliftPace, FullThrottleSettlesWithinItsBand) {
+    const Pace p = GetParam();
+    open(3);  // a clear run ahead of the forklift
+    if (p.drag > 0) body()->set_drag(p.drag);
+    std::string err;
+    ASSERT_TRUE(h.runner().load_script("0.5 click instructionok\n1.0 drive 1 0\n", err)) << err;
+    h.seconds(5.0);
+    const float v = vehicle.get<platform::VehicleController>()->speed();
+    EXPECT_GE(v, p.low);
+    EXPECT_LE(v, p.high);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drags, ForkliftPace,
+                         ::testing::Values(Pace{0, 15 / 3.6f, 25 / 3.6f}, Pace{3, 3.0f, 4.0f}));
 
 }  // namespace
 }  // namespace game
