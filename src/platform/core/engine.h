@@ -32,9 +32,9 @@ struct EngineOptions {
     bool mobile = false;
     bool trace = false;
     bool capture_log = false;
-    // Headless runs save the prefs when a scene changes and at the end rather than after every
-    // frame that changed them: each save still goes fully to disk, but a scripted run does not
-    // stall on the disk for every coin. The window game saves at once.
+    // Save the prefs only when a scene changes and at the end rather than soon after every
+    // change: each save still goes fully to disk, but a run that plays through the whole game
+    // (autoplay) does not stall on the disk for every coin. The game itself saves at once.
     bool batch_saves = false;
     int screen_width = 1280;
     int screen_height = 720;

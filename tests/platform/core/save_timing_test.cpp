@@ -1,6 +1,6 @@
-// When the engine writes the prefs file: the window game soon after a value changes (the store
-// spaces its saves a quarter second apart), a headless run when a scene changes and when it ends,
-// so that a scripted run does not wait on the disk for every coin while nothing it saved is lost.
+// When the engine writes the prefs file: the game soon after a value changes (the store spaces
+// its saves a quarter second apart); a run that batches its saves (autoplay) when a scene changes
+// and when it ends, so that it does not wait on the disk for every coin, yet ends with it all.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -25,9 +25,9 @@ protected:
     std::string prefs_file() const { return content.path() + "/prefs.json"; }
 };
 
-TEST_F(CoreSaveTiming, HeadlessRunsSaveAtSceneChangesAndAtTheEndTheWindowGameAtOnce) {
+TEST_F(CoreSaveTiming, BatchedRunsSaveAtSceneChangesAndAtTheEndTheGameSoonAfterAChange) {
     for (bool batch : {false, true}) {
-        SCOPED_TRACE(batch ? "headless" : "window");
+        SCOPED_TRACE(batch ? "batched" : "game");
         std::filesystem::remove(prefs_file());
         EngineOptions o = options();
         o.batch_saves = batch;
