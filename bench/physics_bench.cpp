@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "alloc_counter.h"
+#include "game_levels.h"
 #include "platform/core/engine.h"
 #include "platform/core/registry.h"
 #include "platform/core/scene.h"
@@ -29,43 +30,10 @@ namespace {
 
 using namespace platform;
 
-const std::string kContent = std::string(SITEWORK_SOURCE_DIR) + "/content";
-
-std::string read_text(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-const Registry& game_registry() {
-    static Registry* r = [] {
-        auto* reg = new Registry;
-        game::register_game_components(*reg);
-        return reg;
-    }();
-    return *r;
-}
-
-EngineOptions game_options() {
-    EngineOptions o;
-    o.content_dir = kContent;
-    o.asset_dirs = {SITEWORK_GENERATED_DIR};
-    return o;
-}
-
-struct Level {
-    std::string name, scene, enter;
-    int number = 0;
-};
-
-std::vector<Level> levels() {
-    std::vector<Level> out;
-    const auto plan = nlohmann::json::parse(read_text(kContent + "/solutions/autoplay.json"));
-    for (auto& run : plan["runs"])
-        out.push_back({run["name"], run["scene"], run["enter"], run["vars"]["LEVEL"]});
-    return out;
-}
+using bench::game_options;
+using bench::game_registry;
+using bench::Level;
+using bench::levels;
 
 // A level entered from the main menu, every level open, standing a second to settle.
 struct Entered {
@@ -81,19 +49,8 @@ Entered enter(const Level& level) {
     out.runner = std::make_unique<HeadlessRunner>(*out.engine);
     out.name = level.name;
     Engine& e = *out.engine;
-    for (const char* mode : {"F", "L", "E"})
-        for (int n = 1; n <= 4; ++n) e.prefs().set_int("lock" + std::to_string(n) + mode, 1);
-    e.prefs().set_int("loadermode", 1);
-    e.prefs().set_int("excvatormode", 1);
-    if (!e.load_scene_now("mainmenu")) return out;
-    std::string script = read_text(kContent + "/solutions/" + level.enter);
-    for (size_t p; (p = script.find("{LEVEL}")) != std::string::npos;)
-        script.replace(p, 7, std::to_string(level.number));
     std::string err;
-    if (!out.runner->load_script(script, err, out.runner->now())) return out;
-    const double end = out.runner->now() + 30;
-    while (e.scene().name() != level.scene && out.runner->now() < end) out.runner->step();
-    out.runner->run_script(1.0);
+    if (!bench::enter_level(e, *out.runner, level, err)) return out;
     const WorldContents c = contents(e.physics());
     out.weight = c.statics.size() + c.bodies.size();
     return out;

@@ -3,6 +3,7 @@
 // scaled seconds. Each start is an independent instance owned by the component's object; all
 // of them stop for good when that object leaves the active hierarchy or is destroyed.
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <utility>
@@ -21,6 +22,10 @@ public:
         std::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception() { std::terminate(); }
+        // Frames come from a pool of recycled blocks, so that starting a sequence in a steady
+        // frame (a blink, a cycle of arrows) does not reach the heap.
+        static void* operator new(std::size_t size);
+        static void operator delete(void* p, std::size_t size) noexcept;
     };
     using Handle = std::coroutine_handle<promise_type>;
 
