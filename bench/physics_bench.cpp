@@ -1,5 +1,5 @@
 // What our physics step costs over Bullet's own. Every gameplay level is entered as a player
-// would and left standing; the one with the most bodies and boxes is stepped at the fixed 1/60 s
+// would and left standing; the one whose bodies cost Bullet most is stepped at the fixed 1/60 s
 // through our world (vehicle controllers, the sync of bodies, parts and static boxes, Bullet,
 // the write-back and the trigger volumes), and beside it, in the same run, a bare Bullet world
 // built from the same static boxes and bodies with the same ray-cast vehicles. The ratio of the
@@ -56,16 +56,22 @@ Entered enter(const Level& level) {
     return out;
 }
 
-// The heaviest gameplay level, found once. Engines must go in the reverse order of their making,
-// so each level is weighed and let go before the next one is entered.
+struct BareWorld;
+double bare_cost(PhysicsWorld& ours);
+
+// The heaviest gameplay level, found once: the one whose bodies cost Bullet the most to step.
+// Engines must go in the reverse order of their making, so each level is weighed and let go
+// before the next one is entered.
 Entered& heaviest() {
     static Entered* best = [] {
         const std::vector<Level> all = levels();
-        size_t pick = 0, most = 0;
+        size_t pick = 0;
+        double most = 0;
         for (size_t i = 0; i < all.size(); ++i) {
-            const size_t w = enter(all[i]).weight;
-            if (w > most) {
-                most = w;
+            Entered e = enter(all[i]);
+            const double cost = bare_cost(e.engine->physics());
+            if (cost > most) {
+                most = cost;
                 pick = i;
             }
         }
@@ -146,6 +152,19 @@ struct BareWorld {
     }
 };
 
+// Microseconds a step of the bare copy of a world takes, over a few hundred steps.
+double bare_cost(PhysicsWorld& ours) {
+    BareWorld bare(ours);
+    for (int i = 0; i < 60; ++i)
+        bare.world.stepSimulation(PhysicsWorld::kStep, 0, PhysicsWorld::kStep);
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < 300; ++i)
+        bare.world.stepSimulation(PhysicsWorld::kStep, 0, PhysicsWorld::kStep);
+    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0)
+               .count() /
+           300;
+}
+
 // One fixed step of ours, as the engine's frame runs it: the fixed updates of the components
 // that take them, then the world's step.
 void our_step(Engine& e) {
@@ -200,6 +219,32 @@ void BM_OursOverBare(benchmark::State& state) {
     state.SetLabel(lvl.name);
 }
 BENCHMARK(BM_OursOverBare);
+
+// The same pairing in every level, to show where our layer costs more or less than Bullet.
+void BM_OursOverBareInLevel(benchmark::State& state) {
+    Entered lvl = enter(levels().at(static_cast<size_t>(state.range(0))));
+    Engine& e = *lvl.engine;
+    for (int i = 0; i < 60; ++i) our_step(e);
+    BareWorld bare(e.physics());
+    using Clock = std::chrono::steady_clock;
+    double ours = 0, theirs = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        our_step(e);
+        const auto t1 = Clock::now();
+        bare.world.stepSimulation(PhysicsWorld::kStep, 0, PhysicsWorld::kStep);
+        const auto t2 = Clock::now();
+        ours += std::chrono::duration<double, std::micro>(t1 - t0).count();
+        theirs += std::chrono::duration<double, std::micro>(t2 - t1).count();
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["ours_us"] = ours / n;
+    state.counters["bare_us"] = theirs / n;
+    state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
+    state.counters["bodies_and_boxes"] = static_cast<double>(lvl.weight);
+    state.SetLabel(lvl.name);
+}
+BENCHMARK(BM_OursOverBareInLevel)->DenseRange(0, 14)->ArgName("level");
 
 }  // namespace
 
