@@ -19,6 +19,9 @@
 #include "platform/physics/rigidbody.h"
 #include "platform/ui/ui.h"
 #include "platform/vehicle/vehicles.h"
+#ifdef __EMSCRIPTEN__
+#include "app/web.h"
+#endif
 
 namespace app {
 
@@ -45,9 +48,16 @@ struct GlWindow {
     SDL_GLContext context = nullptr;
 
     bool open(const char* title, int w, int h, Uint32 flags, bool multisample, std::string& error) {
+#ifdef __EMSCRIPTEN__
+        // WebGL 2, which is OpenGL ES 3.0.
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+#else
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+#endif
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
         SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, multisample ? 1 : 0);
@@ -343,7 +353,11 @@ int run_window(platform::Engine& engine, const Options& o) {
     Uint64 last = SDL_GetPerformanceCounter();
     double t = 0;
     int rc = 0;
-    for (;;) {
+#ifdef __EMSCRIPTEN__
+    web::Session session(engine);
+#endif
+    // One frame of the window; false once the game should stop.
+    auto one_frame = [&]() -> bool {
         SDL_Event ev;
         while (SDL_PollEvent(&ev)) {
             if (ev.type == SDL_QUIT) engine.app().quit();
@@ -356,18 +370,30 @@ int run_window(platform::Engine& engine, const Options& o) {
         const Uint64 now = SDL_GetPerformanceCounter();
         t += std::min(static_cast<double>(now - last) / freq, kLongestFrame);
         last = now;
+#ifdef __EMSCRIPTEN__
+        session.frame(t);
+#else
         engine.frame(t);
+#endif
         audio->update();
         SDL_GL_SwapWindow(gw->window);
         if (engine.load_failed()) {
             rc = 1;
-            break;
+            return false;
         }
-        if (engine.app().quit_requested()) break;
-        if (o.seconds >= 0 && t >= o.seconds) break;
+        if (engine.app().quit_requested()) return false;
+        if (o.seconds >= 0 && t >= o.seconds) return false;
+        return true;
+    };
+#ifdef __EMSCRIPTEN__
+    // The browser paces the frames; the game gives control back to it after each one.
+    web::run_main_loop(one_frame);
+#else
+    while (one_frame()) {
         const double spent = static_cast<double>(SDL_GetPerformanceCounter() - last) / freq;
         if (spent < kShortestFrame) SDL_Delay(static_cast<Uint32>((kShortestFrame - spent) * 1000));
     }
+#endif
 
     if (!o.screenshot.empty() && rc == 0) {
         if (!save(*renderer, engine, pw, ph, feed.controls(), o.screenshot, error)) {
