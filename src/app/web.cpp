@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "platform/core/content.h"
 #include "platform/core/engine.h"
 #include "platform/runtime/headless.h"
 #include "platform/ui/ui.h"

@@ -28,7 +28,9 @@ namespace app {
 namespace {
 
 constexpr double kLongestFrame = 1.0 / 3.0;
+#ifndef __EMSCRIPTEN__  // the browser paces its own frames
 constexpr double kShortestFrame = 1.0 / 144.0;  // when the driver does not wait for vsync
+#endif
 
 // SDL's video subsystem, for as long as this lives.
 struct VideoGuard {
