@@ -13,7 +13,8 @@ foreach(font IN LISTS sitework_web_fonts)
     # The text renderer looks for Debian's DejaVu fonts where Debian puts them.
     list(APPEND sitework_web_files "${sitework_web_font_dir}/${font}@${sitework_web_font_dir}/${font}")
 endforeach()
-list(TRANSFORM sitework_web_files PREPEND "--preload-file;" OUTPUT_VARIABLE sitework_web_preload)
+# SHELL: keeps each flag with its file; CMake would fold the repeated flags into one.
+list(TRANSFORM sitework_web_files PREPEND "SHELL:--preload-file " OUTPUT_VARIABLE sitework_web_preload)
 
 target_link_options(sitework PRIVATE
     -sUSE_SDL=0
