@@ -23,9 +23,9 @@ target_link_options(sitework PRIVATE
     -sMAX_WEBGL_VERSION=2
     -sEXIT_RUNTIME=0
     -sEXPORTED_RUNTIME_METHODS=callMain,ccall,UTF8ToString
-    # SDL's browser audio and timers call these runtime helpers; emscripten's own SDL port asks
-    # for them the same way.
-    "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=$autoResumeAudioContext,$dynCall"
+    # SDL's browser audio calls these runtime helpers; emscripten's own SDL port asks for them
+    # the same way. Read from a file, as their names start with a dollar sign.
+    "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/web/sdl_runtime_helpers.json"
     -lidbfs.js
     "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/pre.js"
     ${sitework_web_preload})
