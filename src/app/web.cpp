@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "platform/ads/ads.h"
 #include "platform/core/content.h"
 #include "platform/core/engine.h"
 #include "platform/runtime/headless.h"
@@ -141,6 +142,8 @@ EMSCRIPTEN_KEEPALIVE const char* sitework_state() {
     j["scene"] = g_engine ? g_engine->scene().name() : "";
     j["autoplay"] = app::web::g_autoplay_state;
     j["prefs_writes"] = g_engine ? g_engine->prefs().disk_writes() : 0;
+    // The stand-in's full-screen advert takes every press while it shows.
+    j["advert"] = g_engine && g_engine->ads().interstitial_until > g_engine->ads().now;
     nlohmann::json frames = nlohmann::json::object();
     for (auto& [scene, s] : app::web::g_stats)
         frames[scene] = {{"frames", s.frames},

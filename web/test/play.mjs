@@ -85,6 +85,7 @@ async function centreOf(page, name) {
 
 // A finger down on the object, held a moment as a person would, and lifted.
 async function tap(page, touch, name) {
+  await waitFor(page, 'the advert to close', (s) => !s.advert);
   const p = await waitForShown(page, name);
   const point = { x: Math.round(p.x), y: Math.round(p.y), id: 1, radiusX: 4, radiusY: 4 };
   await touch.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [point] });
