@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "platform/ads/ads.h"
 #include "platform/core/content.h"
@@ -26,6 +27,9 @@ struct FrameStats {
     double total_ms = 0;
     double worst_ms = 0;
 };
+
+constexpr double kStep = platform::HeadlessRunner::kFrame;
+constexpr int kMostStepsPerFrame = 4;
 
 platform::Engine* g_engine = nullptr;
 std::map<std::string, FrameStats> g_stats;
@@ -94,14 +98,23 @@ void Session::frame(double t) {
     const double begin = emscripten_get_now();
     if (autoplay_) {
         Autoplay& a = *autoplay_;
-        if (!a.started && engine_.scene().name() == a.scene) {
-            std::string error;
-            a.started = true;
-            g_autoplay_state = a.runner.load_script_file(a.solution, error, a.runner.now())
-                                   ? "playing"
-                                   : "failed: " + error;
-        }
-        a.runner.step();
+        // The solution's times count from its scene's first frame.
+        auto step = [&] {
+            if (!a.started && engine_.scene().name() == a.scene) {
+                std::string error;
+                a.started = true;
+                g_autoplay_state = a.runner.load_script_file(a.solution, error, a.runner.now())
+                                       ? "playing"
+                                       : "failed: " + error;
+            }
+            a.runner.step();
+        };
+        // Fixed steps, as the solution was written for, caught up with the clock: a slow
+        // browser plays the level slower, never differently. Only the last step is drawn.
+        auto render = std::exchange(engine_.on_render, nullptr);
+        for (int i = 1; i < kMostStepsPerFrame && a.runner.now() + kStep < t; ++i) step();
+        engine_.on_render = std::move(render);
+        step();
         if (a.started && g_autoplay_state == "playing") {
             if (!a.runner.error().empty())
                 g_autoplay_state = "failed: " + a.runner.error();

@@ -175,8 +175,10 @@ async function main() {
     await tap(page, touch, 'Select');
     await waitFor(page, 'the level', (s) => s.scene === 'gameplayForklift');
     await waitFor(page, 'the solution to start', (s) => s.autoplay === 'playing');
-    results.level = await measure(page, 'gameplayForklift', 3000);
+    // The level opens with an advert; measure the level itself, being played.
+    await waitFor(page, 'the advert to close', (s) => !s.advert);
     await page.screenshot({ path: path.join(outDir, 'level.png') });
+    results.level = await measure(page, 'gameplayForklift', 3000);
     await waitForShown(page, 'completepanel');
     await page.screenshot({ path: path.join(outDir, 'complete.png') });
     await waitFor(page, 'the solution to finish', (s) => s.autoplay === 'done');
