@@ -1,5 +1,6 @@
 #include "app/autoplay.h"
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -45,7 +46,7 @@ bool wait_for_scene(platform::Engine& e, platform::HeadlessRunner& r, const std:
 
 }  // namespace
 
-int run_autoplay(platform::Engine& engine) {
+int run_autoplay(platform::Engine& engine, const std::string& only) {
     const std::string dir = engine.content().dir() + "/solutions/";
     nlohmann::json plan;
     try {
@@ -55,7 +56,15 @@ int run_autoplay(platform::Engine& engine) {
         return 2;
     }
     platform::HeadlessRunner runner(engine);
-    const nlohmann::json runs = plan.value("runs", nlohmann::json::array());
+    const auto wall_start = std::chrono::steady_clock::now();
+    const double play_start = runner.now();
+    nlohmann::json runs = plan.value("runs", nlohmann::json::array());
+    if (!only.empty()) {
+        nlohmann::json picked = nlohmann::json::array();
+        for (auto& run : runs)
+            if (run.value("name", "") == only) picked.push_back(run);
+        runs = picked;
+    }
     const int total = static_cast<int>(runs.size());
     int won = 0;
     for (auto& run : runs) {
@@ -84,7 +93,11 @@ int run_autoplay(platform::Engine& engine) {
         }
         std::fflush(stdout);
     }
-    std::printf("autoplay: %d of %d levels won\n", won, total);
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
+    const double played = runner.now() - play_start;
+    std::printf("autoplay: %d of %d levels won, %.1f s of play in %.2f s, %.0fx\n", won, total,
+                played, wall, wall > 0 ? played / wall : 0.0);
     return won == total && total > 0 ? 0 : 1;
 }
 

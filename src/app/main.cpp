@@ -82,10 +82,17 @@ int main(int argc, char** argv) {
     std::unique_ptr<platform::Prefs> prefs;
     std::string prefs_file = o.prefs_file;
     if (prefs_file.empty() && !o.headless) prefs_file = app::default_prefs_path();
-    if (!prefs_file.empty())
+    if (!prefs_file.empty()) {
         prefs = std::make_unique<platform::Prefs>(prefs_file, std::cerr);
-    else
+        // Never play on a path that is not a progress file: a save would replace what is there.
+        if (!prefs->refusal().empty()) {
+            std::fprintf(stderr, "sitework: will not keep progress in %s: %s\n", prefs_file.c_str(),
+                         prefs->refusal().c_str());
+            return 2;
+        }
+    } else {
         prefs = std::make_unique<platform::Prefs>();
+    }
 
     platform::Engine engine(reg, std::move(prefs), eo);
     engine.trace().echo = o.trace;
@@ -112,27 +119,35 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    int rc = 0;
-    if (o.autoplay) {
-        rc = app::run_autoplay(engine);
-    } else if (o.headless || !app::window_supported()) {
-        if (!o.headless)
-            std::printf("sitework: no window front end in this build; running headless\n");
+    // A scripted run: autoplay, or an input script played to its end (or for --seconds).
+    auto scripted = [&]() -> int {
+        if (o.autoplay) return app::run_autoplay(engine);
         platform::HeadlessRunner runner(engine);
         if (!o.script_file.empty() && !runner.load_script_file(o.script_file, err)) {
             std::fprintf(stderr, "sitework: %s\n", err.c_str());
             return 2;
         }
         const double seconds = o.seconds >= 0 ? o.seconds : (o.script_file.empty() ? 10.0 : -1);
-        bool ok = seconds >= 0 ? runner.run_until(seconds) : runner.run_script(1.0);
-        if (!ok) rc = 3;
-        if (engine.load_failed()) rc = 1;
+        const bool ok = seconds >= 0 ? runner.run_until(seconds) : runner.run_script(1.0);
+        int code = ok ? 0 : 3;
+        if (engine.load_failed()) code = 1;
+        return code;
+    };
+
+    int rc = 0;
+    if (o.headless || !app::window_supported()) {
+        if (!o.headless)
+            std::printf("sitework: no window front end in this build; running headless\n");
+        rc = scripted();
         if (!o.screenshot.empty() && app::write_screenshot(engine, o.screenshot) != 0 && rc == 0)
             rc = 1;
+    } else if (o.autoplay || !o.script_file.empty()) {
+        rc = app::run_window(engine, o, scripted);
     } else {
         rc = app::run_window(engine, o);
     }
-    engine.prefs().flush();
+    // Progress that could not be saved is a failed run, whatever else went well.
+    if (!engine.prefs().flush() && rc == 0) rc = 4;
     if (log_file && log_file != stderr) std::fclose(log_file);
     return rc;
 }

@@ -2,8 +2,10 @@
 
 #include <SDL.h>
 
-#include <cstdlib>
 #include <string_view>
+
+#include "platform/core/numbers.h"
+#include "platform/runtime/headless.h"
 
 namespace app {
 
@@ -11,12 +13,35 @@ const char* usage() {
     return "usage: sitework [--headless] [--seconds N] [--prefs FILE] [--no-ads] [--mobile]\n"
            "                [--script FILE] [--trace] [--log FILE|-] [--scene NAME]\n"
            "                [--screenshot FILE] [--size WxH] [--content DIR]\n"
+           "                [--autoplay] [--fullscreen] [--fps] [--msaa on|off] [--no-shadows]\n"
            "       sitework --describe SCENE\n"
            "       sitework --check-content\n"
            "       sitework --has-window   (exit status 0 when a window can be opened)\n"
            "With --headless, --screenshot draws the last frame offscreen; without a display\n"
-           "SDL's offscreen driver is used (or run the window under xvfb-run).\n";
+           "SDL's offscreen driver is used (or run the window under xvfb-run).\n"
+           "In the window, F11 switches full screen, F3 shows the frame time, and --script or\n"
+           "--autoplay play at normal speed so that the run can be watched.\n";
 }
+
+namespace {
+
+constexpr int kMinSide = 64;
+// Far beyond any screen, and small enough that width * height * 4 bytes of pixels fits an int.
+constexpr int kMaxSide = 16384;
+
+bool parse_size(std::string_view text, int& width, int& height) {
+    const size_t x = text.find('x');
+    if (x == std::string_view::npos) return false;
+    int w = 0, h = 0;
+    if (!platform::parse_int(text.substr(0, x), w) || !platform::parse_int(text.substr(x + 1), h))
+        return false;
+    if (w < kMinSide || h < kMinSide || w > kMaxSide || h > kMaxSide) return false;
+    width = w;
+    height = h;
+    return true;
+}
+
+}  // namespace
 
 bool parse_options(int argc, char** argv, Options& o, std::string& error) {
     for (int i = 1; i < argc; ++i) {
@@ -46,7 +71,20 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
             o.autoplay = true;
         else if (a == "--has-window")
             o.has_window = true;
-        else if (a == "--prefs") {
+        else if (a == "--fullscreen")
+            o.fullscreen = true;
+        else if (a == "--fps")
+            o.fps = true;
+        else if (a == "--no-shadows")
+            o.no_shadows = true;
+        else if (a == "--msaa") {
+            if (!value(v)) return false;
+            if (v != "on" && v != "off") {
+                error = "--msaa takes on or off";
+                return false;
+            }
+            o.msaa = v == "on" ? Msaa::On : Msaa::Off;
+        } else if (a == "--prefs") {
             if (!value(o.prefs_file)) return false;
         } else if (a == "--script") {
             if (!value(o.script_file)) return false;
@@ -62,17 +100,18 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
             if (!value(o.screenshot)) return false;
         } else if (a == "--seconds") {
             if (!value(v)) return false;
-            char* end = nullptr;
-            o.seconds = std::strtod(v.c_str(), &end);
-            if (!end || *end || o.seconds < 0) {
-                error = "--seconds takes a number of seconds";
+            if (!platform::parse_finite(v, o.seconds) || o.seconds < 0 ||
+                o.seconds > platform::HeadlessRunner::kMaxTime) {
+                error = "--seconds takes a number of seconds from 0 to " +
+                        std::to_string(static_cast<int>(platform::HeadlessRunner::kMaxTime)) +
+                        ", not '" + v + "'";
                 return false;
             }
         } else if (a == "--size") {
             if (!value(v)) return false;
-            if (std::sscanf(v.c_str(), "%dx%d", &o.width, &o.height) != 2 || o.width < 64 ||
-                o.height < 64) {
-                error = "--size takes WIDTHxHEIGHT";
+            if (!parse_size(v, o.width, o.height)) {
+                error = "--size takes WIDTHxHEIGHT, each from " + std::to_string(kMinSide) +
+                        " to " + std::to_string(kMaxSide) + ", not '" + v + "'";
                 return false;
             }
         } else {

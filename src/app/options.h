@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 
 namespace platform {
@@ -6,6 +7,9 @@ class Engine;
 }
 
 namespace app {
+
+// Multisampling: off by default where the GPU is the CPU, where it costs as much as the frame.
+enum class Msaa { Auto, On, Off };
 
 struct Options {
     bool headless = false;
@@ -16,6 +20,10 @@ struct Options {
     bool trace = false;
     bool autoplay = false;
     bool has_window = false;  // only answer whether this build can open a window
+    bool fullscreen = false;
+    bool fps = false;  // the frame-time readout, also toggled with F3
+    bool no_shadows = false;
+    Msaa msaa = Msaa::Auto;
     double seconds = -1;
     std::string prefs_file;
     std::string script_file;
@@ -32,6 +40,9 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error);
 const char* usage();
 std::string default_prefs_path();
 bool window_supported();
-int run_window(platform::Engine& engine, const Options& o);
+// Opens the window and runs the game in it. With a scripted run (a script, autoplay), that run
+// steps the engine itself and the window shows each of its frames at normal speed.
+int run_window(platform::Engine& engine, const Options& o,
+               const std::function<int()>& scripted_run = {});
 
 }  // namespace app

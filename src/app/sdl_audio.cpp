@@ -1,6 +1,7 @@
 #include "app/sdl_audio.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -81,6 +82,8 @@ void SdlAudio::play(platform::AudioSource& src, const platform::AudioClipRef& cl
     v.source = src.anchor();
     v.buffer = std::move(buffer);
     v.volume = src.volume;
+    v.gain = src.gain();
+    v.pitch = src.pitch();
     v.loop = !one_shot && src.loop;
     v.one_shot = one_shot;
     SDL_LockAudioDevice(device_);
@@ -112,6 +115,17 @@ void SdlAudio::set_volume(platform::AudioSource& src, float v) {
     SDL_UnlockAudioDevice(device_);
 }
 
+void SdlAudio::modulate(platform::AudioSource& src, float gain, float pitch) {
+    if (!device_) return;
+    SDL_LockAudioDevice(device_);
+    for (Voice& o : voices_)
+        if (!o.one_shot && same_source(o.source, src.anchor())) {
+            o.gain = gain;
+            o.pitch = pitch;
+        }
+    SDL_UnlockAudioDevice(device_);
+}
+
 void SdlAudio::update() {
     if (!device_) return;
     SDL_LockAudioDevice(device_);
@@ -135,19 +149,27 @@ void SdlAudio::mix(float* out, int frames) {
     for (Voice& v : voices_) {
         const std::vector<float>& s = v.buffer->samples;
         const size_t total = s.size() / ch;
-        const float vol = std::clamp(v.volume, 0.0f, 1.0f);
+        const float vol = std::clamp(v.volume * v.gain, 0.0f, 1.0f);
+        const double rate = std::clamp(static_cast<double>(v.pitch), 0.25, 4.0);
         for (int f = 0; f < frames && total > 0; ++f) {
-            if (v.frame >= total) {
+            if (v.frame >= static_cast<double>(total)) {
                 if (!v.loop) break;
-                v.frame = 0;
+                v.frame -=
+                    static_cast<double>(total) * std::floor(v.frame / static_cast<double>(total));
             }
-            for (size_t c = 0; c < ch; ++c)
-                out[static_cast<size_t>(f) * ch + c] += s[v.frame * ch + c] * vol;
-            ++v.frame;
+            // Linear interpolation between neighbouring frames, wrapping on a loop.
+            const size_t i0 = static_cast<size_t>(v.frame);
+            const size_t i1 = i0 + 1 < total ? i0 + 1 : (v.loop ? 0 : i0);
+            const float t = static_cast<float>(v.frame - static_cast<double>(i0));
+            for (size_t c = 0; c < ch; ++c) {
+                const float a = s[i0 * ch + c], b = s[i1 * ch + c];
+                out[static_cast<size_t>(f) * ch + c] += (a + (b - a) * t) * vol;
+            }
+            v.frame += rate;
         }
     }
     std::erase_if(voices_, [ch](const Voice& v) {
-        return !v.loop && v.frame >= v.buffer->samples.size() / ch;
+        return !v.loop && v.frame >= static_cast<double>(v.buffer->samples.size() / ch);
     });
     const size_t n = static_cast<size_t>(frames) * ch;
     for (size_t i = 0; i < n; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);

@@ -25,6 +25,7 @@ public:
               bool one_shot) override;
     void stop(platform::AudioSource& src) override;
     void set_volume(platform::AudioSource& src, float v) override;
+    void modulate(platform::AudioSource& src, float gain, float pitch) override;
     // Once a frame: lets go of the sounds whose source is gone.
     void update();
 
@@ -35,8 +36,10 @@ private:
     struct Voice {
         std::weak_ptr<platform::ComponentAnchor> source;
         std::shared_ptr<const Buffer> buffer;
-        size_t frame = 0;
+        double frame = 0;  // fractional: a voice may play faster or slower than recorded
         float volume = 1;
+        float gain = 1;
+        float pitch = 1;
         bool loop = false;
         bool one_shot = false;
     };

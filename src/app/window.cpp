@@ -1,12 +1,16 @@
 #include "app/window.h"
 
+#include "app/drive_input.h"
+
 #include <SDL.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
+#include <string_view>
 #include <vector>
 
 #include "app/driving_controls.h"
@@ -44,7 +48,7 @@ struct VideoGuard {
     }
 };
 
-// A window with a current OpenGL 3.3 core context and the GL functions loaded.
+// A window with a current OpenGL ES 3.0 context and the GL functions loaded.
 struct GlWindow {
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
@@ -57,9 +61,14 @@ struct GlWindow {
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
 #else
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+<<<<<<< HEAD
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
 #endif
+=======
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+>>>>>>> main
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
         SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, multisample ? 1 : 0);
@@ -78,16 +87,29 @@ struct GlWindow {
             return open(title, w, h, flags, false, error);
         }
         if (!context) {
-            error = std::string("cannot create an OpenGL 3.3 core context: ") + SDL_GetError();
+            error = std::string("cannot create an OpenGL ES 3.0 context: ") + SDL_GetError();
             return false;
         }
         return gl::load(error);
     }
-    ~GlWindow() {
+    void close() {
         if (context) SDL_GL_DeleteContext(context);
         if (window) SDL_DestroyWindow(window);
+        context = nullptr;
+        window = nullptr;
     }
+    ~GlWindow() { close(); }
 };
+
+// Mesa's and others' CPU rasterisers: multisampling there costs as much as the whole frame.
+bool software_gl() {
+    const char* r = reinterpret_cast<const char*>(gl::GetString(GL_RENDERER));
+    if (!r) return true;
+    const std::string name = r;
+    for (const char* soft : {"llvmpipe", "softpipe", "SwiftShader", "Software"})
+        if (name.find(soft) != std::string::npos) return true;
+    return false;
+}
 
 bool save(render::Renderer& r, platform::Engine& e, int w, int h, const DrivingControls* c,
           const std::string& path, std::string& error) {
@@ -131,6 +153,7 @@ public:
     }
 
     void event(const SDL_Event& ev) {
+        pads_.event(ev);
         switch (ev.type) {
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP:
@@ -161,6 +184,45 @@ public:
             default:
                 return;
         }
+    }
+
+    // A key that a shown button carries presses it, as a click at its centre would: the topmost
+    // such button that a press there would reach. Its release comes with the key's.
+    void key(const SDL_KeyboardEvent& k) {
+        if (k.repeat) return;
+        const int f = kKeyFingers + static_cast<int>(k.keysym.scancode);
+        if (k.type == SDL_KEYUP) {
+            if (auto it = keys_.find(f); it != keys_.end()) {
+                add(Kind::Up, f, it->second);
+                keys_.erase(it);
+            }
+            return;
+        }
+        if (!engine_.has_scene() || keys_.count(f)) return;
+        const char* name = SDL_GetKeyName(k.keysym.sym);
+        platform::Vec2 at{};
+        bool found = false;
+        engine_.scene().for_each_object([&](platform::GameObject* o) {
+            auto* b = o->find_component<platform::Button>();
+            if (!b || b->key.empty() || !o->active_in_hierarchy() || !b->enabled() ||
+                SDL_strcasecmp(b->key.c_str(), name) != 0)
+                return;
+            auto* rt = o->find_component<platform::RectTransform>();
+            if (!rt) return;
+            const platform::Vec2 c = engine_.ui().screen_rect(*rt).center();
+            for (platform::GameObject* h = engine_.ui().hit_test(engine_.scene(), c); h;
+                 h = h->parent())
+                if (h->find_component<platform::Button>()) {
+                    if (h == o) {
+                        at = c;  // later in scene order draws on top, so the last one wins
+                        found = true;
+                    }
+                    break;
+                }
+        });
+        if (!found) return;
+        keys_[f] = at;
+        add(Kind::Down, f, at);
     }
 
     // The driving controls in use this frame, or null.
@@ -201,17 +263,8 @@ public:
             }
         pending_.clear();
 
-        const Uint8* k = SDL_GetKeyboardState(nullptr);
-        auto key = [&](SDL_Scancode a, SDL_Scancode b) { return k[a] || k[b] ? 1.0f : 0.0f; };
-        platform::VehicleInput drive = driving_ ? controls_.input() : platform::VehicleInput{};
-        drive.throttle +=
-            key(SDL_SCANCODE_UP, SDL_SCANCODE_W) - key(SDL_SCANCODE_DOWN, SDL_SCANCODE_S);
-        drive.steer +=
-            key(SDL_SCANCODE_RIGHT, SDL_SCANCODE_D) - key(SDL_SCANCODE_LEFT, SDL_SCANCODE_A);
-        drive.throttle = std::clamp(drive.throttle, -1.0f, 1.0f);
-        drive.steer = std::clamp(drive.steer, -1.0f, 1.0f);
-        drive.brake = drive.brake || k[SDL_SCANCODE_SPACE];
-        v.input() = drive;
+        v.input() = merge_drive_input(driving_ ? controls_.input() : platform::VehicleInput{},
+                                      read_keys(), pads_.read());
     }
 
 private:
@@ -249,7 +302,10 @@ private:
     std::vector<Pending> pending_;
     std::map<SDL_FingerID, int> fingers_;
     std::set<int> swallowed_;
+    static constexpr int kKeyFingers = 1000;  // pointer numbers of keys pressing buttons
+    std::map<int, platform::Vec2> keys_;
     DrivingControls controls_;
+    Gamepads pads_;
     bool driving_ = false;
 };
 
@@ -301,7 +357,207 @@ int write_screenshot(platform::Engine& engine, const std::string& path) {
     return rc;
 }
 
-int run_window(platform::Engine& engine, const Options& o) {
+// The window game as three steps, init, one frame and shutdown, so that a host which owns the
+// loop (a browser calls one function per display frame) can drive the same code.
+class WindowGame {
+public:
+    WindowGame(platform::Engine& e, const Options& o) : engine_(e), options_(o), feed_(e) {}
+
+    bool init(std::string& error) {
+        Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+        if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        window_ = std::make_unique<GlWindow>();
+        if (!window_->open("Sitework", options_.width, options_.height, flags, false, error))
+            return false;
+        // Multisampling is chosen before the context exists, so a window that should have it is
+        // opened again once the driver is known.
+        const bool want_msaa =
+            options_.msaa == Msaa::On || (options_.msaa == Msaa::Auto && !software_gl());
+        if (want_msaa) {
+            window_->close();
+            if (!window_->open("Sitework", options_.width, options_.height, flags, true, error))
+                return false;
+        }
+        SDL_GL_SetSwapInterval(1);
+        renderer_ = std::make_unique<render::Renderer>();
+        renderer_->settings().shadows = !options_.no_shadows;
+        if (!renderer_->init(error)) return false;
+        show_fps_ = options_.fps;
+
+        auto owned_audio = std::make_unique<SdlAudio>();
+        audio_ = owned_audio.get();
+        // A long session keeps no record of its sounds and ad calls: nothing reads them here.
+        owned_audio->set_recording(false);
+        engine_.ads().set_recording(false);
+        engine_.set_audio(std::move(owned_audio));
+        engine_.app().set_url_opener(open_link);
+
+        resize();
+        engine_.on_pointer_phase = [this] { feed_.pointer_phase(); };
+        engine_.on_render = [this] { render(); };
+        freq_ = static_cast<double>(SDL_GetPerformanceFrequency());
+        last_ = SDL_GetPerformanceCounter();
+        return true;
+    }
+
+    // One pass of the loop: events, one engine frame at the real time that has passed, the
+    // picture on screen. False once the game should end.
+    bool frame() {
+        poll();
+        if (minimised_) {
+            // No game time passes while nobody can see the game.
+            SDL_WaitEventTimeout(nullptr, 100);
+            last_ = SDL_GetPerformanceCounter();
+            return !engine_.app().quit_requested();
+        }
+        const Uint64 now = SDL_GetPerformanceCounter();
+        t_ += std::min(static_cast<double>(now - last_) / freq_, kLongestFrame);
+        last_ = now;
+        engine_.frame(t_);
+        audio_->update();
+        SDL_GL_SwapWindow(window_->window);
+        if (engine_.load_failed()) {
+            rc_ = 1;
+            return false;
+        }
+        if (engine_.app().quit_requested()) return false;
+        if (options_.seconds >= 0 && t_ >= options_.seconds) return false;
+        const double spent = static_cast<double>(SDL_GetPerformanceCounter() - last_) / freq_;
+        if (spent < kShortestFrame) SDL_Delay(static_cast<Uint32>((kShortestFrame - spent) * 1000));
+        return true;
+    }
+
+    // For runs that step the engine themselves (a script, autoplay): every frame they run is
+    // shown, and frames wait for the clock, so the run plays at normal speed.
+    void pace_scripted_frames() {
+        engine_.on_render = [this] {
+            render();
+            audio_->update();
+            SDL_GL_SwapWindow(window_->window);
+            poll();
+            while (minimised_ && !engine_.app().quit_requested()) {
+                SDL_WaitEventTimeout(nullptr, 100);
+                poll();
+                scripted_start_ = 0;
+            }
+            const Uint64 now = SDL_GetPerformanceCounter();
+            if (scripted_start_ == 0) {
+                scripted_start_ = now;
+                scripted_frames_ = 0;
+            }
+            ++scripted_frames_;
+            const double due = static_cast<double>(scripted_frames_) / 60.0;
+            const double spent = static_cast<double>(now - scripted_start_) / freq_;
+            if (spent < due) SDL_Delay(static_cast<Uint32>((due - spent) * 1000));
+        };
+    }
+
+    int shutdown() {
+        if (!options_.screenshot.empty() && rc_ == 0) {
+            std::string error;
+            if (!save(*renderer_, engine_, pw_, ph_, feed_.controls(), options_.screenshot,
+                      error)) {
+                std::fprintf(stderr, "sitework: screenshot: %s\n", error.c_str());
+                rc_ = 1;
+            }
+        }
+        engine_.on_pointer_phase = nullptr;
+        engine_.on_render = nullptr;
+        engine_.app().set_url_opener(nullptr);
+        // The scene outlives the window: its sources go quiet through the null backend.
+        engine_.set_audio(std::make_unique<platform::AudioBackend>());
+        renderer_.reset();
+        window_.reset();
+        return rc_;
+    }
+
+    int rc() const { return rc_; }
+    void set_rc(int rc) { rc_ = rc; }
+
+private:
+    void poll() {
+        SDL_Event ev;
+        while (SDL_PollEvent(&ev)) {
+            if (ev.type == SDL_QUIT) engine_.app().quit();
+            if (ev.type == SDL_KEYDOWN && !ev.key.repeat) {
+                if (ev.key.keysym.sym == SDLK_F11) toggle_fullscreen();
+                if (ev.key.keysym.sym == SDLK_F3) show_fps_ = !show_fps_;
+            }
+            if (ev.type == SDL_KEYDOWN || ev.type == SDL_KEYUP) feed_.key(ev.key);
+            if (ev.type == SDL_WINDOWEVENT) switch (ev.window.event) {
+                    case SDL_WINDOWEVENT_SIZE_CHANGED:
+                        resize();
+                        break;
+                    case SDL_WINDOWEVENT_MINIMIZED:
+                    case SDL_WINDOWEVENT_HIDDEN:
+                        minimised_ = true;
+                        break;
+                    case SDL_WINDOWEVENT_RESTORED:
+                    case SDL_WINDOWEVENT_SHOWN:
+                    case SDL_WINDOWEVENT_EXPOSED:
+                        minimised_ = (SDL_GetWindowFlags(window_->window) &
+                                      (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
+                        break;
+                    default:
+                        break;
+                }
+            feed_.event(ev);
+        }
+    }
+
+    void toggle_fullscreen() {
+        const bool full = SDL_GetWindowFlags(window_->window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+        SDL_SetWindowFullscreen(window_->window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        resize();
+    }
+
+    void resize() {
+        int ww = 0, wh = 0;
+        SDL_GetWindowSize(window_->window, &ww, &wh);
+        SDL_GL_GetDrawableSize(window_->window, &pw_, &ph_);
+        pw_ = std::max(pw_, 1);
+        ph_ = std::max(ph_, 1);
+        feed_.set_screen(ww, wh, pw_, ph_);
+        engine_.set_screen_size(pw_, ph_);
+    }
+
+    void render() {
+        const Uint64 now = SDL_GetPerformanceCounter();
+        if (last_render_ != 0) {
+            const double ms = static_cast<double>(now - last_render_) / freq_ * 1000;
+            // A running average steadies the readout.
+            frame_ms_ = frame_ms_ <= 0 ? ms : frame_ms_ * 0.9 + ms * 0.1;
+        }
+        last_render_ = now;
+        gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
+        std::string_view overlay;
+        if (show_fps_) {
+            const int n =
+                std::snprintf(overlay_, sizeof overlay_, "%.1f ms  %.0f fps  %d draws", frame_ms_,
+                              frame_ms_ > 0 ? 1000 / frame_ms_ : 0.0, renderer_->stats().draws);
+            overlay = std::string_view(overlay_, static_cast<size_t>(std::max(n, 0)));
+        }
+        renderer_->draw(engine_, pw_, ph_, feed_.controls(), overlay);
+    }
+
+    platform::Engine& engine_;
+    const Options& options_;
+    InputFeed feed_;
+    std::unique_ptr<GlWindow> window_;
+    std::unique_ptr<render::Renderer> renderer_;
+    SdlAudio* audio_ = nullptr;
+    int pw_ = 1, ph_ = 1;
+    double freq_ = 1, t_ = 0;
+    Uint64 last_ = 0, last_render_ = 0, scripted_start_ = 0;
+    uint64_t scripted_frames_ = 0;
+    bool minimised_ = false, show_fps_ = false;
+    double frame_ms_ = 0;
+    char overlay_[96] = {};
+    int rc_ = 0;
+};
+
+int run_window(platform::Engine& engine, const Options& o,
+               const std::function<int()>& scripted_run) {
     std::string error;
     VideoGuard video(error);
     if (video.ok && !real_display()) error = "no display to open a window on";
@@ -312,12 +568,13 @@ int run_window(platform::Engine& engine, const Options& o) {
                      error.c_str());
         return 1;
     }
-    auto gw = std::make_unique<GlWindow>();
-    if (!gw->open("Sitework", o.width, o.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI,
-                  true, error)) {
+    WindowGame game(engine, o);
+    if (!game.init(error)) {
         std::fprintf(stderr, "sitework: %s\n", error.c_str());
+        game.shutdown();
         return 1;
     }
+<<<<<<< HEAD
     SDL_GL_SetSwapInterval(1);
     auto renderer = std::make_unique<render::Renderer>();
     if (!renderer->init(error)) {
@@ -401,17 +658,16 @@ int run_window(platform::Engine& engine, const Options& o) {
         if (!save(*renderer, engine, pw, ph, feed.controls(), o.screenshot, error)) {
             std::fprintf(stderr, "sitework: screenshot: %s\n", error.c_str());
             rc = 1;
+=======
+    if (scripted_run) {
+        game.pace_scripted_frames();
+        game.set_rc(scripted_run());
+    } else {
+        while (game.frame()) {
+>>>>>>> main
         }
     }
-
-    engine.on_pointer_phase = nullptr;
-    engine.on_render = nullptr;
-    engine.app().set_url_opener(nullptr);
-    // The scene outlives the window: its sources go quiet through the null backend.
-    engine.set_audio(std::make_unique<platform::AudioBackend>());
-    renderer.reset();
-    gw.reset();
-    return rc;
+    return game.shutdown();
 }
 
 }  // namespace app

@@ -1,5 +1,5 @@
 #pragma once
-// The window front end: an SDL window with an OpenGL 3.3 core context, the real-time frame loop,
+// The window front end: an SDL window with an OpenGL ES 3.0 context, the real-time frame loop,
 // pointer, touch and keyboard input, sound, and screenshots. run_window() and
 // window_supported() are declared with the options.
 #include <string>

@@ -25,6 +25,8 @@ void register_platform_components(Registry& r) {
     r.add<Animation>("Animation");
     r.add<VehicleController>("VehicleController");
     r.add<FollowCamera>("FollowCamera");
+    r.add<Hitch>("Hitch");
+    r.add<VehicleSound>("VehicleSound");
 }
 
 }  // namespace platform

@@ -17,20 +17,22 @@ void ArrowMove::describe(ComponentTypeBuilder<ArrowMove>& t) {
 void ArrowMove::start() { start_sequence("Arrowmoving"); }
 
 Sequence ArrowMove::Arrowmoving() {
-    co_await platform::wait(Speed);
-    Arrowone.show();
-    Arrotwo.hide();
-    Arrowthree.hide();
-    co_await platform::wait(Speed);
-    Arrowone.hide();
-    Arrotwo.show();
-    Arrowthree.hide();
-    co_await platform::wait(Speed);
-    Arrowone.hide();
-    Arrotwo.hide();
-    Arrowthree.show();
-    // Each cycle is a fresh sequence, so hiding the arrows' object ends the cycle for good.
-    start_sequence("Arrowmoving");
+    // One sequence runs the whole cycle, so a level with guide arrows makes no new coroutine
+    // every few seconds; hiding the arrows' object still ends it for good.
+    for (;;) {
+        co_await platform::wait(Speed);
+        Arrowone.show();
+        Arrotwo.hide();
+        Arrowthree.hide();
+        co_await platform::wait(Speed);
+        Arrowone.hide();
+        Arrotwo.show();
+        Arrowthree.hide();
+        co_await platform::wait(Speed);
+        Arrowone.hide();
+        Arrotwo.hide();
+        Arrowthree.show();
+    }
 }
 
 }  // namespace game

@@ -34,13 +34,33 @@ TEST(AppOptions, ReadsTheWindowFlags) {
 
 TEST(AppOptions, RejectsBadValues) {
     const std::vector<std::vector<std::string>> bad = {
-        {"--size", "800"},   {"--size", "10x10"},   {"--size"},  {"--screenshot"},
-        {"--seconds", "-1"}, {"--seconds", "soon"}, {"--window"}};
+        {"--size", "800"},
+        {"--size", "10x10"},
+        {"--size"},
+        {"--screenshot"},
+        {"--seconds", "-1"},
+        {"--seconds", "soon"},
+        {"--window"},
+        // Non-finite, out of range, empty or trailing junk: each once let a run loop forever or
+        // parse half a token.
+        {"--seconds", "inf"},
+        {"--seconds", "1e309"},
+        {"--seconds", "nan"},
+        {"--seconds", ""},
+        {"--seconds", "1e308"},
+        {"--seconds", "2x"},
+        {"--size", "64x64abc"},
+        {"--size", "99999999999x64"},
+        {"--size", "64x4294967360"},
+        {"--size", "100000x100000"},
+        {"--size", "x64"},
+        {"--size", " 64x64"}};
     for (const auto& args : bad) {
         app::Options o;
         std::string error;
-        EXPECT_FALSE(parse(args, o, error)) << args.front();
-        EXPECT_FALSE(error.empty()) << args.front();
+        const std::string what = args.front() + " " + (args.size() > 1 ? args[1] : "");
+        EXPECT_FALSE(parse(args, o, error)) << what;
+        EXPECT_FALSE(error.empty()) << what;
     }
 }
 

@@ -1,10 +1,8 @@
 #pragma once
-// The OpenGL 3.3 core entry points the renderer uses, loaded at run time through SDL so that
-// nothing links against a particular GL library. Call them as gl::Clear(...).
-#ifndef GL_GLEXT_PROTOTYPES
-#define GL_GLEXT_PROTOTYPES 1  // only for decltype below; nothing calls the prototypes
-#endif
-#include <GL/glcorearb.h>
+// The OpenGL ES 3.0 entry points the renderer uses, loaded at run time through SDL so that
+// nothing links against a particular GL library. Only ES 3.0 core calls appear here, which is
+// also what WebGL 2 offers. Call them as gl::Clear(...).
+#include <GLES3/gl3.h>
 
 #include <string>
 
@@ -21,6 +19,7 @@
     X(CheckFramebufferStatus)    \
     X(Clear)                     \
     X(ClearColor)                \
+    X(ColorMask)                 \
     X(CompileShader)             \
     X(CreateProgram)             \
     X(CreateShader)              \
@@ -36,10 +35,12 @@
     X(DepthMask)                 \
     X(Disable)                   \
     X(DrawArrays)                \
+    X(DrawBuffers)               \
     X(Enable)                    \
     X(EnableVertexAttribArray)   \
     X(Finish)                    \
     X(FramebufferRenderbuffer)   \
+    X(FramebufferTexture2D)      \
     X(FrontFace)                 \
     X(GenBuffers)                \
     X(GenerateMipmap)            \
@@ -48,6 +49,7 @@
     X(GenTextures)               \
     X(GenVertexArrays)           \
     X(GetError)                  \
+    X(GetIntegerv)               \
     X(GetProgramInfoLog)         \
     X(GetProgramiv)              \
     X(GetShaderInfoLog)          \
@@ -56,6 +58,8 @@
     X(GetUniformLocation)        \
     X(LinkProgram)               \
     X(PixelStorei)               \
+    X(PolygonOffset)             \
+    X(ReadBuffer)                \
     X(ReadPixels)                \
     X(RenderbufferStorage)       \
     X(ShaderSource)              \
@@ -80,5 +84,9 @@ SITEWORK_GL_FUNCTIONS(SITEWORK_GL_DECLARE)
 
 // Loads every entry point from the current context; false with the first missing name.
 bool load(std::string& error);
+
+// Every shader of the game starts with this line and sets its own precision, so that the same
+// sources compile on desktop ES drivers and in a browser's WebGL 2.
+inline constexpr const char* kShaderVersion = "#version 300 es\n";
 
 }  // namespace gl

@@ -7,6 +7,7 @@
 
 #include "app/driving_controls.h"
 #include "app/render/meshes.h"
+#include "app/render/shaders.h"
 #include "platform/core/engine.h"
 #include "platform/core/scene.h"
 #include "platform/render/render.h"
@@ -20,80 +21,10 @@ using platform::Vec3;
 
 namespace {
 
-const char* const kMeshVertex = R"(#version 330 core
-layout(location = 0) in vec3 a_position;
-layout(location = 1) in vec3 a_normal;
-layout(location = 2) in vec2 a_uv;
-uniform mat4 u_mvp;
-uniform mat4 u_model;
-uniform mat3 u_normal_matrix;
-out vec3 v_normal;
-out vec2 v_uv;
-void main() {
-    gl_Position = u_mvp * vec4(a_position, 1.0);
-    v_normal = u_normal_matrix * a_normal;
-    v_uv = a_uv;
-}
-)";
-
-const char* const kMeshFragment = R"(#version 330 core
-in vec3 v_normal;
-in vec2 v_uv;
-uniform vec4 u_color;
-uniform sampler2D u_tex;
-uniform vec3 u_light_dir;   // the way the light travels, world space
-uniform vec3 u_light_color;
-uniform float u_ambient;
-out vec4 o_color;
-void main() {
-    vec3 n = normalize(v_normal);
-    if (!gl_FrontFacing) n = -n;  // the back of a plane
-    float lambert = max(dot(n, -u_light_dir), 0.0);
-    vec4 albedo = u_color * texture(u_tex, v_uv);
-    o_color = vec4(albedo.rgb * (vec3(u_ambient) + lambert * u_light_color), albedo.a);
-}
-)";
-
-const char* const kUiVertex = R"(#version 330 core
-layout(location = 0) in vec2 a_corner;  // 0..1
-uniform vec2 u_screen;
-uniform vec4 u_rect;   // x0, y0, x1, y1 in pixels, origin bottom left
-uniform vec4 u_uv;     // u, v at the bottom left corner, then at the top right
-uniform float u_angle;
-out vec2 v_uv;
-out vec2 v_local;
-void main() {
-    vec2 c = (u_rect.xy + u_rect.zw) * 0.5;
-    vec2 h = (u_rect.zw - u_rect.xy) * 0.5;
-    vec2 p = (a_corner * 2.0 - 1.0) * h;
-    float s = sin(u_angle), k = cos(u_angle);
-    p = vec2(p.x * k - p.y * s, p.x * s + p.y * k) + c;
-    gl_Position = vec4(p / u_screen * 2.0 - 1.0, 0.0, 1.0);
-    v_uv = mix(u_uv.xy, u_uv.zw, a_corner);
-    v_local = a_corner * 2.0 - 1.0;
-}
-)";
-
-const char* const kUiFragment = R"(#version 330 core
-in vec2 v_uv;
-in vec2 v_local;
-uniform vec4 u_color;
-uniform sampler2D u_tex;
-uniform int u_shape;
-uniform float u_inner;
-out vec4 o_color;
-void main() {
-    if (u_shape == 1) {
-        float r = length(v_local);
-        if (r > 1.0 || r < u_inner) discard;
-    }
-    o_color = u_color * texture(u_tex, v_uv);
-}
-)";
-
 GLuint compile(GLenum kind, const char* src, std::string& error) {
     GLuint s = gl::CreateShader(kind);
-    gl::ShaderSource(s, 1, &src, nullptr);
+    const char* parts[] = {gl::kShaderVersion, src};
+    gl::ShaderSource(s, 2, parts, nullptr);
     gl::CompileShader(s);
     GLint ok = 0;
     gl::GetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -189,53 +120,72 @@ std::vector<uint8_t> Framebuffer::read_rgba() const {
 
 Renderer::~Renderer() {
     if (!ready_) return;
+    clear_batches();
     for (auto& m : meshes_) {
         gl::DeleteBuffers(1, &m.vbo);
         gl::DeleteVertexArrays(1, &m.vao);
     }
     for (auto& [k, t] : textures_) gl::DeleteTextures(1, &t.id);
     gl::DeleteTextures(1, &white_);
+    if (shadow_tex_) gl::DeleteTextures(1, &shadow_tex_);
+    if (shadow_fbo_) gl::DeleteFramebuffers(1, &shadow_fbo_);
     gl::DeleteBuffers(1, &quad_vbo_);
     gl::DeleteVertexArrays(1, &quad_vao_);
-    gl::DeleteProgram(mesh_program_);
-    gl::DeleteProgram(ui_program_);
+    for (GLuint p : {mesh_program_, depth_program_, sky_program_, ui_program_})
+        gl::DeleteProgram(p);
+}
+
+void Renderer::upload(GpuMesh& m, const std::vector<Vertex>& v) {
+    gl::GenVertexArrays(1, &m.vao);
+    gl::BindVertexArray(m.vao);
+    gl::GenBuffers(1, &m.vbo);
+    gl::BindBuffer(GL_ARRAY_BUFFER, m.vbo);
+    gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(Vertex)), v.data(),
+                   GL_STATIC_DRAW);
+    const GLsizei stride = sizeof(Vertex);
+    gl::EnableVertexAttribArray(0);
+    gl::VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
+                            reinterpret_cast<const void*>(offsetof(Vertex, position)));
+    gl::EnableVertexAttribArray(1);
+    gl::VertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
+                            reinterpret_cast<const void*>(offsetof(Vertex, normal)));
+    gl::EnableVertexAttribArray(2);
+    gl::VertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride,
+                            reinterpret_cast<const void*>(offsetof(Vertex, uv)));
+    m.count = static_cast<GLsizei>(v.size());
+    gl::BindVertexArray(0);
 }
 
 bool Renderer::init(std::string& error) {
-    mesh_program_ = link(kMeshVertex, kMeshFragment, error);
-    if (!mesh_program_) return false;
-    ui_program_ = link(kUiVertex, kUiFragment, error);
-    if (!ui_program_) return false;
+    namespace sh = shaders;
+    if (!(mesh_program_ = link(sh::kMeshVertex, sh::kMeshFragment, error))) return false;
+    if (!(depth_program_ = link(sh::kDepthVertex, sh::kDepthFragment, error))) return false;
+    if (!(sky_program_ = link(sh::kSkyVertex, sh::kSkyFragment, error))) return false;
+    if (!(ui_program_ = link(sh::kUiVertex, sh::kUiFragment, error))) return false;
     auto mloc = [&](const char* n) { return gl::GetUniformLocation(mesh_program_, n); };
-    mu_ = {mloc("u_mvp"), mloc("u_model"),     mloc("u_normal_matrix"), mloc("u_color"),
-           mloc("u_tex"), mloc("u_light_dir"), mloc("u_light_color"),   mloc("u_ambient")};
+    mu_ = {mloc("u_view_proj"),     mloc("u_model"),
+           mloc("u_normal_matrix"), mloc("u_light_view_proj"),
+           mloc("u_world_uv"),      mloc("u_color"),
+           mloc("u_tex"),           mloc("u_shadow"),
+           mloc("u_shadow_on"),     mloc("u_shadow_texel"),
+           mloc("u_light_dir"),     mloc("u_light_color"),
+           mloc("u_sky_ambient"),   mloc("u_ground_ambient"),
+           mloc("u_eye"),           mloc("u_fog_color"),
+           mloc("u_fog_density"),   mloc("u_gloss")};
+    du_ = {gl::GetUniformLocation(depth_program_, "u_mvp")};
+    auto sloc = [&](const char* n) { return gl::GetUniformLocation(sky_program_, n); };
+    su_ = {sloc("u_inverse_view_proj"), sloc("u_eye"), sloc("u_horizon"), sloc("u_zenith")};
     auto uloc = [&](const char* n) { return gl::GetUniformLocation(ui_program_, n); };
-    uu_ = {uloc("u_screen"), uloc("u_rect"), uloc("u_uv"),    uloc("u_angle"),
-           uloc("u_color"),  uloc("u_tex"),  uloc("u_shape"), uloc("u_inner")};
+    uu_ = {uloc("u_screen"), uloc("u_rect"),  uloc("u_uv"),    uloc("u_angle"), uloc("u_color"),
+           uloc("u_tex"),    uloc("u_shape"), uloc("u_inner"), uloc("u_half"),  uloc("u_radius")};
 
     const platform::Mesh kinds[] = {platform::Mesh::Box, platform::Mesh::Cylinder,
                                     platform::Mesh::Sphere, platform::Mesh::Plane,
                                     platform::Mesh::Wedge};
     for (platform::Mesh k : kinds) {
-        const std::vector<Vertex> v = build_mesh(k);
-        GpuMesh& m = meshes_[static_cast<int>(k)];
-        gl::GenVertexArrays(1, &m.vao);
-        gl::BindVertexArray(m.vao);
-        gl::GenBuffers(1, &m.vbo);
-        gl::BindBuffer(GL_ARRAY_BUFFER, m.vbo);
-        gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(Vertex)),
-                       v.data(), GL_STATIC_DRAW);
-        const GLsizei stride = sizeof(Vertex);
-        gl::EnableVertexAttribArray(0);
-        gl::VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
-                                reinterpret_cast<const void*>(offsetof(Vertex, position)));
-        gl::EnableVertexAttribArray(1);
-        gl::VertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
-                                reinterpret_cast<const void*>(offsetof(Vertex, normal)));
-        gl::EnableVertexAttribArray(2);
-        gl::VertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride,
-                                reinterpret_cast<const void*>(offsetof(Vertex, uv)));
-        m.count = static_cast<GLsizei>(v.size());
+        const int i = static_cast<int>(k);
+        unit_vertices_[i] = build_mesh(k);
+        upload(meshes_[i], unit_vertices_[i]);
     }
 
     const float corners[] = {0, 0, 1, 0, 0, 1, 1, 1};
@@ -281,9 +231,10 @@ GLuint Renderer::texture_for(const std::shared_ptr<platform::Texture>& t) {
     gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width, t->height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                    t->rgba.data());
     gl::GenerateMipmap(GL_TEXTURE_2D);
-    // Crisp pattern edges up close, no shimmer far away.
+    // Smooth up close and no shimmer far away: nearest filtering turns a pattern seen at an
+    // angle into a field of jagged blotches.
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
     textures_[t.get()] = e;
@@ -301,8 +252,10 @@ void Renderer::forget_dead_textures() {
     }
 }
 
-void Renderer::draw(platform::Engine& e, int width, int height, const DrivingControls* controls) {
+void Renderer::draw(platform::Engine& e, int width, int height, const DrivingControls* controls,
+                    std::string_view overlay) {
     if (!ready_ || width <= 0 || height <= 0) return;
+    stats_ = {};
     forget_dead_textures();
     gl::Viewport(0, 0, width, height);
     gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -319,116 +272,14 @@ void Renderer::draw(platform::Engine& e, int width, int height, const DrivingCon
     if (e.has_scene()) draw_ui(e);
     if (controls) draw_controls(*controls);
     draw_ads(e, width, height);
+    if (!overlay.empty()) {
+        const float s = static_cast<float>(height) / 720.0f;
+        const Rect r = box(8 * s, static_cast<float>(height) - 40 * s, 420 * s, 32 * s);
+        quad({r, rgb(0, 0, 0, 150), 0, false, 0, 0, 0, 6 * s});
+        label(overlay, r, 20 * s, rgb(255, 255, 255), Align::Center, false);
+    }
     gl::BindVertexArray(0);
     text_.end_frame();
-}
-
-void Renderer::draw_scene(platform::Engine& e, int width, int height) {
-    platform::Camera* cam = nullptr;
-    platform::Light* light = nullptr;
-    if (e.has_scene())
-        e.scene().for_each_object([&](platform::GameObject* o) {
-            if (!o->active_in_hierarchy()) return;
-            for (auto& c : o->components()) {
-                if (!c->enabled()) continue;
-                if (auto* k = dynamic_cast<platform::Camera*>(c.get()))
-                    if (!cam || k->depth > cam->depth) cam = k;
-                if (auto* l = dynamic_cast<platform::Light*>(c.get()); l && !light) light = l;
-            }
-        });
-    const Color bg = cam ? cam->background : Color{0, 0, 0, 1};
-    gl::ClearColor(bg.r, bg.g, bg.b, 1);
-    gl::DepthMask(GL_TRUE);
-    gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (!cam) return;
-
-    // The world's axes are x right, y up, z forward, and so are the camera's: the left-handed
-    // projection keeps forward as +z and puts it into the screen.
-    const auto& ct = cam->game_object().transform();
-    const glm::mat4 cam_world =
-        glm::translate(glm::mat4(1), ct.position()) * glm::mat4_cast(ct.rotation());
-    const glm::mat4 view = glm::inverse(cam_world);
-    const float aspect = static_cast<float>(width) / static_cast<float>(height);
-    const float near_plane = std::max(cam->near_plane, 0.001f);
-    const float far_plane = std::max(cam->far_plane, near_plane * 2);
-    const glm::mat4 proj = glm::perspectiveLH_NO(glm::radians(std::clamp(cam->fov, 1.0f, 179.0f)),
-                                                 aspect, near_plane, far_plane);
-    const glm::mat4 view_proj = proj * view;
-    const Vec3 eye = ct.position();
-
-    Vec3 light_dir = glm::normalize(platform::euler(50, -30, 0) * Vec3{0, 0, 1});
-    Vec3 light_color{1, 1, 1};
-    float ambient = 0.35f;
-    if (light) {
-        light_dir = light->game_object().transform().rotation() * Vec3{0, 0, 1};
-        light_color = Vec3{light->color.r, light->color.g, light->color.b} * light->intensity;
-        ambient = light->ambient;
-    }
-
-    struct Item {
-        const platform::MeshRenderer* mr;
-        glm::mat4 model;
-        float distance;
-    };
-    std::vector<Item> opaque, blended;
-    e.scene().for_each_object([&](platform::GameObject* o) {
-        if (!o->active_in_hierarchy() || o->is_ui()) return;
-        for (auto& c : o->components()) {
-            auto* mr = dynamic_cast<platform::MeshRenderer*>(c.get());
-            if (!mr || !mr->enabled()) continue;
-            const auto& t = o->transform();
-            const glm::mat4 model = glm::translate(glm::mat4(1), t.position()) *
-                                    glm::mat4_cast(t.rotation()) *
-                                    glm::scale(glm::mat4(1), t.lossy_scale());
-            const Vec3 d = t.position() - eye;
-            const Item item{mr, model, glm::dot(d, d)};
-            const platform::Material* m = mr->material.ptr();
-            (m && m->color.a < 0.999f ? blended : opaque).push_back(item);
-        }
-    });
-    std::sort(blended.begin(), blended.end(),
-              [](const Item& a, const Item& b) { return a.distance > b.distance; });
-
-    gl::UseProgram(mesh_program_);
-    gl::Uniform1i(mu_.tex, 0);
-    gl::Uniform3f(mu_.light_dir, light_dir.x, light_dir.y, light_dir.z);
-    gl::Uniform3f(mu_.light_color, light_color.x, light_color.y, light_color.z);
-    gl::Uniform1f(mu_.ambient, ambient);
-    gl::Enable(GL_DEPTH_TEST);
-    gl::DepthFunc(GL_LEQUAL);
-    gl::CullFace(GL_BACK);
-
-    auto draw_item = [&](const Item& it) {
-        const platform::Material* m = it.mr->material.ptr();
-        const Color col = m ? m->color : Color{1, 1, 1, 1};
-        const glm::mat3 normal_matrix = glm::transpose(glm::inverse(glm::mat3(it.model)));
-        const glm::mat4 mvp = view_proj * it.model;
-        gl::UniformMatrix4fv(mu_.mvp, 1, GL_FALSE, glm::value_ptr(mvp));
-        gl::UniformMatrix4fv(mu_.model, 1, GL_FALSE, glm::value_ptr(it.model));
-        gl::UniformMatrix3fv(mu_.normal_matrix, 1, GL_FALSE, glm::value_ptr(normal_matrix));
-        gl::Uniform4f(mu_.color, col.r, col.g, col.b, col.a);
-        gl::BindTexture(GL_TEXTURE_2D, m ? texture_for(m->texture.shared()) : white_);
-        // The meshes' outward faces turn clockwise on screen under this projection; a mirrored
-        // object turns them the other way.
-        const bool mirrored = glm::determinant(glm::mat3(it.model)) < 0;
-        gl::FrontFace(mirrored ? GL_CCW : GL_CW);
-        if (it.mr->mesh == platform::Mesh::Plane)
-            gl::Disable(GL_CULL_FACE);
-        else
-            gl::Enable(GL_CULL_FACE);
-        const GpuMesh& g = meshes_[static_cast<int>(it.mr->mesh)];
-        gl::BindVertexArray(g.vao);
-        gl::DrawArrays(GL_TRIANGLES, 0, g.count);
-    };
-
-    gl::Disable(GL_BLEND);
-    for (const Item& it : opaque) draw_item(it);
-    gl::Enable(GL_BLEND);
-    gl::DepthMask(GL_FALSE);
-    for (const Item& it : blended) draw_item(it);
-    gl::DepthMask(GL_TRUE);
-    gl::BindVertexArray(0);
-    gl::FrontFace(GL_CCW);
 }
 
 void Renderer::quad(const Quad& q) {
@@ -441,16 +292,26 @@ void Renderer::quad(const Quad& q) {
     gl::Uniform4f(uu_.color, q.color.r, q.color.g, q.color.b, q.color.a);
     gl::Uniform1i(uu_.shape, q.shape);
     gl::Uniform1f(uu_.inner, q.inner);
+    const Vec2 half = q.rect.size() * 0.5f;
+    gl::Uniform2f(uu_.half, half.x, half.y);
+    gl::Uniform1f(uu_.radius, std::min({q.radius, half.x, half.y}));
     gl::BindTexture(GL_TEXTURE_2D, q.texture ? q.texture : white_);
     gl::DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 }
 
-void Renderer::label(const std::string& text, const Rect& r, float px, Color c, Align align,
-                     bool bold) {
+void Renderer::label(std::string_view text, const Rect& r, float px, Color c, Align align,
+                     bool bold, bool fit) {
     if (!text_ok_ || c.a <= 0) return;
     const int wrap = std::max(1, static_cast<int>(std::lround(r.size().x)));
-    const TextCache::Entry* t =
-        text_.get(text, static_cast<int>(std::lround(px)), wrap, align, bold);
+    int size = static_cast<int>(std::lround(px));
+    const TextCache::Entry* t = text_.get(text, size, wrap, align, bold);
+    // Text is never cut: a label too tall for its box shrinks until it fits. The sizes it
+    // tries are cached like any other, so a steady label costs one look-up a frame.
+    while (fit && t && size > 8 && static_cast<float>(t->height) > r.size().y * 1.15f &&
+           r.size().y > 0) {
+        size = std::max(8, static_cast<int>(static_cast<float>(size) * 0.88f));
+        t = text_.get(text, size, wrap, align, bold);
+    }
     if (!t) return;
     const float w = static_cast<float>(t->width), h = static_cast<float>(t->height);
     float x = r.min.x;

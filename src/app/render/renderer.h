@@ -1,20 +1,28 @@
 #pragma once
-// Draws what the loaded scene holds: its mesh renderers seen through the active camera and lit
-// by its light, then the UI in canvas order, then the front end's own overlays (the on-screen
-// driving controls and the ad stand-in's placeholders). It reads the scene and changes nothing.
+// Draws what the loaded scene holds: the sky, its mesh renderers seen through the active camera,
+// lit by its light and shadowed from it, then the UI in canvas order, then the front end's own
+// overlays (the on-screen driving controls, the ad stand-in's placeholders, the frame-time
+// readout). It reads the scene and changes nothing. Its lists live between frames, so a steady
+// frame asks nothing of the heap.
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "app/render/gl.h"
+#include "app/render/meshes.h"
 #include "app/render/text.h"
+#include "app/render/view_math.h"
 #include "platform/core/math.h"
 #include "platform/ui/ui.h"
 
 namespace platform {
 class Engine;
+class GameObject;
+class MeshRenderer;
+struct Material;
 struct Texture;
 }  // namespace platform
 
@@ -43,6 +51,21 @@ private:
     int width_ = 0, height_ = 0;
 };
 
+struct RenderSettings {
+    bool shadows = true;
+    int shadow_size = 2048;
+    // How far from the eye the shadow map reaches, metres.
+    float shadow_distance = 45;
+};
+
+// What the last frame drew, for the frame-time readout and the benchmarks.
+struct FrameStats {
+    int draws = 0;         // world draw calls, shadow pass included
+    int shadow_draws = 0;  // of which in the shadow pass
+    int culled = 0;        // objects left out because the camera cannot see them
+    int faded = 0;         // objects drawn see-through because they hide the vehicle
+};
+
 class Renderer {
 public:
     Renderer() = default;
@@ -50,11 +73,14 @@ public:
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
-    // Needs a current OpenGL 3.3 context with its functions loaded.
+    // Needs a current OpenGL ES 3.0 context with its functions loaded.
     bool init(std::string& error);
+    RenderSettings& settings() { return settings_; }
     // One frame into the bound framebuffer of width x height pixels. The controls are drawn
-    // when given.
-    void draw(platform::Engine& e, int width, int height, const DrivingControls* controls);
+    // when given; the overlay text, when not empty, goes in the top left corner.
+    void draw(platform::Engine& e, int width, int height, const DrivingControls* controls,
+              std::string_view overlay = {});
+    const FrameStats& stats() const { return stats_; }
 
 private:
     struct GpuMesh {
@@ -73,33 +99,103 @@ private:
         int shape = 0;        // 0 rectangle, 1 ring or disc
         float inner = 0;      // a ring's inner radius, as a share of the outer one
         float angle = 0;      // radians, anticlockwise about the centre
+        float radius = 0;     // a rectangle's corner radius, pixels
+    };
+    // One thing to draw this frame: an object's mesh, or a run of a merged batch.
+    struct Item {
+        const platform::Material* material = nullptr;
+        GLuint vao = 0;
+        GLint first = 0;
+        GLsizei count = 0;
+        glm::mat4 model{1};
+        Bounds bounds;
+        float distance = 0;  // squared, from the eye
+        float world_uv = 0;
+        int layer = 0;  // flat pieces: how far in front of larger ones they are drawn
+        bool two_sided = false;
+        bool mirrored = false;
+        bool faded = false;
+        bool casts = true;
+    };
+    // Level pieces that never move, merged per material and area at load. A member that moves,
+    // changes material or hides is drawn on its own from then on, and the batch skips its part.
+    struct Member {
+        const platform::GameObject* object;
+        const platform::MeshRenderer* renderer;
+        const platform::Material* material;
+        platform::Mesh mesh;
+        glm::mat4 model;
+        GLint first;
+        GLsizei count;
+        bool evicted = false;
+        bool shown = true;   // this frame
+        bool faded = false;  // this frame
+    };
+    struct Batch {
+        const platform::Material* material = nullptr;
+        GpuMesh mesh;
+        Bounds bounds;
+        float world_uv = 0;
+        int layer = 0;
+        std::vector<Member> members;
     };
 
     void draw_scene(platform::Engine& e, int width, int height);
+    void build_batches(platform::Engine& e);
+    void clear_batches();
+    static void upload(GpuMesh& m, const std::vector<Vertex>& v);
+    void collect(platform::Engine& e, const glm::vec3& eye, const Frustum& frustum,
+                 bool fade_blockers, glm::vec3 target);
+    void draw_shadow_map(const ShadowFit& fit);
+    void draw_item(const Item& it, const glm::mat4& view_proj);
+    void draw_sky(const glm::mat4& view_proj, const glm::vec3& eye, const glm::vec3& horizon,
+                  const glm::vec3& zenith);
     void draw_ui(platform::Engine& e);
     void draw_controls(const DrivingControls& c);
     void slider(const platform::Slider& s, const platform::Rect& r, float scale);
     void draw_ads(platform::Engine& e, int width, int height);
     void quad(const Quad& q);
-    void label(const std::string& text, const platform::Rect& r, float px, platform::Color c,
-               Align align, bool bold);
+    void label(std::string_view text, const platform::Rect& r, float px, platform::Color c,
+               Align align, bool bold, bool fit = true);
     GLuint texture_for(const std::shared_ptr<platform::Texture>& t);
     void forget_dead_textures();
+    bool ensure_shadow_map();
 
     bool ready_ = false;
+    RenderSettings settings_;
+    FrameStats stats_;
     GpuMesh meshes_[5];
-    GLuint mesh_program_ = 0, ui_program_ = 0;
+    std::vector<Vertex> unit_vertices_[5];
+    GLuint mesh_program_ = 0, depth_program_ = 0, sky_program_ = 0, ui_program_ = 0;
     GLuint quad_vao_ = 0, quad_vbo_ = 0;
     GLuint white_ = 0;
+    GLuint shadow_fbo_ = 0, shadow_tex_ = 0;
+    int shadow_size_now_ = 0;
     struct {
-        GLint mvp, model, normal_matrix, color, tex, light_dir, light_color, ambient;
+        GLint view_proj, model, normal_matrix, light_view_proj, world_uv, color, tex, shadow,
+            shadow_on, shadow_texel, light_dir, light_color, sky_ambient, ground_ambient, eye,
+            fog_color, fog_density, gloss;
     } mu_{};
     struct {
-        GLint screen, rect, uv, angle, color, tex, shape, inner;
+        GLint mvp;
+    } du_{};
+    struct {
+        GLint inverse_view_proj, eye, horizon, zenith;
+    } su_{};
+    struct {
+        GLint screen, rect, uv, angle, color, tex, shape, inner, half, radius;
     } uu_{};
     std::unordered_map<const platform::Texture*, TextureEntry> textures_;
     TextCache text_;
     bool text_ok_ = false;
+
+    uint64_t batched_scene_ = 0;
+    std::vector<Batch> batches_;
+    // Each merged renderer with its place in a batch, in address order.
+    std::vector<std::pair<const platform::MeshRenderer*, const Member*>> batched_;
+    float largest_flat_ = 0;
+    std::vector<Item> opaque_, blended_, casters_;
+    const platform::GameObject* vehicle_ = nullptr;
 };
 
 }  // namespace app::render

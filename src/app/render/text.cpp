@@ -62,13 +62,11 @@ TTF_Font* TextCache::font(int px, bool bold) {
     return f;
 }
 
-const TextCache::Entry* TextCache::get(const std::string& text, int px, int wrap_px, Align align,
+const TextCache::Entry* TextCache::get(std::string_view text, int px, int wrap_px, Align align,
                                        bool bold) {
     if (text.empty() || px < 1 || regular_path_.empty()) return nullptr;
     if (px > kMaxPixelSize) px = kMaxPixelSize;
-    std::string key = std::to_string(px) + '|' + std::to_string(wrap_px) + '|' +
-                      std::to_string(static_cast<int>(align)) + (bold ? "b|" : "r|") + text;
-    if (auto it = entries_.find(key); it != entries_.end()) {
+    if (auto it = entries_.find(KeyView{px, wrap_px, align, bold, text}); it != entries_.end()) {
         it->second.last_used = frame_;
         return &it->second;
     }
@@ -78,7 +76,8 @@ const TextCache::Entry* TextCache::get(const std::string& text, int px, int wrap
                                : align == Align::Right ? TTF_WRAPPED_ALIGN_RIGHT
                                                        : TTF_WRAPPED_ALIGN_CENTER);
     // White glyphs; the UI shader tints them with the label's colour.
-    SDL_Surface* s = TTF_RenderUTF8_Blended_Wrapped(f, text.c_str(), SDL_Color{255, 255, 255, 255},
+    const std::string owned(text);
+    SDL_Surface* s = TTF_RenderUTF8_Blended_Wrapped(f, owned.c_str(), SDL_Color{255, 255, 255, 255},
                                                     static_cast<Uint32>(wrap_px));
     if (!s) return nullptr;
     SDL_Surface* rgba = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
@@ -103,7 +102,7 @@ const TextCache::Entry* TextCache::get(const std::string& text, int px, int wrap
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     SDL_FreeSurface(rgba);
-    return &(entries_[key] = e);
+    return &entries_.emplace(Key{px, wrap_px, align, bold, owned}, e).first->second;
 }
 
 void TextCache::end_frame() {

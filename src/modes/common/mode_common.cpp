@@ -1,12 +1,22 @@
 #include "modes/common/mode_common.h"
 
+#include <limits>
+
 #include "state/keys.h"
 
 namespace game::common {
 
 using namespace platform;
 
-void add_coins(int amount) { prefs().set_int(keys::coins, prefs().get_int(keys::coins) + amount); }
+int saturating_add(int a, int b) {
+    int sum = 0;
+    if (!__builtin_add_overflow(a, b, &sum)) return sum;
+    return b > 0 ? std::numeric_limits<int>::max() : std::numeric_limits<int>::min();
+}
+
+void add_coins(int amount) {
+    prefs().set_int(keys::coins, saturating_add(prefs().get_int(keys::coins), amount));
+}
 
 void show_coins(const Ref<Text>& label) { label->set_number(prefs().get_int(keys::coins)); }
 

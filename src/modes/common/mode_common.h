@@ -6,6 +6,9 @@
 
 namespace game::common {
 
+// a + b, held at the ends of the int range instead of wrapping: a balance read from the store
+// can be anything up to INT_MAX, and a win must never turn a rich player into a debtor.
+int saturating_add(int a, int b);
 // Adds to the coin balance in one read-and-write step, so overlapping payments all count.
 void add_coins(int amount);
 // Sets a label to the decimal text of the coin balance (allocation-free when unchanged).

@@ -1,5 +1,7 @@
 #include "platform/audio/audio.h"
 
+#include <algorithm>
+
 #include "platform/core/engine.h"
 #include "platform/core/registry.h"
 
@@ -12,6 +14,7 @@ void AudioBackend::play(AudioSource& src, const AudioClipRef& clip, bool one_sho
 }
 void AudioBackend::stop(AudioSource&) {}
 void AudioBackend::set_volume(AudioSource&, float) {}
+void AudioBackend::modulate(AudioSource&, float, float) {}
 
 void AudioSource::describe(ComponentTypeBuilder<AudioSource>& t) {
     t.field("clip", &AudioSource::clip)
@@ -42,6 +45,15 @@ void AudioSource::stop() {
 void AudioSource::set_volume(float v) {
     volume = v;
     if (has_owner() && Engine::has_current()) audio().set_volume(*this, v);
+}
+
+void AudioSource::modulate(float gain, float pitch) {
+    gain = std::clamp(gain, 0.0f, 1.0f);
+    pitch = std::clamp(pitch, 0.25f, 4.0f);
+    if (gain == gain_ && pitch == pitch_) return;
+    gain_ = gain;
+    pitch_ = pitch;
+    if (has_owner() && Engine::has_current()) audio().modulate(*this, gain, pitch);
 }
 
 void AudioSource::start() {

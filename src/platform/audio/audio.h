@@ -25,6 +25,8 @@ public:
     virtual void play(AudioSource& src, const AudioClipRef& clip, bool one_shot);
     virtual void stop(AudioSource& src);
     virtual void set_volume(AudioSource& src, float v);
+    // The source's volume times `gain`, played `pitch` times as fast (an engine revving).
+    virtual void modulate(AudioSource& src, float gain, float pitch);
     const std::vector<Play>& plays() const { return plays_; }
     void clear() { plays_.clear(); }
     // The window game keeps no record (it would only grow); tests and headless runs do.
@@ -49,12 +51,19 @@ public:
     void stop();
     void set_volume(float v);
     bool playing() const { return playing_; }
+    // Scales the volume the settings gave (0..1) and the playback rate, for sounds that follow
+    // what a machine does; the volume itself stays the player's.
+    void modulate(float gain, float pitch);
+    float gain() const { return gain_; }
+    float pitch() const { return pitch_; }
 
     void start() override;
     void on_disable() override;
 
 private:
     bool playing_ = false;
+    float gain_ = 1;
+    float pitch_ = 1;
 };
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "platform/core/animation.h"
 
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 #include "platform/core/engine.h"
 #include "platform/core/registry.h"

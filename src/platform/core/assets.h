@@ -53,6 +53,9 @@ struct Material {
     std::string name;
     Color color;
     TextureRef texture;
+    // How much the surface shines where the light glances off it: paint and metal some,
+    // ground and cloth none.
+    float gloss = 0.35f;
 };
 
 class MaterialRef : public AssetRef<Material> {

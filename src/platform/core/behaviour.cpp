@@ -3,6 +3,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
 #include "platform/core/registry.h"
+#include "platform/core/scene.h"
 
 namespace platform {
 
@@ -12,19 +13,22 @@ Behaviour::~Behaviour() { anchor_->comp = nullptr; }
 
 ObjectRef Behaviour::object() const { return owner_ ? owner_->ref() : ObjectRef{}; }
 
+void Behaviour::attach(GameObject* owner, const ComponentType* type) {
+    owner_ = owner;
+    type_ = type;
+    phases_ = type ? type->phases : kAllPhases;
+}
+
 void Behaviour::set_enabled(bool on) {
     if (enabled_ == on) return;
     enabled_ = on;
+    if (owner_ && owner_->scene()) owner_->scene()->note_state(*this);
     if (owner_ && owner_->active_in_hierarchy()) {
         if (on)
             on_enable();
         else
             on_disable();
     }
-}
-
-bool Behaviour::is_active_and_enabled() const {
-    return enabled_ && owner_ && owner_->active_in_hierarchy();
 }
 
 void Behaviour::start_sequence(std::string_view name) {

@@ -13,6 +13,13 @@ class GameObject;
 class ComponentType;
 struct PointerEvent;
 
+// The frame's calls that go to a list of their own, kept current as components are enabled,
+// disabled, shown, hidden and removed, so that a frame walks only the components it calls.
+enum class Phase : uint8_t { Start, FixedUpdate, Update, LateUpdate, Pointer };
+constexpr int kPhaseCount = 5;
+constexpr uint8_t phase_bit(Phase p) { return static_cast<uint8_t>(1u << static_cast<int>(p)); }
+constexpr uint8_t kAllPhases = (1u << kPhaseCount) - 1;
+
 // Base of every component. Override only the hooks that are used.
 class Behaviour {
 public:
@@ -52,7 +59,7 @@ public:
     bool enabled() const { return enabled_; }
     void set_enabled(bool on);
     // Enabled and its object active in the hierarchy.
-    bool is_active_and_enabled() const;
+    bool is_active_and_enabled() const { return enabled_ && owner_active_; }
 
     // Starts a new instance of a registered sequence, or of the given coroutine; it runs at
     // once up to its first wait.
@@ -70,20 +77,31 @@ public:
     }
 
     // Engine bookkeeping.
-    void attach(GameObject* owner, const ComponentType* type) {
-        owner_ = owner;
-        type_ = type;
-    }
+    void attach(GameObject* owner, const ComponentType* type);
     bool started() const { return started_; }
     void mark_started() { started_ = true; }
     uint32_t epoch() const { return epoch_; }
     void bump_epoch() { ++epoch_; }
+    // Mirrors the owner's active_in_hierarchy(); the owner keeps it current.
+    void set_owner_active(bool on) { owner_active_ = on; }
+    // Whether the frame makes this call to the component now.
+    bool wants(Phase p) const {
+        if (!is_active_and_enabled()) return false;
+        if (p == Phase::Start) return !started_;
+        return started_ && (phases_ & phase_bit(p));
+    }
+    // The scene's bookkeeping of its call lists.
+    uint32_t order_index = UINT32_MAX;
+    uint8_t listed = 0;
 
 private:
     GameObject* owner_ = nullptr;
     const ComponentType* type_ = nullptr;
     bool enabled_ = true;
     bool started_ = false;
+    bool owner_active_ = false;
+    // The frame calls this component's class overrides; all of them until its type is known.
+    uint8_t phases_ = kAllPhases;
     uint32_t epoch_ = 0;
     std::shared_ptr<ComponentAnchor> anchor_;
 };

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 namespace platform {
@@ -11,9 +12,11 @@ namespace fs = std::filesystem;
 Content::Content(std::string content_dir, std::vector<std::string> asset_dirs)
     : dir_(std::move(content_dir)), asset_dirs_(std::move(asset_dirs)) {}
 
+Content::~Content() = default;
+
 const nlohmann::json* Content::json_file(const std::string& path, std::string& error) {
     auto it = files_.find(path);
-    if (it != files_.end()) return &it->second;
+    if (it != files_.end()) return it->second.get();
     std::ifstream in(path);
     if (!in) {
         error = path + ": cannot be read";
@@ -22,8 +25,8 @@ const nlohmann::json* Content::json_file(const std::string& path, std::string& e
     std::stringstream ss;
     ss << in.rdbuf();
     try {
-        auto j = nlohmann::json::parse(ss.str());
-        return &files_.emplace(path, std::move(j)).first->second;
+        auto j = std::make_unique<nlohmann::json>(nlohmann::json::parse(ss.str()));
+        return files_.emplace(path, std::move(j)).first->second.get();
     } catch (const nlohmann::json::parse_error& e) {
         error = path + ": not valid JSON: " + e.what();
         return nullptr;
@@ -52,6 +55,11 @@ bool Content::read_build(std::vector<std::string>& errors) {
             errors.push_back(path + ": scenes[" + std::to_string(i) + "]: expected a string");
             continue;
         }
+        if (!stays_inside(s.get<std::string>())) {
+            errors.push_back(path + ": scenes[" + std::to_string(i) + "]: '" +
+                             s.get<std::string>() + "' is outside the content folder");
+            continue;
+        }
         scenes_.push_back(s.get<std::string>());
     }
     build_read_ = true;
@@ -71,10 +79,28 @@ std::string Content::prefab_path(const std::string& name) const {
     return dir_ + "/prefabs/" + name + ".json";
 }
 
-std::string Content::find_asset(const std::string& rel) const {
-    if (fs::exists(dir_ + "/" + rel)) return dir_ + "/" + rel;
-    for (auto& d : asset_dirs_)
-        if (fs::exists(d + "/" + rel)) return d + "/" + rel;
+bool Content::stays_inside(const std::string& rel) {
+    if (rel.empty() || rel.front() == '/' || rel.find('\0') != std::string::npos) return false;
+    for (const auto& step : fs::path(rel))
+        if (step == "..") return false;
+    return true;
+}
+
+std::string Content::find_asset(const std::string& rel, std::string& error) const {
+    std::vector<std::string> dirs{dir_};
+    dirs.insert(dirs.end(), asset_dirs_.begin(), asset_dirs_.end());
+    for (auto& d : dirs) {
+        const std::string path = d + "/" + rel;
+        // The error_code form: a name the file system refuses must be a content error, not an
+        // exception out of the loader.
+        std::error_code ec;
+        const bool found = fs::exists(path, ec);
+        if (found) return path;
+        if (ec && ec != std::errc::no_such_file_or_directory) {
+            error = path + ": " + ec.message();
+            return "";
+        }
+    }
     return "";
 }
 

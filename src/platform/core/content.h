@@ -4,7 +4,7 @@
 // content/assets.json holds the textures, materials and clips every scene can use.
 #include <map>
 #include <memory>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +16,7 @@ namespace platform {
 class Content {
 public:
     Content(std::string content_dir, std::vector<std::string> asset_dirs);
+    ~Content();
 
     const std::string& dir() const { return dir_; }
     // Reads build.json; errors name the file.
@@ -24,8 +25,12 @@ public:
     bool in_build(const std::string& scene) const;
     std::string scene_path(const std::string& name) const;
     std::string prefab_path(const std::string& name) const;
-    // A file from content/ or one of the asset folders (generated sounds); empty if none.
-    std::string find_asset(const std::string& rel) const;
+    // A file from content/ or one of the asset folders (generated sounds); empty if none, with
+    // the reason in `error` when the file system refused to answer (a name too long, say).
+    std::string find_asset(const std::string& rel, std::string& error) const;
+    // Whether a name from the content (scene, prefab, sound file) stays inside the folder it is
+    // looked up in: relative, and without a ".." step.
+    static bool stays_inside(const std::string& rel);
 
     // Parsed JSON files, read once.
     const nlohmann::json* json_file(const std::string& path, std::string& error);
@@ -40,7 +45,7 @@ private:
     std::vector<std::string> asset_dirs_;
     std::vector<std::string> scenes_;
     bool build_read_ = false;
-    std::map<std::string, nlohmann::json> files_;
+    std::map<std::string, std::unique_ptr<nlohmann::json>> files_;
     std::map<std::string, std::shared_ptr<Texture>> textures_;
     std::map<std::string, std::shared_ptr<AudioClip>> clips_;
 };

@@ -121,42 +121,37 @@ void Engine::frame(double t) {
         trace_.line("scene " + scene_->name());
         announce_scene_ = false;
     }
-    const auto& comps = scene_->components();
+    Scene& scene = *scene_;
 
-    for (size_t i = 0; i < comps.size(); ++i) {
-        Behaviour* c = comps[i];
-        if (!c->started() && c->is_active_and_enabled()) {
-            c->mark_started();
-            c->start();
-        }
-    }
+    scene.for_each_active(Phase::Start, [&scene](Behaviour& c) {
+        c.mark_started();
+        scene.note_state(c);
+        c.start();
+    });
 
     physics_acc_ += time_.delta_time();
     constexpr double kStep = PhysicsWorld::kStep;
     while (physics_acc_ + 1e-9 >= kStep) {
         physics_acc_ -= kStep;
-        for (size_t i = 0; i < comps.size(); ++i)
-            if (comps[i]->started() && comps[i]->is_active_and_enabled())
-                comps[i]->fixed_update(static_cast<float>(kStep));
+        scene.for_each_active(Phase::FixedUpdate,
+                              [](Behaviour& c) { c.fixed_update(static_cast<float>(kStep)); });
         physics_->step(static_cast<float>(kStep));
     }
 
     input_.begin_frame();
     if (on_pointer_phase) on_pointer_phase();
-    ui_->route(*scene_, input_.events());
+    ui_->route(scene, input_.events());
 
-    for (size_t i = 0; i < comps.size(); ++i)
-        if (comps[i]->started() && comps[i]->is_active_and_enabled()) comps[i]->update();
+    scene.for_each_active(Phase::Update, [](Behaviour& c) { c.update(); });
 
     scheduler_.run(time_.time(), time_.frame_count());
 
-    for (size_t i = 0; i < comps.size(); ++i)
-        if (comps[i]->started() && comps[i]->is_active_and_enabled()) comps[i]->late_update();
+    scene.for_each_active(Phase::LateUpdate, [](Behaviour& c) { c.late_update(); });
 
     if (on_render) on_render();
 
     scene_->flush_destroyed();
-    if (prefs_->dirty()) prefs_->flush();
+    prefs_->autosave(t);
     if (app_.quit_requested() && !quit_done_) {
         quit_done_ = true;
         prefs_->flush();

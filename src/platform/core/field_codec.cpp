@@ -1,8 +1,34 @@
 #include "platform/core/field_codec.h"
 
 #include <cstdio>
+#include <nlohmann/json.hpp>
 
 namespace platform {
+
+void FieldCodec<float>::read(float& v, const Json& j, LoadContext& c) {
+    if (!j.is_number()) return c.error("expected a number");
+    v = j.get<float>();
+}
+
+void FieldCodec<int>::read(int& v, const Json& j, LoadContext& c) {
+    if (!j.is_number_integer()) return c.error("expected an integer");
+    v = j.get<int>();
+}
+
+void FieldCodec<bool>::read(bool& v, const Json& j, LoadContext& c) {
+    if (!j.is_boolean()) return c.error("expected true or false");
+    v = j.get<bool>();
+}
+
+void FieldCodec<std::string>::read(std::string& v, const Json& j, LoadContext& c) {
+    if (!j.is_string()) return c.error("expected a string");
+    v = j.get<std::string>();
+}
+
+bool json_is_array(const Json& j) { return j.is_array(); }
+bool json_is_null(const Json& j) { return j.is_null(); }
+size_t json_size(const Json& j) { return j.size(); }
+const Json& json_element(const Json& j, size_t i) { return j[i]; }
 
 bool read_vec(const Json& j, int n, float* out, LoadContext& c) {
     if (!j.is_array() || static_cast<int>(j.size()) != n) {

@@ -15,44 +15,39 @@ struct FieldCodec;
 template <>
 struct FieldCodec<float> {
     static std::string kind() { return "float"; }
-    static void read(float& v, const Json& j, LoadContext& c) {
-        if (!j.is_number()) return c.error("expected a number");
-        v = j.get<float>();
-    }
+    static void read(float& v, const Json& j, LoadContext& c);
     static std::string show(float v) { return std::to_string(v); }
 };
 
 template <>
 struct FieldCodec<int> {
     static std::string kind() { return "int"; }
-    static void read(int& v, const Json& j, LoadContext& c) {
-        if (!j.is_number_integer()) return c.error("expected an integer");
-        v = j.get<int>();
-    }
+    static void read(int& v, const Json& j, LoadContext& c);
     static std::string show(int v) { return std::to_string(v); }
 };
 
 template <>
 struct FieldCodec<bool> {
     static std::string kind() { return "bool"; }
-    static void read(bool& v, const Json& j, LoadContext& c) {
-        if (!j.is_boolean()) return c.error("expected true or false");
-        v = j.get<bool>();
-    }
+    static void read(bool& v, const Json& j, LoadContext& c);
     static std::string show(bool v) { return v ? "true" : "false"; }
 };
 
 template <>
 struct FieldCodec<std::string> {
     static std::string kind() { return "string"; }
-    static void read(std::string& v, const Json& j, LoadContext& c) {
-        if (!j.is_string()) return c.error("expected a string");
-        v = j.get<std::string>();
-    }
+    static void read(std::string& v, const Json& j, LoadContext& c);
     static std::string show(const std::string& v) { return "\"" + v + "\""; }
 };
 
 bool read_vec(const Json& j, int n, float* out, LoadContext& c);
+
+// What the codec templates below ask of a JSON value, out of line, so that this header (and
+// every component that declares its fields) needs only the JSON library's declarations.
+bool json_is_array(const Json& j);
+bool json_is_null(const Json& j);
+size_t json_size(const Json& j);
+const Json& json_element(const Json& j, size_t i);
 
 template <>
 struct FieldCodec<Vec3> {
@@ -127,16 +122,17 @@ template <class H>
 struct FieldCodec<RefList<H>> {
     static std::string kind() { return "list of " + FieldCodec<H>::kind(); }
     static void read(RefList<H>& v, const Json& j, LoadContext& c) {
-        if (!j.is_array()) return c.error("expected a list");
+        if (!json_is_array(j)) return c.error("expected a list");
         // The fixups of an earlier read point at the elements about to go.
         for (auto& h : v.items()) c.forget_deferred(&h);
         v.clear();
         // Reserve first: deferred id fixups keep pointers to the elements.
-        v.items().resize(j.size());
-        for (size_t i = 0; i < j.size(); ++i) {
+        v.items().resize(json_size(j));
+        for (size_t i = 0; i < v.items().size(); ++i) {
             PathScope p(c, "[" + std::to_string(i) + "]");
-            if (j[i].is_null()) continue;  // an intentionally empty slot
-            FieldCodec<H>::read(v.items()[i], j[i], c);
+            const Json& e = json_element(j, i);
+            if (json_is_null(e)) continue;  // an intentionally empty slot
+            FieldCodec<H>::read(v.items()[i], e, c);
         }
     }
     static std::string show(const RefList<H>& v) {

@@ -8,6 +8,7 @@ namespace platform {
 GameObject::GameObject(std::string name, Scene* scene)
     : name_(std::move(name)), scene_(scene), anchor_(std::make_shared<ObjectAnchor>()) {
     anchor_->obj = this;
+    transform_.set_owner(this);
 }
 
 GameObject::~GameObject() {
@@ -21,12 +22,14 @@ GameObject* GameObject::add_child(std::unique_ptr<GameObject> child) {
     child->parent_ = this;
     child->scene_ = scene_;
     child->transform_.parent = &transform_;
+    child->transform_.mark_changed();
     children_.push_back(std::move(child));
     if (scene_) scene_->mark_structure_changed();
     return children_.back().get();
 }
 
 Behaviour* GameObject::add_component(std::unique_ptr<Behaviour> c) {
+    c->set_owner_active(active_in_hierarchy_);
     components_.push_back(std::move(c));
     if (scene_) scene_->mark_structure_changed();
     return components_.back().get();
@@ -43,6 +46,11 @@ void GameObject::refresh_active(bool parent_active) {
     const bool now = parent_active && active_self_;
     if (now == active_in_hierarchy_) return;
     active_in_hierarchy_ = now;
+    // Every component of the object reads the new state before the first of them is told.
+    for (auto& c : components_) {
+        c->set_owner_active(now);
+        if (scene_) scene_->note_state(*c);
+    }
     if (now) {
         for (auto& c : components_)
             if (c->enabled()) c->on_enable();

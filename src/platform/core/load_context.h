@@ -2,7 +2,7 @@
 // What a component field needs from the scene loader while it reads its value: errors with
 // the JSON path, ids resolved after the whole file is read, and the scene's assets.
 #include <functional>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 
 #include "platform/core/assets.h"

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeindex>
 #include <unordered_map>
 #include <variant>
@@ -43,6 +44,8 @@ using NameMap = std::unordered_map<std::string, V, TransparentHash, std::equal_t
 class ComponentType {
 public:
     std::string name;
+    // The frame's calls the class overrides (start() goes to every component).
+    uint8_t phases = kAllPhases;
     std::type_index tid = typeid(void);
     std::function<std::unique_ptr<Behaviour>()> create;
     std::vector<FieldDesc> fields;
@@ -55,6 +58,20 @@ public:
 };
 
 class Registry;
+
+// The phases whose hook T overrides, found from the class of the member each name resolves to.
+template <class T>
+constexpr uint8_t overridden_phases() {
+    uint8_t m = phase_bit(Phase::Start);
+    if (!std::is_same_v<decltype(&T::fixed_update), void (Behaviour::*)(float)>)
+        m |= phase_bit(Phase::FixedUpdate);
+    if (!std::is_same_v<decltype(&T::update), void (Behaviour::*)()>) m |= phase_bit(Phase::Update);
+    if (!std::is_same_v<decltype(&T::late_update), void (Behaviour::*)()>)
+        m |= phase_bit(Phase::LateUpdate);
+    if (!std::is_same_v<decltype(&T::on_gui), void (Behaviour::*)(const PointerEvent&)>)
+        m |= phase_bit(Phase::Pointer);
+    return m;
+}
 
 template <class T>
 class ComponentTypeBuilder {
@@ -118,6 +135,7 @@ public:
         auto t = std::make_unique<ComponentType>();
         t->name = name;
         t->tid = typeid(T);
+        t->phases = overridden_phases<T>();
         t->create = [] { return std::make_unique<T>(); };
         ComponentType& ref = *t;
         by_type_[typeid(T)] = &ref;

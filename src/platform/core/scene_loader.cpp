@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <random>
 
 #include "platform/core/content.h"
@@ -16,6 +17,52 @@
 namespace platform {
 
 namespace {
+
+// Smooth noise that repeats every `period` lattice cells, so a texture made of it tiles.
+float lattice_noise(float x, float y, int period, uint32_t seed) {
+    auto at = [&](int i, int j) {
+        uint32_t h = static_cast<uint32_t>((i % period + period) % period) * 73856093u ^
+                     static_cast<uint32_t>((j % period + period) % period) * 19349663u ^ seed;
+        h ^= h >> 13;
+        h *= 0x5bd1e995u;
+        h ^= h >> 15;
+        return static_cast<float>(h & 0xffff) / 65535.0f;
+    };
+    const int i = static_cast<int>(std::floor(x)), j = static_cast<int>(std::floor(y));
+    float fx = x - static_cast<float>(i), fy = y - static_cast<float>(j);
+    fx = fx * fx * (3 - 2 * fx);
+    fy = fy * fy * (3 - 2 * fy);
+    const float a = at(i, j) + (at(i + 1, j) - at(i, j)) * fx;
+    const float b = at(i, j + 1) + (at(i + 1, j + 1) - at(i, j + 1)) * fx;
+    return a + (b - a) * fy;
+}
+
+// Ground surfaces: a few octaves of noise pick the colour along the list (patches of the
+// first colour into the last), and a fine grain on top reads as grit up close.
+Color noise_color(int x, int y, int size, const std::vector<Color>& colors, uint32_t seed,
+                  float grain) {
+    float v = 0, weight = 0, amp = 1;
+    for (int octave = 0, period = 4; octave < 4 && period <= size; ++octave, period *= 2) {
+        const float k = static_cast<float>(period) / static_cast<float>(size);
+        v += amp * lattice_noise(static_cast<float>(x) * k, static_cast<float>(y) * k, period,
+                                 seed + static_cast<uint32_t>(octave) * 977u);
+        weight += amp;
+        amp *= 0.5f;
+    }
+    v = std::clamp(v / weight, 0.0f, 1.0f);
+    const float pos = v * static_cast<float>(colors.size() - 1);
+    const size_t lo = std::min(static_cast<size_t>(pos), colors.size() - 1);
+    const size_t hi = std::min(lo + 1, colors.size() - 1);
+    const float f = pos - static_cast<float>(lo);
+    const float g = 1 + grain * (lattice_noise(static_cast<float>(x), static_cast<float>(y), size,
+                                               seed ^ 0x9e3779b9u) *
+                                     2 -
+                                 1);
+    const Color& a = colors[lo];
+    const Color& b = colors[hi];
+    auto ch = [&](float p, float q) { return std::clamp((p + (q - p) * f) * g, 0.0f, 1.0f); };
+    return {ch(a.r, b.r), ch(a.g, b.g), ch(a.b, b.b), a.a + (b.a - a.a) * f};
+}
 
 // Procedural textures: a pattern of colours, made on first use.
 std::shared_ptr<Texture> make_texture(const std::string& id, const std::string& pattern,
@@ -53,7 +100,17 @@ std::shared_ptr<Texture> make_texture(const std::string& id, const std::string& 
                 }
                 k %= n;
             }
-            const Color c = colors[k];
+            Color c = colors[k];
+            if (pattern == "noise" || pattern == "grit")
+                c = noise_color(x, y, size, colors,
+                                static_cast<uint32_t>(std::hash<std::string>{}(id)),
+                                pattern == "grit" ? 0.22f : 0.08f);
+            else if (pattern == "tread") {
+                // Chevron lugs across the tyre's running surface.
+                const int cell = std::max(2, size / 8);
+                const int lug = (y + std::abs(x - size / 2) / 2) % cell;
+                c = colors[lug < cell / 3 ? std::min<size_t>(1, n - 1) : 0];
+            }
             uint8_t* px = &t->rgba[static_cast<size_t>((y * size + x) * 4)];
             px[0] = static_cast<uint8_t>(std::lround(c.r * 255));
             px[1] = static_cast<uint8_t>(std::lround(c.g * 255));
@@ -133,9 +190,22 @@ public:
         }
     }
 
+    // Objects may nest this deep, prefabs included. Reading is recursive, so without a cap a
+    // deep enough file would overflow the stack instead of being an error.
+    static constexpr int kMaxNesting = 256;
+
     std::unique_ptr<GameObject> read_object(const Json& j, Scene& scene) {
         if (!j.is_object()) return error("an object entry is a JSON object"), nullptr;
-        if (j.contains("prefab")) return read_prefab_instance(j, scene);
+        if (nesting_ >= kMaxNesting)
+            return error("objects nest deeper than " + std::to_string(kMaxNesting)), nullptr;
+        ++nesting_;
+        auto obj =
+            j.contains("prefab") ? read_prefab_instance(j, scene) : read_plain_object(j, scene);
+        --nesting_;
+        return obj;
+    }
+
+    std::unique_ptr<GameObject> read_plain_object(const Json& j, Scene& scene) {
         static const char* keys[] = {"name",     "id",    "tag",  "active",     "position",
                                      "rotation", "scale", "rect", "components", "children"};
         check_keys(j, keys);
@@ -244,9 +314,10 @@ private:
         check_keys(j, keys);
         const std::string pattern = str(j, "pattern", "solid");
         if (pattern != "solid" && pattern != "stripes" && pattern != "checker" &&
-            pattern != "bands" && pattern != "camo") {
+            pattern != "bands" && pattern != "camo" && pattern != "noise" && pattern != "grit" &&
+            pattern != "tread") {
             PathScope p(*this, "pattern");
-            error("expected solid, stripes, checker, bands or camo");
+            error("expected solid, stripes, checker, bands, camo, noise, grit or tread");
         }
         std::vector<Color> colors;
         if (j.contains("colors")) {
@@ -280,7 +351,7 @@ private:
     void read_material(const Json& j) {
         const std::string id = asset_id(j);
         if (id.empty()) return;
-        static const char* keys[] = {"id", "color", "texture"};
+        static const char* keys[] = {"id", "color", "texture", "gloss"};
         check_keys(j, keys);
         // A fresh instance per scene load: paint applied in one scene stays in that scene.
         auto m = std::make_shared<Material>();
@@ -292,6 +363,11 @@ private:
         if (j.contains("texture")) {
             PathScope p(*this, "texture");
             m->texture = texture(j["texture"]);
+        }
+        if (j.contains("gloss")) {
+            PathScope p(*this, "gloss");
+            FieldCodec<float>::read(m->gloss, j["gloss"], *this);
+            if (m->gloss < 0 || m->gloss > 1) error("gloss must be 0..1"), m->gloss = 0.35f;
         }
         materials_[id] = MaterialRef(m);
     }
@@ -306,10 +382,16 @@ private:
         if (!c) {
             c = std::make_shared<AudioClip>();
             c->name = id;
-            c->file = content_.find_asset(rel);
+            PathScope p(*this, "file");
+            if (!Content::stays_inside(rel)) {
+                error("'" + rel + "' is outside the content folder");
+                return;
+            }
+            std::string why;
+            c->file = content_.find_asset(rel, why);
             if (c->file.empty()) {
-                PathScope p(*this, "file");
-                error("no such sound file '" + rel + "'");
+                error(why.empty() ? "no such sound file '" + rel + "'" : why);
+                return;
             }
             content_.put_clip(rel, c);
         }
@@ -340,6 +422,8 @@ private:
             PathScope p(*this, "scale");
             FieldCodec<Vec3>::read(t.local_scale, j["scale"], *this);
         }
+        // The codec wrote the values in place.
+        t.mark_changed();
     }
 
     void register_id(const Json& id, GameObject* o) {
@@ -404,6 +488,11 @@ private:
                                      "overrides", "components", "children", "remap"};
         check_keys(j, keys);
         const std::string pname = str(j, "prefab", "");
+        if (!Content::stays_inside(pname)) {
+            PathScope p(*this, "prefab");
+            error("'" + pname + "' is outside the prefabs folder");
+            return nullptr;
+        }
         const std::string ppath = content_.prefab_path(pname);
         std::string err;
         const Json* pj = content_.json_file(ppath, err);
@@ -530,12 +619,14 @@ private:
     std::map<std::string, AudioClipRef> clips_;
     std::vector<std::map<std::string, std::string>> remaps_;
     int depth_ = 0;
+    int nesting_ = 0;
     int anon_ = 0;
 };
 
 void read_shared_assets(Loader& L, Content& content, std::vector<std::string>& errors) {
     const std::string assets = content.dir() + "/assets.json";
-    if (std::filesystem::exists(assets)) {
+    std::error_code ec;
+    if (std::filesystem::exists(assets, ec)) {
         std::string err;
         const Json* aj = content.json_file(assets, err);
         L.set_file(assets);
@@ -616,21 +707,25 @@ std::vector<std::string> check_content(const Registry& registry, Content& conten
     }
     // Every prefab on its own too, so that an unused one cannot rot.
     const std::string dir = content.dir() + "/prefabs";
-    if (std::filesystem::exists(dir)) {
-        for (auto& e : std::filesystem::recursive_directory_iterator(dir)) {
-            if (e.path().extension() != ".json") continue;
-            std::string rel =
-                std::filesystem::relative(e.path(), dir).replace_extension("").string();
+    std::error_code ec;
+    if (std::filesystem::exists(dir, ec)) {
+        std::filesystem::recursive_directory_iterator it(dir, ec), end;
+        for (; !ec && it != end; it.increment(ec)) {
+            const std::filesystem::path& file = it->path();
+            if (file.extension() != ".json") continue;
+            // Lexically: the iterator only yields files below dir.
+            std::string rel = file.lexically_relative(dir).replace_extension("").string();
             Scene scene("prefab:" + rel);
             Loader L(registry, content, errors);
             read_shared_assets(L, content, errors);
             Json fake = {{"objects", Json::array({Json{{"prefab", rel}}})}};
             // Reuse the scene reader on a one-object scene holding the prefab.
-            L.set_file(e.path().string());
+            L.set_file(file.string());
             auto o = L.read_object(fake["objects"][0], scene);
             L.resolve();
             if (o) scene.add_root(std::move(o));
         }
+        if (ec) errors.push_back(dir + ": " + ec.message());
     }
     return errors;
 }

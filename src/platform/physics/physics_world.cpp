@@ -4,60 +4,24 @@
 #include <cmath>
 
 #include "platform/core/game_object.h"
+#include "platform/physics/bullet_bridge.h"
 #include "platform/physics/rigidbody.h"
 
 namespace platform {
 
-bool PhysicsWorld::Pair::operator<(const Pair& o) const {
-    if (trigger->physics_order != o.trigger->physics_order)
-        return trigger->physics_order < o.trigger->physics_order;
-    return body->physics_order < o.body->physics_order;
-}
-
-void PhysicsWorld::add(Rigidbody* b) {
-    if (std::find(bodies_.begin(), bodies_.end(), b) != bodies_.end()) return;
-    b->physics_order = next_order_++;
-    bodies_.push_back(b);
-}
-void PhysicsWorld::remove(Rigidbody* b) {
-    std::erase(bodies_, b);
-    std::erase_if(current_, [b](const Pair& p) { return p.body == b; });
-    for (auto* c : colliders_)
-        if (c->cached_body == b) c->body_cached = false;
-}
-void PhysicsWorld::add(BoxCollider* c) {
-    if (std::find(colliders_.begin(), colliders_.end(), c) != colliders_.end()) return;
-    c->physics_order = next_order_++;
-    colliders_.push_back(c);
-}
-void PhysicsWorld::remove(BoxCollider* c) {
-    std::erase(colliders_, c);
-    std::erase_if(current_, [c](const Pair& p) { return p.trigger == c; });
-}
-void PhysicsWorld::clear() {
-    bodies_.clear();
-    colliders_.clear();
-    current_.clear();
-}
-
-Rigidbody* PhysicsWorld::body_of(const BoxCollider& c) {
-    for (const GameObject* o = &c.game_object(); o; o = o->parent())
-        if (auto* b = o->find_component<Rigidbody>()) return b;
-    return nullptr;
-}
-
-bool PhysicsWorld::usable(const BoxCollider& c) {
-    return c.enabled() && c.game_object().active_in_hierarchy();
-}
-
 namespace {
+
+btTransform pose_of(const Transform& t) {
+    return btTransform(to_bt(t.rotation()), to_bt(t.position()));
+}
+
 struct Obb {
     Vec3 c;
     Vec3 axis[3];
     Vec3 half;
 };
 
-Obb obb_of(const BoxCollider& b) {
+Obb obb_of(const BoxCollider& b, float shrink = 0) {
     const Transform& t = b.game_object().transform();
     const Quat r = t.rotation();
     const Vec3 s = glm::abs(t.lossy_scale());
@@ -66,7 +30,7 @@ Obb obb_of(const BoxCollider& b) {
     o.axis[0] = r * Vec3{1, 0, 0};
     o.axis[1] = r * Vec3{0, 1, 0};
     o.axis[2] = r * Vec3{0, 0, 1};
-    o.half = glm::abs(b.size) * s * 0.5f;
+    o.half = glm::max(glm::abs(b.size) * s * 0.5f - shrink, Vec3(0.001f));
     return o;
 }
 
@@ -93,7 +57,194 @@ bool obb_overlap(const Obb& a, const Obb& b) {
             if (separated(glm::cross(a.axis[i], b.axis[j]))) return false;
     return true;
 }
+
+bool same_pose(Vec3 p, Quat q, Vec3 p2, Quat q2) {
+    const Vec3 d = p - p2;
+    return glm::dot(d, d) < 1e-10f && std::abs(glm::dot(q, q2)) > 1 - 1e-7f;
+}
+
+// Whether two part poses differ by less than rounding (a body moved as a whole recomputes its
+// parts' relative poses with a little float noise).
+bool near(const btTransform& a, const btTransform& b) {
+    return (a.getOrigin() - b.getOrigin()).length2() < 1e-8f &&
+           std::abs(a.getRotation().dot(b.getRotation())) > 1 - 1e-7f;
+}
+
+// How close a moving part may come to the static world: it stops just short of touching, so
+// a bucket set down on the ground never props its own machine up.
+constexpr float kToolSkin = -0.03f;
+
 }  // namespace
+
+// A solid box with no body above it: part of the static world. It follows its object when
+// game code moves it (a barrier boom, a crane arm).
+struct StaticBox {
+    BoxCollider* collider = nullptr;
+    btBoxShape shape{btVector3(0.5f, 0.5f, 0.5f)};
+    std::unique_ptr<btRigidBody> body;
+    bool in_world = false;
+    Vec3 pos{0, 0, 0};
+    Quat rot{1, 0, 0, 0};
+    Vec3 half{0, 0, 0};
+};
+
+struct PhysicsWorld::Impl {
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    std::vector<std::unique_ptr<PhysicsBody>> bodies;
+    std::vector<std::unique_ptr<StaticBox>> statics;
+    // Scratch lists kept between steps so that a steady step allocates nothing.
+    std::vector<std::vector<BoxCollider*>> boxes_of_body;
+    std::vector<std::vector<Obb>> obbs_of_body;
+    std::vector<std::pair<Vec3, Quat>> chain;
+
+    Impl() { world.setGravity(btVector3(0, kGravity, 0)); }
+    ~Impl() {
+        for (auto& b : bodies) unjoin(*b);
+        for (auto& b : bodies) take_out(*b);
+        for (auto& s : statics)
+            if (s->in_world) world.removeRigidBody(s->body.get());
+    }
+    void put_in(PhysicsBody& b) {
+        if (b.in_world) return;
+        world.addRigidBody(b.body.get(), b.group,
+                           collision_group::kSolid | collision_group::kWheelRay);
+        if (b.action) world.addAction(b.action.get());
+        b.in_world = true;
+        for (auto& o : bodies) join(*o);
+    }
+    void take_out(PhysicsBody& b) {
+        if (!b.in_world) return;
+        for (auto& o : bodies)
+            if (o.get() == &b || o->joint_to == &b) unjoin(*o);
+        if (b.action) world.removeAction(b.action.get());
+        world.removeRigidBody(b.body.get());
+        b.in_world = false;
+    }
+    // A joint is in the world exactly while both of its bodies are.
+    void join(PhysicsBody& b) {
+        if (!b.joint || b.joint_in_world || !b.in_world || !b.joint_to->in_world) return;
+        world.addConstraint(b.joint.get(), true);
+        b.joint_in_world = true;
+    }
+    void unjoin(PhysicsBody& b) {
+        if (!b.joint_in_world) return;
+        world.removeConstraint(b.joint.get());
+        b.joint_in_world = false;
+    }
+    // Before a body goes for good: the joints that lead to it go with it.
+    void forget(PhysicsBody& b) {
+        take_out(b);
+        for (auto& o : bodies)
+            if (o->joint_to == &b) {
+                unjoin(*o);
+                o->joint.reset();
+                o->joint_to = nullptr;
+            }
+    }
+};
+
+btDiscreteDynamicsWorld& bullet_world(PhysicsWorld& w) { return w.impl().world; }
+
+WorldContents contents(PhysicsWorld& w) {
+    WorldContents out;
+    for (auto& s : w.impl().statics)
+        if (s->in_world) out.statics.push_back(s->body.get());
+    for (auto& b : w.impl().bodies)
+        if (b->in_world) out.bodies.push_back(b.get());
+    return out;
+}
+
+void set_joint(PhysicsWorld& w, PhysicsBody& b, PhysicsBody* to,
+               std::unique_ptr<btTypedConstraint> joint) {
+    w.impl().unjoin(b);
+    b.joint = std::move(joint);
+    b.joint_to = b.joint ? to : nullptr;
+    w.impl().join(b);
+}
+
+bool PhysicsWorld::Pair::operator<(const Pair& o) const {
+    if (trigger->physics_order != o.trigger->physics_order)
+        return trigger->physics_order < o.trigger->physics_order;
+    return body->physics_order < o.body->physics_order;
+}
+
+PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {}
+PhysicsWorld::~PhysicsWorld() = default;
+
+void PhysicsWorld::add(Rigidbody* b) {
+    if (std::find(bodies_.begin(), bodies_.end(), b) != bodies_.end()) return;
+    b->physics_order = next_order_++;
+    bodies_.push_back(b);
+    for (auto* c : colliders_) c->body_cached = false;
+}
+
+void PhysicsWorld::remove(Rigidbody* b) {
+    std::erase(bodies_, b);
+    std::erase_if(current_, [b](const Pair& p) { return p.body == b; });
+    for (auto* c : colliders_)
+        if (c->cached_body == b || !c->cached_body) c->body_cached = false;
+    if (b->native) {
+        impl_->forget(*b->native);
+        std::erase_if(impl_->bodies,
+                      [b](const std::unique_ptr<PhysicsBody>& p) { return p->owner == b; });
+        b->native = nullptr;
+    }
+}
+
+void PhysicsWorld::add(BoxCollider* c) {
+    if (std::find(colliders_.begin(), colliders_.end(), c) != colliders_.end()) return;
+    c->physics_order = next_order_++;
+    colliders_.push_back(c);
+}
+
+void PhysicsWorld::remove(BoxCollider* c) {
+    std::erase(colliders_, c);
+    std::erase_if(current_, [c](const Pair& p) { return p.trigger == c; });
+    if (c->native) {
+        if (c->native->in_world) impl_->world.removeRigidBody(c->native->body.get());
+        std::erase_if(impl_->statics,
+                      [c](const std::unique_ptr<StaticBox>& s) { return s->collider == c; });
+        c->native = nullptr;
+    }
+    // A body built with this box rebuilds its shape at the next step.
+    for (auto& b : impl_->bodies)
+        for (auto& p : b->parts)
+            if (p->collider == c) {
+                p->collider = nullptr;
+                b->parts_signature = ~0ull;
+            }
+}
+
+void PhysicsWorld::clear() {
+    for (auto* b : bodies_) b->native = nullptr;
+    for (auto* c : colliders_) c->native = nullptr;
+    bodies_.clear();
+    colliders_.clear();
+    current_.clear();
+    impl_ = std::make_unique<Impl>();
+}
+
+Rigidbody* PhysicsWorld::body_of(const BoxCollider& c) {
+    for (const GameObject* o = &c.game_object(); o; o = o->parent())
+        if (auto* b = o->find_component<Rigidbody>()) return b;
+    return nullptr;
+}
+
+Rigidbody* PhysicsWorld::cached_body(BoxCollider& c) const {
+    if (!c.body_cached) {
+        c.cached_body = body_of(c);
+        c.body_cached = true;
+    }
+    return c.cached_body;
+}
+
+bool PhysicsWorld::usable(const BoxCollider& c) {
+    return c.enabled() && c.game_object().active_in_hierarchy();
+}
 
 bool PhysicsWorld::overlaps(const BoxCollider& a, const BoxCollider& b) {
     return obb_overlap(obb_of(a), obb_of(b));
@@ -102,43 +253,387 @@ bool PhysicsWorld::overlaps(const BoxCollider& a, const BoxCollider& b) {
 bool PhysicsWorld::body_overlaps(BoxCollider& trigger, Rigidbody& body, bool usable_only) const {
     for (BoxCollider* c : colliders_) {
         if (c->is_trigger || (usable_only && !usable(*c))) continue;
-        if (!c->body_cached) {
-            c->cached_body = body_of(*c);
-            c->body_cached = true;
-        }
-        if (c->cached_body != &body) continue;
+        if (cached_body(*c) != &body) continue;
         if (overlaps(trigger, *c)) return true;
     }
     return false;
 }
 
+PhysicsBody* physics_body(PhysicsWorld& w, Rigidbody& b) {
+    if (b.native) return b.native;
+    if (!b.has_owner()) return nullptr;
+    auto rec = std::make_unique<PhysicsBody>();
+    rec->owner = &b;
+    rec->compound = std::make_unique<btCompoundShape>(true, 4);
+    rec->motion = std::make_unique<btDefaultMotionState>(pose_of(b.game_object().transform()));
+    btRigidBody::btRigidBodyConstructionInfo info(b.mass, rec->motion.get(), rec->compound.get());
+    info.m_friction = 0.8f;
+    info.m_linearDamping = 0;  // our own drag law is applied instead
+    info.m_angularDamping = 0;
+    rec->body = std::make_unique<btRigidBody>(info);
+    rec->body->setUserPointer(&b);
+    rec->parts_signature = ~0ull;
+    b.native = rec.get();
+    w.impl().bodies.push_back(std::move(rec));
+    return b.native;
+}
+
+namespace {
+
+// The part's local poses from its collider's object up to the body's object.
+void read_chain(const BoxCollider& c, const GameObject& root,
+                std::vector<std::pair<Vec3, Quat>>& out) {
+    out.clear();
+    for (const GameObject* o = &c.game_object(); o && o != &root; o = o->parent())
+        out.emplace_back(o->transform().local_position, o->transform().local_rotation);
+}
+
+void write_chain(const BoxCollider& c, const GameObject& root,
+                 const std::vector<std::pair<Vec3, Quat>>& poses) {
+    size_t i = 0;
+    for (const GameObject* o = &c.game_object(); o && o != &root && i < poses.size();
+         o = o->parent(), ++i) {
+        ObjectRef r = o->ref();
+        r.set_local_position(poses[i].first);
+        r.set_local_rotation(poses[i].second);
+    }
+}
+
+bool chain_differs(const std::vector<std::pair<Vec3, Quat>>& a,
+                   const std::vector<std::pair<Vec3, Quat>>& b) {
+    if (a.size() != b.size()) return true;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (!same_pose(a[i].first, a[i].second, b[i].first, b[i].second)) return true;
+    return false;
+}
+
+}  // namespace
+
+void PhysicsWorld::sync_bodies(float dt) {
+    Impl& im = *impl_;
+    auto& lists = im.boxes_of_body;
+    if (lists.size() < bodies_.size()) lists.resize(bodies_.size());
+    for (size_t i = 0; i < bodies_.size(); ++i) lists[i].clear();
+    // Each body's usable solid boxes, in scene order.
+    for (BoxCollider* c : colliders_) {
+        if (c->is_trigger || !usable(*c)) continue;
+        Rigidbody* b = cached_body(*c);
+        if (!b) continue;
+        for (size_t i = 0; i < bodies_.size(); ++i)
+            if (bodies_[i] == b) {
+                lists[i].push_back(c);
+                break;
+            }
+    }
+
+    for (size_t i = 0; i < bodies_.size(); ++i) {
+        Rigidbody& rb = *bodies_[i];
+        PhysicsBody* pb = physics_body(*this, rb);
+        if (!pb) continue;
+        if (!rb.is_active_and_enabled()) {
+            im.take_out(*pb);
+            pb->written = false;
+            continue;
+        }
+        const GameObject& obj = rb.game_object();
+        const Transform& t = obj.transform();
+        const Vec3 pos = t.position();
+        const Quat rot = t.rotation();
+        const btTransform world_pose(to_bt(rot), to_bt(pos));
+        const btTransform inv = world_pose.inverse();
+
+        // Rebuild the compound when the set of boxes changed (a part shown or hidden).
+        uint64_t sig = 1469598103934665603ull;
+        for (BoxCollider* c : lists[i])
+            sig = (sig ^ reinterpret_cast<uintptr_t>(c)) * 1099511628211ull;
+        sig ^= lists[i].size();
+        bool rebuilt = false;
+        if (sig != pb->parts_signature) {
+            const bool was_in = pb->in_world;
+            im.take_out(*pb);
+            while (pb->compound->getNumChildShapes() > 0) pb->compound->removeChildShapeByIndex(0);
+            pb->parts.clear();
+            for (BoxCollider* c : lists[i]) {
+                auto part = std::make_unique<BodyPart>();
+                part->collider = c;
+                part->on_root = &c->game_object() == &obj;
+                pb->parts.push_back(std::move(part));
+            }
+            pb->parts_signature = sig;
+            rebuilt = true;
+            (void)was_in;
+        }
+
+        // Follow the parts as game code moves them; a moving part stops where it would enter
+        // the static world.
+        bool shape_changed = rebuilt;
+        pb->parts_moved = false;
+        for (size_t k = 0; k < pb->parts.size(); ++k) {
+            BodyPart& part = *pb->parts[k];
+            BoxCollider& c = *part.collider;
+            if (!part.on_root && !statics_empty_) {
+                auto& chain = im.chain;
+                read_chain(c, obj, chain);
+                if (!part.clear_known || chain_differs(chain, part.clear_poses)) {
+                    const Obb box = obb_of(c, kToolSkin);
+                    bool hits = false;
+                    for (auto& s : im.statics) {
+                        if (!s->in_world) continue;
+                        if (obb_overlap(box, obb_of(*s->collider))) {
+                            hits = true;
+                            break;
+                        }
+                    }
+                    if (hits && part.clear_known) {
+                        write_chain(c, obj, part.clear_poses);
+                    } else if (!hits) {
+                        part.clear_poses = chain;
+                        part.clear_known = true;
+                    }
+                }
+            }
+            const Transform& ct = c.game_object().transform();
+            const Vec3 half =
+                glm::max(glm::abs(c.size) * glm::abs(ct.lossy_scale()) * 0.5f, Vec3(0.005f));
+            const btTransform cw(to_bt(ct.rotation()), to_bt(ct.transform_point(c.center)));
+            const btTransform local = inv * cw;
+            if (rebuilt || half != part.half) {
+                part.half = half;
+                part.shape.setImplicitShapeDimensions(to_bt(half));
+                part.shape.setLocalScaling(btVector3(1, 1, 1));
+                shape_changed = true;
+            }
+            if (rebuilt) {
+                part.local = local;
+                pb->compound->addChildShape(local, &part.shape);
+            } else if (!near(local, part.local)) {
+                if (!part.on_root) pb->parts_moved = true;
+                part.local = local;
+                pb->compound->updateChildTransform(static_cast<int>(k), local, false);
+                shape_changed = true;
+            }
+        }
+        if (shape_changed) {
+            pb->compound->recalculateLocalAabb();
+            btVector3 inertia(0, 0, 0);
+            if (pb->compound->getNumChildShapes() > 0 && rb.mass > 0)
+                pb->compound->calculateLocalInertia(rb.mass, inertia);
+            if (!rb.is_kinematic) pb->body->setMassProps(rb.mass, inertia);
+            pb->body->updateInertiaTensor();
+        }
+
+        // The kinematic flag: held where its object is, with no velocity.
+        const bool flag_changed = rb.is_kinematic != pb->kinematic;
+        if (flag_changed || !pb->in_world) {
+            // A body shown again, or frozen or let go, starts at rest; a new one keeps what a
+            // script gave it before its first step.
+            const bool at_rest = flag_changed || pb->ever_in_world;
+            apply_kinematic(*pb, rb.is_kinematic);
+            if (at_rest) {
+                pb->body->setLinearVelocity(btVector3(0, 0, 0));
+                pb->body->setAngularVelocity(btVector3(0, 0, 0));
+            }
+            pb->body->setWorldTransform(world_pose);
+            pb->motion->setWorldTransform(world_pose);
+            im.put_in(*pb);
+            pb->ever_in_world = true;
+            pb->written = false;
+        }
+        btRigidBody& body = *pb->body;
+        if (rb.use_gravity) {
+            body.setFlags(body.getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
+            body.setGravity(pb->kinematic ? btVector3(0, 0, 0) : im.world.getGravity());
+        } else {
+            body.setFlags(body.getFlags() | BT_DISABLE_WORLD_GRAVITY);
+            body.setGravity(btVector3(0, 0, 0));
+        }
+        body.setAngularFactor(rb.freeze_rotation ? 0.0f : 1.0f);
+        if (rb.freeze_rotation) body.setAngularVelocity(btVector3(0, 0, 0));
+
+        if (pb->kinematic) {
+            body.setWorldTransform(world_pose);
+            pb->motion->setWorldTransform(world_pose);
+            body.setLinearVelocity(btVector3(0, 0, 0));
+            body.setAngularVelocity(btVector3(0, 0, 0));
+        } else if (!pb->written || !same_pose(pos, rot, pb->written_pos, pb->written_rot)) {
+            // Put somewhere by game code or a script: the body goes there and starts at rest.
+            body.setWorldTransform(world_pose);
+            pb->motion->setWorldTransform(world_pose);
+            body.setInterpolationWorldTransform(world_pose);
+            if (pb->written) {
+                body.setLinearVelocity(btVector3(0, 0, 0));
+                body.setAngularVelocity(btVector3(0, 0, 0));
+            }
+            body.activate(true);
+            im.world.updateSingleAabb(&body);
+            pb->written_pos = pos;
+            pb->written_rot = rot;
+            pb->written = true;
+        } else if (shape_changed) {
+            body.activate(true);
+            im.world.updateSingleAabb(&body);
+        }
+        (void)dt;
+    }
+}
+
+void PhysicsWorld::apply_kinematic(PhysicsBody& pb, bool on) {
+    Impl& im = *impl_;
+    const bool was_in = pb.in_world;
+    im.take_out(pb);
+    pb.kinematic = on;
+    btRigidBody& body = *pb.body;
+    const float mass = pb.owner->mass;
+    if (on) {
+        body.setMassProps(0, btVector3(0, 0, 0));
+        body.setCollisionFlags(body.getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+        body.setActivationState(DISABLE_DEACTIVATION);
+    } else {
+        btVector3 inertia(0, 0, 0);
+        if (pb.compound->getNumChildShapes() > 0 && mass > 0)
+            pb.compound->calculateLocalInertia(mass, inertia);
+        body.setMassProps(mass, inertia);
+        body.setCollisionFlags(body.getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT);
+        body.forceActivationState(pb.action ? DISABLE_DEACTIVATION : ACTIVE_TAG);
+        body.setDeactivationTime(0);
+    }
+    body.updateInertiaTensor();
+    body.setLinearVelocity(btVector3(0, 0, 0));
+    body.setAngularVelocity(btVector3(0, 0, 0));
+    if (was_in) im.put_in(pb);
+}
+
+void set_kinematic(PhysicsWorld& w, PhysicsBody& b, bool on) {
+    if (b.kinematic != on) w.apply_kinematic(b, on);
+}
+
+void PhysicsWorld::sync_statics() {
+    Impl& im = *impl_;
+    bool any = false;
+    for (BoxCollider* c : colliders_) {
+        if (c->is_trigger || cached_body(*c)) continue;
+        if (!c->native) {
+            auto s = std::make_unique<StaticBox>();
+            s->collider = c;
+            btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, &s->shape);
+            info.m_friction = 0.9f;
+            s->body = std::make_unique<btRigidBody>(info);
+            s->body->setUserPointer(c);
+            c->native = s.get();
+            im.statics.push_back(std::move(s));
+        }
+        StaticBox& s = *c->native;
+        const bool on = usable(*c);
+        if (!on) {
+            if (s.in_world) im.world.removeRigidBody(s.body.get());
+            s.in_world = false;
+            continue;
+        }
+        any = true;
+        const Transform& t = c->game_object().transform();
+        const Vec3 pos = t.transform_point(c->center);
+        const Quat rot = t.rotation();
+        const Vec3 half =
+            glm::max(glm::abs(c->size) * glm::abs(t.lossy_scale()) * 0.5f, Vec3(0.005f));
+        const bool moved = !same_pose(pos, rot, s.pos, s.rot) || half != s.half;
+        if (moved) {
+            s.pos = pos;
+            s.rot = rot;
+            if (half != s.half) {
+                s.half = half;
+                s.shape.setImplicitShapeDimensions(to_bt(half));
+            }
+            s.body->setWorldTransform(btTransform(to_bt(rot), to_bt(pos)));
+        }
+        if (!s.in_world) {
+            im.world.addRigidBody(s.body.get(), collision_group::kStatic,
+                                  collision_group::kVehicle | collision_group::kLoad |
+                                      collision_group::kWheelRay | collision_group::kCamera);
+            s.in_world = true;
+        } else if (moved) {
+            im.world.updateSingleAabb(s.body.get());
+        }
+    }
+    statics_empty_ = !any;
+}
+
+void PhysicsWorld::write_back() {
+    for (Rigidbody* rb : bodies_) {
+        PhysicsBody* pb = rb->native;
+        if (!pb || !pb->in_world || pb->kinematic) continue;
+        btRigidBody& body = *pb->body;
+        // Our drag law, in place of Bullet's own damping.
+        const float k = 1.0f / (1.0f + rb->drag * kStep);
+        const float ka = 1.0f / (1.0f + rb->angular_drag * kStep);
+        body.setLinearVelocity(body.getLinearVelocity() * k);
+        body.setAngularVelocity(body.getAngularVelocity() * ka);
+        if (!body.isActive() && pb->written) continue;
+        const btTransform& w = body.getWorldTransform();
+        ObjectRef o = rb->game_object().ref();
+        o.set_position(from_bt(w.getOrigin()));
+        o.set_rotation(from_bt(w.getRotation()));
+        pb->written_pos = rb->game_object().transform().position();
+        pb->written_rot = rb->game_object().transform().rotation();
+        pb->written = true;
+    }
+}
+
+float PhysicsWorld::cast_static(Vec3 from, Vec3 to) const {
+    const btVector3 a = to_bt(from), b = to_bt(to);
+    btCollisionWorld::ClosestRayResultCallback cb(a, b);
+    cb.m_collisionFilterGroup = collision_group::kCamera;
+    cb.m_collisionFilterMask = collision_group::kStatic;
+    impl_->world.rayTest(a, b, cb);
+    return cb.hasHit() ? cb.m_closestHitFraction : 1.0f;
+}
+
 void PhysicsWorld::step(float dt) {
     ++steps_;
-    (void)dt;
+    sync_statics();
+    sync_bodies(dt);
+    impl_->world.stepSimulation(dt, 0, dt);
+    write_back();
+    dispatch_triggers();
+}
+
+void PhysicsWorld::dispatch_triggers() {
+    Impl& im = *impl_;
+    // Every body's boxes where this step left them, computed once for all the volumes.
+    auto& obbs = im.obbs_of_body;
+    if (obbs.size() < bodies_.size()) obbs.resize(bodies_.size());
+    for (size_t i = 0; i < bodies_.size(); ++i) {
+        obbs[i].clear();
+        if (i >= im.boxes_of_body.size()) continue;
+        for (BoxCollider* c : im.boxes_of_body[i]) obbs[i].push_back(obb_of(*c));
+    }
     next_.clear();
     for (BoxCollider* t : colliders_) {
         if (!t->is_trigger || !usable(*t)) continue;
-        if (!t->body_cached) {
-            t->cached_body = body_of(*t);
-            t->body_cached = true;
-        }
-        for (Rigidbody* b : bodies_) {
-            if (b == t->cached_body) continue;  // a body's own sensors do not trigger on it
+        Rigidbody* own = cached_body(*t);
+        const Obb vol = obb_of(*t);
+        for (size_t i = 0; i < bodies_.size(); ++i) {
+            Rigidbody* b = bodies_[i];
+            if (b == own) continue;  // a body's own sensors do not trigger on it
             if (!b->is_active_and_enabled()) continue;
-            if (body_overlaps(*t, *b)) next_.push_back({t, b});
+            for (const Obb& box : obbs[i])
+                if (obb_overlap(vol, box)) {
+                    next_.push_back({t, b});
+                    break;
+                }
         }
     }
     std::sort(next_.begin(), next_.end());
 
-    std::vector<Pair> exits, enters;
+    exits_.clear();
+    enters_.clear();
     std::set_difference(current_.begin(), current_.end(), next_.begin(), next_.end(),
-                        std::back_inserter(exits));
+                        std::back_inserter(exits_));
     // An overlap that ended only because some of the body's boxes were hidden or disabled did
     // not end by moving apart: like any disabled volume, those boxes send no exit.
-    std::erase_if(exits,
+    std::erase_if(exits_,
                   [this](const Pair& p) { return body_overlaps(*p.trigger, *p.body, false); });
     std::set_difference(next_.begin(), next_.end(), current_.begin(), current_.end(),
-                        std::back_inserter(enters));
+                        std::back_inserter(enters_));
     current_.swap(next_);
 
     // Delivers one event; drops it once its trigger or body has been hidden or disabled.
@@ -166,8 +661,9 @@ void PhysicsWorld::step(float dt) {
             enter ? c->on_trigger_enter(body_ref) : c->on_trigger_exit(body_ref);
         }
     };
-    for (const Pair& p : exits) deliver(p, false);
-    for (const Pair& p : enters) deliver(p, true);
+    // Events may hide, show or remove things; walk copies of this step's lists.
+    for (size_t i = 0; i < exits_.size(); ++i) deliver(exits_[i], false);
+    for (size_t i = 0; i < enters_.size(); ++i) deliver(enters_[i], true);
 }
 
 }  // namespace platform

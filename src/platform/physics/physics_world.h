@@ -1,30 +1,42 @@
 #pragma once
+// Rigid bodies and box volumes on Bullet, one dynamics world per scene, stepped at a fixed
+// 1/60 s from the engine's own loop.
+//
 // Trigger events: after each fixed step, the overlaps between trigger volumes and bodies
 // (all colliders of a body count as one) are compared with the last step's. A new overlap
 // sends on_trigger_enter, an ended one on_trigger_exit: to the components of the body's
 // object with the trigger's object as `other`, and to the components of the trigger's object
-// with the body's object as `other`.
+// with the body's object as `other`. Volumes are tested with our own oriented-box test, so
+// they are never solid and keep exactly these rules whoever moves the body.
 #include <cstdint>
-#include <set>
-#include <utility>
+#include <memory>
 #include <vector>
 
 #include "platform/core/handles.h"
+#include "platform/core/math.h"
 
 namespace platform {
 
 class Rigidbody;
 class BoxCollider;
 class GameObject;
+struct PhysicsBody;
 
 class PhysicsWorld {
 public:
     static constexpr float kStep = 1.0f / 60.0f;
+    static constexpr float kGravity = -9.81f;
+
+    PhysicsWorld();
+    ~PhysicsWorld();
+    PhysicsWorld(const PhysicsWorld&) = delete;
+    PhysicsWorld& operator=(const PhysicsWorld&) = delete;
 
     void add(Rigidbody* b);
     void remove(Rigidbody* b);
     void add(BoxCollider* c);
     void remove(BoxCollider* c);
+    // Drops every body and builds a fresh, empty dynamics world (a scene change).
     void clear();
 
     // Advances the bodies by one fixed step and dispatches the trigger events.
@@ -34,7 +46,16 @@ public:
     // The body that a collider belongs to: the nearest Rigidbody at or above it.
     static Rigidbody* body_of(const BoxCollider& c);
 
+    // The nearest solid thing of the static world on the segment from `from` to `to`, as a
+    // fraction of its length (1 when nothing is hit).
+    float cast_static(Vec3 from, Vec3 to) const;
+
     uint64_t steps() const { return steps_; }
+
+    struct Impl;
+    Impl& impl() { return *impl_; }
+    // Freezes or lets go of a body at once, its velocities zeroed.
+    void apply_kinematic(PhysicsBody& b, bool on);
 
 private:
     struct Pair {
@@ -48,13 +69,22 @@ private:
     // Whether any of the body's solid boxes overlaps the trigger; with usable_only false, the
     // hidden and disabled ones count too.
     bool body_overlaps(BoxCollider& trigger, Rigidbody& body, bool usable_only = true) const;
+    Rigidbody* cached_body(BoxCollider& c) const;
+    void sync_bodies(float dt);
+    void sync_statics();
+    void write_back();
+    void dispatch_triggers();
 
+    std::unique_ptr<Impl> impl_;
     std::vector<Rigidbody*> bodies_;
     std::vector<BoxCollider*> colliders_;
     std::vector<Pair> current_;  // sorted
     std::vector<Pair> next_;
+    std::vector<Pair> exits_;
+    std::vector<Pair> enters_;
     uint64_t steps_ = 0;
     uint32_t next_order_ = 0;
+    bool statics_empty_ = true;
 };
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/registry.h"
+#include "platform/physics/bullet_bridge.h"
 #include "platform/physics/physics_world.h"
 
 namespace platform {
@@ -17,24 +18,50 @@ void Rigidbody::describe(ComponentTypeBuilder<Rigidbody>& t) {
 
 void Rigidbody::set_kinematic(bool k) {
     is_kinematic = k;
-    if (k) {
-        velocity_ = {0, 0, 0};
-        yaw_rate_ = 0;
+    // The velocities go at once, whatever the flag becomes: a body let go starts at rest.
+    if (native && Engine::has_current()) {
+        platform::set_kinematic(Engine::current().physics(), *native, k);
+        native->body->setLinearVelocity(btVector3(0, 0, 0));
+        native->body->setAngularVelocity(btVector3(0, 0, 0));
     }
 }
 
-void Rigidbody::on_destroy() {
-    if (Engine::has_current()) Engine::current().physics().remove(this);
+Vec3 Rigidbody::velocity() const {
+    if (!native || is_kinematic) return {0, 0, 0};
+    return from_bt(native->body->getLinearVelocity());
 }
 
-void Rigidbody::fixed_update(float dt) {
-    if (is_kinematic) return;
-    ObjectRef o = object();
-    if (glm::dot(velocity_, velocity_) > 0) o.set_position(o.position() + velocity_ * dt);
-    if (!freeze_rotation && yaw_rate_ != 0)
-        o.set_rotation(euler(0, yaw_rate_ * dt, 0) * o.rotation());
-    velocity_ *= 1.0f / (1.0f + drag * dt);
-    yaw_rate_ *= 1.0f / (1.0f + angular_drag * dt);
+void Rigidbody::set_velocity(Vec3 v) {
+    if (is_kinematic || !has_owner() || !Engine::has_current()) return;
+    PhysicsBody* pb = physics_body(Engine::current().physics(), *this);
+    if (!pb) return;
+    pb->body->setLinearVelocity(to_bt(v));
+    pb->body->activate(true);
+}
+
+Vec3 Rigidbody::angular_velocity() const {
+    if (!native || is_kinematic) return {0, 0, 0};
+    return from_bt(native->body->getAngularVelocity());
+}
+
+float Rigidbody::yaw_rate() const { return angular_velocity().y * 57.2957795f; }
+
+void Rigidbody::set_yaw_rate(float r) {
+    if (is_kinematic || freeze_rotation || !has_owner() || !Engine::has_current()) return;
+    PhysicsBody* pb = physics_body(Engine::current().physics(), *this);
+    if (!pb) return;
+    btVector3 w = pb->body->getAngularVelocity();
+    w.setY(r / 57.2957795f);
+    pb->body->setAngularVelocity(w);
+    pb->body->activate(true);
+}
+
+bool Rigidbody::parts_moving() const { return native && native->parts_moved; }
+
+bool Rigidbody::sleeping() const { return native && native->in_world && !native->body->isActive(); }
+
+void Rigidbody::on_destroy() {
+    if (Engine::has_current()) Engine::current().physics().remove(this);
 }
 
 void BoxCollider::describe(ComponentTypeBuilder<BoxCollider>& t) {

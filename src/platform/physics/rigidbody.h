@@ -8,9 +8,12 @@ namespace platform {
 
 template <class T>
 class ComponentTypeBuilder;
+struct PhysicsBody;
+struct StaticBox;
 
-// A body that physics moves. Without a dynamics backend it integrates its own velocity with
-// the usual drag: velocity scaled by 1 / (1 + drag * dt) each fixed step.
+// A body that physics moves: a Bullet rigid body whose shape is made of the solid
+// BoxColliders on its object and on the children that have no body of their own. Drag
+// follows the usual game law: velocity scaled by 1 / (1 + drag * dt) each fixed step.
 class Rigidbody : public Behaviour {
 public:
     static void describe(ComponentTypeBuilder<Rigidbody>& t);
@@ -20,29 +23,28 @@ public:
     float angular_drag = 0.05f;
     bool is_kinematic = false;
     bool freeze_rotation = false;
-    bool use_gravity = false;
+    bool use_gravity = true;
 
     // Setting the flag freezes the body in place and zeroes its velocity; clearing it lets
     // the body move again.
     void set_kinematic(bool k);
     void set_drag(float d) { drag = d; }
     void set_freeze_rotation(bool f) { freeze_rotation = f; }
-    Vec3 velocity() const { return velocity_; }
-    void set_velocity(Vec3 v) {
-        if (!is_kinematic) velocity_ = v;
-    }
-    float yaw_rate() const { return yaw_rate_; }
-    void set_yaw_rate(float r) {
-        if (!is_kinematic && !freeze_rotation) yaw_rate_ = r;
-    }
+    Vec3 velocity() const;
+    void set_velocity(Vec3 v);
+    Vec3 angular_velocity() const;  // radians per second, world axes
+    // Degrees per second about the world up axis.
+    float yaw_rate() const;
+    void set_yaw_rate(float r);
+    // Whether the body lies still, asleep in the dynamics world.
+    bool sleeping() const;
+    // Whether one of its moving parts (a box below its own object: a fork, an arm, a boom)
+    // moved in the last physics step.
+    bool parts_moving() const;
 
     void on_destroy() override;
-    void fixed_update(float dt) override;
-    uint32_t physics_order = 0;  // scene order, so that events of one step come in scene order
-
-private:
-    Vec3 velocity_{0, 0, 0};
-    float yaw_rate_ = 0;  // degrees per second about the world up axis
+    uint32_t physics_order = 0;     // scene order, so that events of one step come in scene order
+    PhysicsBody* native = nullptr;  // owned by the physics world
 };
 
 class BoxCollider : public Behaviour {
@@ -59,7 +61,8 @@ public:
 
     Rigidbody* cached_body = nullptr;
     bool body_cached = false;
-    uint32_t physics_order = 0;  // scene order, so that events of one step come in scene order
+    uint32_t physics_order = 0;   // scene order, so that events of one step come in scene order
+    StaticBox* native = nullptr;  // owned by the physics world, for solid boxes without a body
 };
 
 }  // namespace platform

@@ -1,9 +1,12 @@
 #include "platform/prefs/prefs.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -23,10 +26,25 @@ constexpr int kFormatVersion = 1;
 
 std::string errno_text(int err) { return std::strerror(err); }
 
-// Reads a whole file. Returns 0 on success, otherwise the errno of the failure.
-int read_all(const std::string& path, std::string& out) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+// What read_all() says about a path that is there but is no regular file, or is too large.
+constexpr int kNotRegular = -1;
+constexpr int kTooLarge = -2;
+
+// Reads a whole regular file of at most `cap` bytes. Returns 0 on success, otherwise the errno
+// of the failure or one of the codes above. Opened without blocking, so that a pipe at the path
+// cannot hang the game waiting for a writer.
+int read_all(const std::string& path, std::string& out, std::size_t cap) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return errno;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return kNotRegular;
+    }
+    if (static_cast<std::uint64_t>(st.st_size) > cap) {
+        ::close(fd);
+        return kTooLarge;
+    }
     out.clear();
     char buf[8192];
     for (;;) {
@@ -39,15 +57,35 @@ int read_all(const std::string& path, std::string& out) {
         }
         if (n == 0) break;
         out.append(buf, static_cast<std::size_t>(n));
+        // The file may grow while it is read.
+        if (out.size() > cap) {
+            ::close(fd);
+            return kTooLarge;
+        }
     }
     ::close(fd);
     return 0;
 }
 
+// The file a chain of symbolic links ends at (the path itself when it is no link), so that a
+// save replaces the target and leaves the link in place. A loop ends the chain where it is.
+std::string follow_links(std::string path) {
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code ec;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec))) break;
+        const std::filesystem::path target = std::filesystem::read_symlink(path, ec);
+        if (ec) break;
+        path = target.is_absolute() ? target.string()
+                                    : (std::filesystem::path(path).parent_path() / target).string();
+    }
+    return path;
+}
+
 // Writes `data` to a new file and syncs it to the disk before returning, so that a rename that
 // follows can never expose a file whose contents are still in flight.
 bool write_synced(const std::string& path, const std::string& data, std::string& error) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // O_EXCL: the name is this process's own, and an existing file there is not ours to truncate.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) {
         error = "cannot create " + path + ": " + errno_text(errno);
         return false;
@@ -153,8 +191,67 @@ bool int_from_json(const nlohmann::json& j, std::int32_t& out) {
 
 Prefs::Prefs() = default;
 
-Prefs::Prefs(std::string path, std::ostream& diag) : path_(std::move(path)), diag_(&diag) {
-    if (!path_.empty()) load();
+Prefs::Prefs(std::string path, std::ostream& diag)
+    : path_(follow_links(std::move(path))), diag_(&diag) {
+    if (path_.empty()) return;
+    remove_stale_temps();
+    load();
+    if (!refusal_.empty()) {
+        say("prefs: not using " + path_ + ": " + refusal_);
+        read_only_ = true;
+    }
+}
+
+bool Prefs::take_damage_notice() {
+    const bool was = damaged_;
+    damaged_ = false;
+    return was;
+}
+
+std::string Prefs::temp_name(const std::string& file) {
+    // Unique per process and per save: two games on one file never write the same temporary.
+    static std::atomic<unsigned> serial{0};
+    return file + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(++serial);
+}
+
+void Prefs::remove_stale_temps() const {
+    // A save cut short by a crash leaves its temporary behind; one whose process is gone is
+    // rubbish. Only names of the form temp_name() gives are touched.
+    const std::filesystem::path main(path_);
+    std::filesystem::path dir = main.parent_path();
+    if (dir.empty()) dir = ".";
+    const std::string prefixes[] = {main.filename().string() + ".tmp-",
+                                    main.filename().string() + ".bak.tmp-"};
+    std::error_code ec;
+    std::filesystem::directory_iterator it(dir, ec), end;
+    for (int seen = 0; !ec && it != end && seen < 10000; it.increment(ec), ++seen) {
+        const std::string name = it->path().filename().string();
+        for (const std::string& prefix : prefixes) {
+            if (name.rfind(prefix, 0) != 0) continue;
+            const std::string rest = name.substr(prefix.size());
+            long pid = 0;
+            const auto [ptr, err] = std::from_chars(rest.data(), rest.data() + rest.size(), pid);
+            if (err != std::errc{} || ptr == rest.data() || *ptr != '-' || pid <= 0) continue;
+            if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+                std::error_code ignored;
+                std::filesystem::remove(it->path(), ignored);
+            }
+        }
+    }
+}
+
+void Prefs::autosave(double now) {
+    // A clock that went back (a new run on the same store) must not stall saving.
+    if (now < last_now_) next_save_ = now;
+    last_now_ = now;
+    if (!dirty_ || path_.empty() || now < next_save_) return;
+    if (flush()) {
+        failures_ = 0;
+        next_save_ = now + kSaveInterval;
+        return;
+    }
+    failures_ = std::min(failures_ + 1, 30);
+    next_save_ = now + std::min(kLastRetry, kFirstRetry * std::ldexp(1.0, failures_ - 1));
 }
 
 int Prefs::get_int(std::string_view key) const {
@@ -211,11 +308,29 @@ void Prefs::say(const std::string& line) const {
 }
 
 bool Prefs::fail(const std::string& what) {
-    say("prefs: could not save " + path_ + " (" + what + ")");
+    // Once per streak of failures: a full disk must not fill the log too.
+    if (!failing_) say("prefs: could not save " + path_ + " (" + what + ")");
+    failing_ = true;
     return false;
 }
 
-bool Prefs::parse(const std::string& text, Table& table, std::string& reason) {
+bool Prefs::looks_like_ours(const std::string& text) {
+    // An empty file is what a crash on some file systems leaves of a save; setting it aside
+    // loses nothing. Otherwise a file of ours opens with one of its two keys (cut short or
+    // not), or at least parses as an object holding one.
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) return true;
+    if (text[first] != '{') return false;
+    const auto key = text.find_first_not_of(" \t\r\n", first + 1);
+    if (key != std::string::npos &&
+        (text.compare(key, 8, "\"values\"") == 0 || text.compare(key, 9, "\"version\"") == 0))
+        return true;
+    const nlohmann::json doc = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+    return doc.is_object() && (doc.contains("version") || doc.contains("values"));
+}
+
+bool Prefs::parse(const std::string& text, Table& table, std::vector<std::string>& dropped,
+                  std::string& reason) {
     const nlohmann::json doc = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
     if (doc.is_discarded()) {
         reason = text.empty() ? "empty file" : "not valid JSON";
@@ -237,6 +352,7 @@ bool Prefs::parse(const std::string& text, Table& table, std::string& reason) {
         return false;
     }
     Table out;
+    dropped.clear();
     for (const auto& [key, entry] : values->items()) {
         Value v;
         bool ok = entry.is_object() && entry.size() == 1;
@@ -249,9 +365,10 @@ bool Prefs::parse(const std::string& text, Table& table, std::string& reason) {
         } else {
             ok = false;
         }
+        // One unusable value costs that value only; the rest of the progress stays.
         if (!ok) {
-            reason = "bad value for \"" + key + "\"";
-            return false;
+            dropped.push_back(key);
+            continue;
         }
         out.emplace(key, v);
     }
@@ -262,16 +379,26 @@ bool Prefs::parse(const std::string& text, Table& table, std::string& reason) {
 Prefs::ReadResult Prefs::read_file(const std::string& path) {
     ReadResult result;
     std::string text;
-    const int err = read_all(path, text);
+    const int err = read_all(path, text, kMaxFileSize);
     if (err == ENOENT) {
         result.status = ReadStatus::Missing;
+    } else if (err == kNotRegular) {
+        result.status = ReadStatus::Foreign;
+        result.reason = path + " is not a regular file";
+    } else if (err == kTooLarge) {
+        result.status = ReadStatus::Foreign;
+        result.reason = path + " is larger than " + std::to_string(kMaxFileSize) + " bytes";
     } else if (err != 0) {
-        result.status = ReadStatus::Bad;
-        result.reason = errno_text(err);
-    } else if (parse(text, result.table, result.reason)) {
+        // Unreadable (no permission, say): not ours to move or to write over either.
+        result.status = ReadStatus::Foreign;
+        result.reason = path + " cannot be read: " + errno_text(err);
+    } else if (parse(text, result.table, result.dropped, result.reason)) {
         result.status = ReadStatus::Ok;
-    } else {
+    } else if (looks_like_ours(text)) {
         result.status = ReadStatus::Bad;
+    } else {
+        result.status = ReadStatus::Foreign;
+        result.reason = path + " is not a progress file of this game (" + result.reason + ")";
     }
     return result;
 }
@@ -294,9 +421,27 @@ bool Prefs::move_aside(const std::string& file, std::string& aside, std::string&
 void Prefs::load() {
     const std::string backup = path_ + ".bak";
     const ReadResult main = read_file(path_);
+    if (main.status == ReadStatus::Foreign) {
+        refusal_ = main.reason;
+        return;
+    }
+    // The backup is rotated over by every save, so it must be ours to replace as well.
+    const ReadResult bak = read_file(backup);
+    if (bak.status == ReadStatus::Foreign) {
+        refusal_ = bak.reason;
+        return;
+    }
     if (main.status == ReadStatus::Ok) {
         values_ = main.table;
         main_is_good_ = true;
+        if (!main.dropped.empty()) {
+            std::string keys;
+            for (const auto& k : main.dropped) keys += (keys.empty() ? "\"" : ", \"") + k + "\"";
+            say("prefs: " + path_ + ": dropped unusable values of " + keys + "; kept the rest");
+            damaged_ = true;
+            // The next save writes the file without them; this one becomes the backup.
+            dirty_ = true;
+        }
         return;
     }
 
@@ -314,20 +459,23 @@ void Prefs::load() {
         }
     }
 
-    const ReadResult bak = read_file(backup);
     switch (bak.status) {
         case ReadStatus::Ok:
             values_ = bak.table;
             // The main file is gone or bad: the next flush puts the restored table back there.
             dirty_ = true;
+            damaged_ = true;
             line += "; restored from backup";
             break;
         case ReadStatus::Missing:
             // Neither file: a fresh install, which is nothing to report.
             if (main.status == ReadStatus::Missing) return;
+            damaged_ = true;
             line += "; no backup, starting fresh";
             break;
-        case ReadStatus::Bad: {
+        case ReadStatus::Bad:
+        case ReadStatus::Foreign: {
+            damaged_ = true;
             line += "; the backup was unreadable too (" + bak.reason + ")";
             std::string aside, error;
             if (move_aside(backup, aside, error)) {
@@ -364,17 +512,19 @@ std::string Prefs::serialise() const {
 
 void Prefs::keep_backup() {
     const std::string backup = path_ + ".bak";
-    const std::string staged = backup + ".tmp";
-    ::unlink(staged.c_str());
+    const std::string staged = temp_name(backup);
     // A hard link keeps the current file's bytes without copying them, and the main file stays in
     // place throughout, so there is no moment with no main file on disk.
     if (::link(path_.c_str(), staged.c_str()) != 0) {
         if (errno == ENOENT) return;  // the main file went away: nothing to keep
         std::string data, error;
-        const int err = read_all(path_, data);
+        const int err = read_all(path_, data, kMaxFileSize);
         if (err != 0 || !write_synced(staged, data, error)) {
             say("prefs: could not refresh the backup " + backup + " (" +
-                (err != 0 ? errno_text(err) : error) + "); saving anyway");
+                (err > 0    ? errno_text(err)
+                 : err != 0 ? "not a readable file"
+                            : error) +
+                "); saving anyway");
             return;
         }
     }
@@ -387,9 +537,11 @@ void Prefs::keep_backup() {
 
 bool Prefs::flush() {
     if (path_.empty() || !dirty_) return true;
-    if (read_only_) return fail("an unreadable file there could not be moved aside");
+    if (read_only_)
+        return fail(refusal_.empty() ? "an unreadable file there could not be moved aside"
+                                     : refusal_);
 
-    const std::string tmp = path_ + ".tmp";
+    const std::string tmp = temp_name(path_);
     std::string error;
     if (!write_synced(tmp, serialise(), error)) return fail(error);
     if (main_is_good_) keep_backup();
@@ -403,6 +555,8 @@ bool Prefs::flush() {
     if (!sync_folder_of(path_, error)) return fail(error);
     dirty_ = false;
     ++disk_writes_;
+    if (failing_) say("prefs: saved " + path_ + " again");
+    failing_ = false;
     return true;
 }
 

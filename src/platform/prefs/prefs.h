@@ -4,8 +4,10 @@
 //
 // The file is the player's progress, so it is handled with care: a save goes to a temporary
 // file that is synced and renamed over the old one (a crash leaves either the old or the new
-// file, never half of one), the previous good file is kept as `<file>.bak`, and a file that
-// cannot be read is renamed aside rather than overwritten.
+// file, never half of one), the previous good file is kept as `<file>.bak`, and a damaged file
+// of ours is renamed aside rather than overwritten. A path that holds something else (a folder,
+// a device, a pipe, another program's file, anything over kMaxFileSize) is refused and left
+// exactly as it is. A symbolic link is followed, so the link itself stays in place.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -13,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace platform {
 
@@ -23,10 +26,19 @@ public:
 
     // An in-memory store with no file; flush() does nothing and succeeds.
     Prefs();
-    // A durable store on `path`. A missing file is a fresh install. An unreadable one is kept
-    // aside as `<path>.corrupt-<unix time>` and the backup is used if it reads; one line on
-    // `diag` says what happened.
+    // A durable store on `path`. A missing file is a fresh install. A damaged one is kept
+    // aside as `<path>.corrupt-<unix time>` and the backup is used if it reads; entries of the
+    // wrong type or out of range are dropped one by one; one line on `diag` says what happened.
+    // A path that is not ours to write leaves the store in memory only, with refusal() saying
+    // why.
     Prefs(std::string path, std::ostream& diag);
+
+    static constexpr std::size_t kMaxFileSize = 1 << 20;
+    // Saves made by autosave() while values keep changing are at least this far apart.
+    static constexpr double kSaveInterval = 0.25;
+    // The wait before retrying a failed save doubles per failure, from the first to the last.
+    static constexpr double kFirstRetry = 0.5;
+    static constexpr double kLastRetry = 30.0;
 
     Prefs(const Prefs&) = delete;
     Prefs& operator=(const Prefs&) = delete;
@@ -48,6 +60,17 @@ public:
     bool flush();
     // Successful writes of the file so far.
     int disk_writes() const { return disk_writes_; }
+    // Called once a frame with the frame's time in seconds: saves when the table is dirty, at
+    // most once per kSaveInterval (a slider dragged for a second costs a few saves, not sixty),
+    // and after a failure waits longer each time before trying again.
+    void autosave(double now);
+    // Whether the latest save failed (cleared by the next one that works).
+    bool save_failing() const { return failing_; }
+    // Why the path given was refused; empty when the store uses its file.
+    const std::string& refusal() const { return refusal_; }
+    // True once after a load that had to set a file aside, restore the backup or drop entries,
+    // so that the player can be told exactly once.
+    bool take_damage_notice();
 
     void set_observer(Observer observer) { observer_ = std::move(observer); }
 
@@ -70,15 +93,22 @@ private:
     };
     using Table = std::unordered_map<std::string, Value, KeyHash, std::equal_to<>>;
 
-    enum class ReadStatus { Ok, Missing, Bad };
+    // Bad: a damaged file of ours. Foreign: not ours to touch (not a regular file, too large,
+    // or not the store's JSON).
+    enum class ReadStatus { Ok, Missing, Bad, Foreign };
     struct ReadResult {
         ReadStatus status = ReadStatus::Missing;
         Table table;
         std::string reason;
+        std::vector<std::string> dropped;  // keys whose values were unusable
     };
 
     static ReadResult read_file(const std::string& path);
-    static bool parse(const std::string& text, Table& table, std::string& reason);
+    static bool parse(const std::string& text, Table& table, std::vector<std::string>& dropped,
+                      std::string& reason);
+    static bool looks_like_ours(const std::string& text);
+    std::string temp_name(const std::string& file);
+    void remove_stale_temps() const;
     std::string serialise() const;
 
     static bool same(const Value& a, const Value& b);
@@ -104,6 +134,12 @@ private:
     // are refused for this session.
     bool read_only_ = false;
     int disk_writes_ = 0;
+    std::string refusal_;
+    bool failing_ = false;
+    int failures_ = 0;
+    double next_save_ = 0;
+    double last_now_ = 0;
+    bool damaged_ = false;
 };
 
 }  // namespace platform

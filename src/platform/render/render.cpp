@@ -1,5 +1,7 @@
 #include "platform/render/render.h"
 
+#include <nlohmann/json.hpp>
+
 #include "platform/core/registry.h"
 
 namespace platform {

@@ -1,10 +1,13 @@
 #include "platform/runtime/headless.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
 
 #include "platform/core/engine.h"
+#include "platform/core/numbers.h"
+#include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/ui/ui.h"
 #include "platform/vehicle/vehicles.h"
@@ -18,6 +21,8 @@ HeadlessRunner::HeadlessRunner(Engine& e) : engine_(e) {
 HeadlessRunner::~HeadlessRunner() { engine_.on_pointer_phase = nullptr; }
 
 bool HeadlessRunner::load_script(const std::string& text, std::string& error, double offset) {
+    // A new script after the last one ran out starts on a clock no drive has held.
+    if (script_done()) shift_ = 0;
     std::istringstream in(text);
     std::string line;
     int n = 0;
@@ -28,14 +33,12 @@ bool HeadlessRunner::load_script(const std::string& text, std::string& error, do
         if (!(ls >> first) || first[0] == '#') continue;
         ScriptCommand c;
         c.line = n;
-        try {
-            size_t used = 0;
-            c.time = std::stod(first, &used) + offset;
-            if (used != first.size()) throw std::invalid_argument(first);
-        } catch (...) {
-            error = "script line " + std::to_string(n) + ": expected a time, got '" + first + "'";
+        if (!parse_finite(first, c.time) || c.time < 0 || c.time + offset > kMaxTime) {
+            error = "script line " + std::to_string(n) + ": expected a time, got '" + first +
+                    "' (from 0 to " + std::to_string(static_cast<int>(kMaxTime)) + " seconds)";
             return false;
         }
+        c.time += offset;
         if (!(ls >> c.verb)) {
             error = "script line " + std::to_string(n) + ": missing command";
             return false;
@@ -47,7 +50,8 @@ bool HeadlessRunner::load_script(const std::string& text, std::string& error, do
             {"slide", {2, 2}},         {"drag", {5, 5}},       {"put", {1, 2}},
             {"move", {4, 4}},          {"drive", {2, 2}},      {"set-int", {2, 2}},
             {"set-float", {2, 2}},     {"quit", {0, 0}},       {"expect-shown", {1, 1}},
-            {"expect-hidden", {1, 1}}, {"expect-int", {2, 2}}, {"expect-scene", {1, 1}}};
+            {"expect-hidden", {1, 1}}, {"expect-int", {2, 2}}, {"expect-scene", {1, 1}},
+            {"drive-to", {1, 4}},      {"stop", {0, 0}}};
         auto it = arity.find(c.verb);
         if (it == arity.end()) {
             error = "script line " + std::to_string(n) + ": unknown command '" + c.verb + "'";
@@ -58,6 +62,10 @@ bool HeadlessRunner::load_script(const std::string& text, std::string& error, do
                     c.verb + "'";
             return false;
         }
+        if (const std::string bad = bad_number(c); !bad.empty()) {
+            error = "script line " + std::to_string(n) + ": " + bad;
+            return false;
+        }
         if (!commands_.empty() && c.time < commands_.back().time) {
             error = "script line " + std::to_string(n) + ": times must not go back";
             return false;
@@ -65,6 +73,46 @@ bool HeadlessRunner::load_script(const std::string& text, std::string& error, do
         commands_.push_back(std::move(c));
     }
     return true;
+}
+
+std::string HeadlessRunner::bad_number(const ScriptCommand& c) {
+    // Which arguments of a verb are numbers, and of what kind. Checked when the script is read,
+    // so that a bad value stops the run before it starts instead of halfway through.
+    enum class Num { Real, Int, Float };
+    struct Spec {
+        const char* verb;
+        size_t first;
+        Num kind;
+    };
+    static const Spec specs[] = {{"slide", 1, Num::Real},    {"drag", 0, Num::Real},
+                                 {"move", 1, Num::Real},     {"drive", 0, Num::Real},
+                                 {"set-int", 1, Num::Int},   {"set-float", 1, Num::Float},
+                                 {"expect-int", 1, Num::Int}};
+    for (const Spec& s : specs) {
+        if (c.verb != s.verb) continue;
+        for (size_t i = s.first; i < c.args.size(); ++i) {
+            const std::string& a = c.args[i];
+            double d = 0;
+            int n = 0;
+            float f = 0;
+            const bool ok = s.kind == Num::Int     ? parse_int(a, n)
+                            : s.kind == Num::Float ? parse_float(a, f)
+                                                   : parse_finite(a, d);
+            if (!ok)
+                return std::string("expected ") +
+                       (s.kind == Num::Int     ? "an int"
+                        : s.kind == Num::Float ? "a finite float"
+                                               : "a finite number") +
+                       ", got '" + a + "'";
+        }
+        // A drag's length is a time too: an endless drag never lets the script end.
+        double length = 0;
+        if (c.verb == std::string("drag") &&
+            (!parse_finite(c.args[4], length) || length < 0 || length > kMaxTime))
+            return "a drag lasts from 0 to " + std::to_string(static_cast<int>(kMaxTime)) +
+                   " seconds";
+    }
+    return "";
 }
 
 bool HeadlessRunner::load_script_file(const std::string& path, std::string& error, double offset) {
@@ -80,6 +128,10 @@ bool HeadlessRunner::load_script_file(const std::string& path, std::string& erro
         return false;
     }
     return true;
+}
+
+bool HeadlessRunner::script_done() const {
+    return next_ >= commands_.size() && pending_.empty() && !drive_.active;
 }
 
 void HeadlessRunner::step() {
@@ -193,15 +245,7 @@ bool HeadlessRunner::put(const std::string& vehicle, const std::string& target) 
 
 bool HeadlessRunner::execute(const ScriptCommand& c) {
     const auto& a = c.args;
-    auto num = [&](const std::string& s, double& out) {
-        try {
-            size_t used = 0;
-            out = std::stod(s, &used);
-            return used == s.size();
-        } catch (...) {
-            return false;
-        }
-    };
+    auto num = [](const std::string& s, double& out) { return parse_finite(s, out); };
     if (c.verb == "click") return click(a[0]) || fail(c, "nothing shown is named '" + a[0] + "'");
     if (c.verb == "press") return press(a[0]) || fail(c, "nothing shown is named '" + a[0] + "'");
     if (c.verb == "release") return release(a[0]) || fail(c, "'" + a[0] + "' is not held");
@@ -253,13 +297,52 @@ bool HeadlessRunner::execute(const ScriptCommand& c) {
         engine_.vehicles().input().steer = static_cast<float>(s);
         return true;
     }
-    if (c.verb == "set-int" || c.verb == "set-float") {
-        double v;
-        if (!num(a[1], v)) return fail(c, "expected a number");
-        if (c.verb == "set-int")
-            engine_.prefs().set_int(a[0], static_cast<int>(v));
-        else
-            engine_.prefs().set_float(a[0], static_cast<float>(v));
+    if (c.verb == "drive-to") {
+        // drive-to TARGET [SPEED [SECONDS]] or drive-to X Z [SPEED [SECONDS]]
+        Drive d;
+        d.cmd = c;
+        size_t next = 1;
+        double x, z;
+        if (a.size() >= 2 && num(a[0], x) && num(a[1], z)) {
+            d.goal = {static_cast<float>(x), 0, static_cast<float>(z)};
+            d.point = true;
+            next = 2;
+        } else {
+            d.target = a[0];
+            if (!engine_.scene().find_active(d.target))
+                return fail(c, "nothing shown is named '" + d.target + "'");
+        }
+        double speed = 1, limit = 30;
+        if (a.size() > next && !num(a[next], speed)) return fail(c, "expected a speed");
+        if (a.size() > next + 1 && !num(a[next + 1], limit)) return fail(c, "expected seconds");
+        if (a.size() > next + 2) return fail(c, "too many arguments");
+        d.speed = static_cast<float>(std::clamp(speed, -1.0, 1.0));
+        d.started = now();
+        d.deadline = now() + limit;
+        d.active = true;
+        drive_ = d;
+        return steer_drive();
+    }
+    if (c.verb == "stop") {
+        Drive d;
+        d.cmd = c;
+        d.stopping = true;
+        d.started = now();
+        d.deadline = now() + 10;
+        d.active = true;
+        drive_ = d;
+        return steer_drive();
+    }
+    if (c.verb == "set-int") {
+        int v = 0;
+        if (!parse_int(a[1], v)) return fail(c, "expected an int");
+        engine_.prefs().set_int(a[0], v);
+        return true;
+    }
+    if (c.verb == "set-float") {
+        float v = 0;
+        if (!parse_float(a[1], v)) return fail(c, "expected a float");
+        engine_.prefs().set_float(a[0], v);
         return true;
     }
     if (c.verb == "expect-shown" || c.verb == "expect-hidden") {
@@ -270,10 +353,10 @@ bool HeadlessRunner::execute(const ScriptCommand& c) {
         return true;
     }
     if (c.verb == "expect-int") {
-        double v;
-        if (!num(a[1], v)) return fail(c, "expected a number");
+        int v = 0;
+        if (!parse_int(a[1], v)) return fail(c, "expected an int");
         const int got = engine_.prefs().get_int(a[0]);
-        if (got != static_cast<int>(v))
+        if (got != v)
             return fail(c, "expected " + a[0] + "=" + a[1] + ", found " + std::to_string(got));
         return true;
     }
@@ -287,6 +370,93 @@ bool HeadlessRunner::execute(const ScriptCommand& c) {
         return true;
     }
     return fail(c, "unknown command");
+}
+
+// Steers the active vehicle towards the drive's goal with the same input a player gives, a
+// simple pursuit: turn towards the goal, ease off in tight turns and near it.
+bool HeadlessRunner::steer_drive() {
+    Drive& d = drive_;
+    VehicleInput& in = engine_.vehicles().input();
+    auto finish = [&](bool brake) {
+        in = VehicleInput{};
+        in.brake = brake;
+        shift_ += now() - d.started;
+        d.active = false;
+        return true;
+    };
+    Ref<VehicleController> vc = engine_.vehicles().active_vehicle();
+    GameObject* v = vc.object().ptr();
+    if (!v) {
+        d.active = false;
+        in = VehicleInput{};
+        return fail(d.cmd, "no vehicle to drive");
+    }
+    if (d.stopping) {
+        if (std::abs(vc->speed()) < 0.05f) return finish(false);
+        in = VehicleInput{};
+        in.brake = true;
+    } else {
+        Vec3 goal = d.goal;
+        BoxCollider* tv = nullptr;
+        if (!d.point) {
+            GameObject* t = engine_.scene().find_active(d.target).ptr();
+            if (!t) {
+                d.active = false;
+                in = VehicleInput{};
+                return fail(d.cmd, "'" + d.target + "' is gone");
+            }
+            tv = volume_of(t, true);
+            if (!tv) tv = volume_of(t, false);
+            goal = tv ? tv->world_center() : t->transform().position();
+        }
+        // Arrived: one of the vehicle's own solid boxes touches the goal's volume.
+        bool there = false;
+        if (tv) {
+            Rigidbody* own = v->find_component<Rigidbody>();
+            auto visit = [&](auto& self, GameObject* g) -> void {
+                if (there || !g->active_in_hierarchy()) return;
+                for (auto& c : g->components())
+                    if (auto* b = dynamic_cast<BoxCollider*>(c.get());
+                        b && !b->is_trigger && b->enabled() && PhysicsWorld::body_of(*b) == own &&
+                        PhysicsWorld::overlaps(*b, *tv))
+                        there = true;
+                for (auto& ch : g->children()) self(self, ch.get());
+            };
+            visit(visit, v);
+        } else {
+            const Vec3 p = v->transform().position();
+            there = glm::length(Vec2{goal.x - p.x, goal.z - p.z}) < 1.0f;
+        }
+        if (there) return finish(true);
+        const bool back = d.speed < 0;
+        Vec3 fwd = vc->drive_forward() * (back ? -1.0f : 1.0f);
+        const Vec3 pos = v->transform().position();
+        const Vec2 f = glm::normalize(Vec2{fwd.x, fwd.z} + Vec2{1e-6f, 0});
+        const Vec2 to = Vec2{goal.x - pos.x, goal.z - pos.z};
+        const float dist = glm::length(to);
+        // Positive to the right (x right, z forward).
+        const float err = std::atan2(f.y * to.x - f.x * to.y, glm::dot(f, to)) * 57.2957795f;
+        const bool tracks = vc->steering == "tracks";
+        float steer = std::clamp(err / 25.0f, -1.0f, 1.0f);
+        // Backing up on wheels, the steering works the other way round.
+        if (back && !tracks) steer = -steer;
+        float throttle = std::abs(d.speed);
+        if (std::abs(err) > 60) throttle *= tracks ? 0.0f : 0.4f;
+        if (dist < 5) throttle *= std::max(0.35f, dist / 5);
+        in.throttle = back ? -throttle : throttle;
+        in.steer = steer;
+        in.brake = false;
+    }
+    if (now() > d.deadline + 1e-9) {
+        d.active = false;
+        in = VehicleInput{};
+        return fail(d.cmd, d.stopping
+                               ? "the vehicle did not stop"
+                               : "did not reach " +
+                                     (d.point ? std::string("the point") : "'" + d.target + "'") +
+                                     " in time");
+    }
+    return true;
 }
 
 void HeadlessRunner::send(std::function<void(Input&)> touch) {
@@ -323,7 +493,10 @@ void HeadlessRunner::pointer_phase() {
         }
         ++i;
     }
-    while (!failed_ && next_ < commands_.size() && commands_[next_].time <= now() + 1e-9) {
+    if (drive_.active) steer_drive();
+    // A drive holds the script's clock: what follows it is timed from its arrival.
+    while (!failed_ && !drive_.active && next_ < commands_.size() &&
+           commands_[next_].time + shift_ <= now() + 1e-9) {
         const ScriptCommand& c = commands_[next_++];
         execute(c);
     }

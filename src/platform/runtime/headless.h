@@ -10,6 +10,13 @@
 //   put [VEHICLE] TARGET  move the vehicle so that its volume overlaps the target's volume
 //   move VEHICLE X Y Z    set the vehicle's world position
 //   drive THROTTLE STEER  hold the driving controls of the active vehicle
+//   drive-to TARGET [SPEED [SECONDS]] / drive-to X Z [SPEED [SECONDS]]
+//                         steer the active vehicle to the target's volume (or the point) with
+//                         the player's driving input, at SPEED of full throttle (negative:
+//                         backwards; default 1); the run fails if it is not there within
+//                         SECONDS (default 30). The script waits: later lines are timed from
+//                         the arrival
+//   stop                  brake until the active vehicle stands still (the script waits)
 //   set-int KEY V / set-float KEY V / quit
 //   expect-shown NAME / expect-hidden NAME / expect-int KEY V / expect-scene NAME
 //                         stop the run with an error when the game is not in that state
@@ -37,6 +44,9 @@ struct ScriptCommand {
 class HeadlessRunner {
 public:
     static constexpr double kFrame = 1.0 / 60.0;
+    // The latest time a run or a script line may name: a day of play, so that a typo such as
+    // 1e308 is an error rather than a run that never ends.
+    static constexpr double kMaxTime = 86400.0;
     explicit HeadlessRunner(Engine& e);
     ~HeadlessRunner();
 
@@ -56,7 +66,7 @@ public:
     double now() const { return static_cast<double>(frame_) * kFrame; }
     uint64_t frame() const { return frame_; }
     const std::string& error() const { return error_; }
-    bool script_done() const { return next_ >= commands_.size() && pending_.empty(); }
+    bool script_done() const;
 
     // Script verbs, also usable from tests. Called between frames, their touches reach the game
     // in the next frame's pointer phase.
@@ -76,9 +86,24 @@ private:
     // Feeds pointer input now if in the pointer phase, else at the start of the next one.
     void send(std::function<void(Input&)> touch);
     bool execute(const ScriptCommand& c);
+    // Empty when every number of the command reads as its verb needs, else what is wrong.
+    static std::string bad_number(const ScriptCommand& c);
     GameObject* shown_ui(const std::string& name);
     Vec2 centre_of(GameObject* o);
     bool fail(const ScriptCommand& c, const std::string& what);
+    bool steer_drive();
+    struct Drive {
+        ScriptCommand cmd;
+        std::string target;
+        Vec3 goal{0, 0, 0};
+        bool point = false;
+        bool stopping = false;
+        bool active = false;
+        float speed = 1;
+        double started = 0, deadline = 0;
+    };
+    Drive drive_;
+    double shift_ = 0;  // script time added by drives that held the clock
 
     Engine& engine_;
     uint64_t frame_ = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <nlohmann/json.hpp>
 
 #include "platform/core/engine.h"
 #include "platform/core/scene.h"
@@ -10,6 +11,20 @@ namespace platform {
 
 namespace {
 constexpr float kCanvasW = 1280, kCanvasH = 720;
+
+// The canvas keeps the reference size on a 16:9 screen and grows along the longer side
+// elsewhere, so that anchored elements stay against the screen's edges and never crowd closer
+// together than they do at 16:9.
+float canvas_scale(int w, int h) {
+    return std::min(static_cast<float>(h) / kCanvasH, static_cast<float>(w) / kCanvasW);
+}
+Vec2 canvas_size() {
+    if (!Engine::has_current()) return {kCanvasW, kCanvasH};
+    const Engine& e = Engine::current();
+    const float s = canvas_scale(e.screen_width(), e.screen_height());
+    if (s <= 0) return {kCanvasW, kCanvasH};
+    return {static_cast<float>(e.screen_width()) / s, static_cast<float>(e.screen_height()) / s};
+}
 
 std::string arg_text(const HandlerArg& a) {
     if (auto* i = std::get_if<int>(&a)) return std::to_string(*i);
@@ -32,7 +47,7 @@ void RectTransform::describe(ComponentTypeBuilder<RectTransform>& t) {
 }
 
 Rect RectTransform::canvas_rect() const {
-    Rect parent{{0, 0}, {kCanvasW, kCanvasH}};
+    Rect parent{{0, 0}, canvas_size()};
     for (const GameObject* p = game_object().parent(); p; p = p->parent())
         if (auto* pr = p->find_component<RectTransform>()) {
             parent = pr->canvas_rect();
@@ -200,7 +215,8 @@ void Button::describe(ComponentTypeBuilder<Button>& t) {
     t.field("press", &Button::press)
         .field("release", &Button::release)
         .field("click", &Button::click)
-        .field("interactable", &Button::interactable);
+        .field("interactable", &Button::interactable)
+        .field("key", &Button::key);
 }
 
 void Slider::describe(ComponentTypeBuilder<Slider>& t) {
@@ -221,18 +237,14 @@ float Slider::value_at(float canvas_x) const {
     return min + (max - min) * f;
 }
 
-float UiSystem::scale() const { return static_cast<float>(engine_.screen_height()) / kCanvasH; }
-
-// The canvas is centred horizontally on screens wider or narrower than 16:9.
-Vec2 UiSystem::to_screen(Vec2 c) const {
-    const float s = scale();
-    const float off = (static_cast<float>(engine_.screen_width()) - kCanvasW * s) * 0.5f;
-    return {c.x * s + off, c.y * s};
+float UiSystem::scale() const {
+    return canvas_scale(engine_.screen_width(), engine_.screen_height());
 }
+
+Vec2 UiSystem::to_screen(Vec2 c) const { return c * scale(); }
 Vec2 UiSystem::to_canvas(Vec2 p) const {
     const float s = scale();
-    const float off = (static_cast<float>(engine_.screen_width()) - kCanvasW * s) * 0.5f;
-    return {(p.x - off) / s, p.y / s};
+    return s > 0 ? p / s : p;
 }
 Rect UiSystem::screen_rect(const RectTransform& r) const {
     const Rect c = r.canvas_rect();
@@ -314,9 +326,7 @@ void UiSystem::route(Scene& s, const std::vector<PointerEvent>& events) {
         }
         // Then every active component sees the event; one shown during this frame (by this
         // very event, say) waits for its start() in the next frame, like its update().
-        const auto& comps = s.components();
-        for (size_t i = 0; i < comps.size(); ++i)
-            if (comps[i]->started() && comps[i]->is_active_and_enabled()) comps[i]->on_gui(e);
+        s.for_each_active(Phase::Pointer, [&e](Behaviour& c) { c.on_gui(e); });
     }
 }
 

@@ -93,6 +93,9 @@ public:
     Bindings release;
     Bindings click;
     bool interactable = true;
+    // A keyboard key (by its name: "Escape", "R") that presses this button on desktop while it
+    // is shown and reachable, as a click at its centre would.
+    std::string key;
     bool held() const { return held_ > 0; }
 
 private:

@@ -1,83 +1,407 @@
 #include "platform/vehicle/vehicles.h"
 
+#include <BulletDynamics/Vehicle/btRaycastVehicle.h>
+
 #include <algorithm>
 #include <cmath>
 
+#include "platform/audio/audio.h"
 #include "platform/core/engine.h"
+#include "platform/core/game_object.h"
 #include "platform/core/registry.h"
+#include "platform/physics/bullet_bridge.h"
+#include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
 
 namespace platform {
+
+namespace {
+
+constexpr float kDeg = 57.2957795f;
+
+// Wheel rays hit the static world and other bodies, never trigger volumes (they are not in the
+// Bullet world) and never the vehicle's own body.
+class FilteredRaycaster : public btVehicleRaycaster {
+public:
+    FilteredRaycaster(btDynamicsWorld& w, const btCollisionObject* self) : world_(w), self_(self) {}
+
+    void* castRay(const btVector3& from, const btVector3& to,
+                  btVehicleRaycasterResult& result) override {
+        struct Callback : btCollisionWorld::ClosestRayResultCallback {
+            const btCollisionObject* self;
+            Callback(const btVector3& a, const btVector3& b, const btCollisionObject* s)
+                : ClosestRayResultCallback(a, b), self(s) {}
+            bool needsCollision(btBroadphaseProxy* proxy) const override {
+                if (proxy->m_clientObject == self) return false;
+                return ClosestRayResultCallback::needsCollision(proxy);
+            }
+        } cb(from, to, self_);
+        cb.m_collisionFilterGroup = collision_group::kWheelRay;
+        cb.m_collisionFilterMask = collision_group::kSolid;
+        world_.rayTest(from, to, cb);
+        if (!cb.hasHit()) return nullptr;
+        const btRigidBody* body = btRigidBody::upcast(cb.m_collisionObject);
+        if (!body || !body->hasContactResponse()) return nullptr;
+        result.m_hitPointInWorld = cb.m_hitPointWorld;
+        result.m_hitNormalInWorld = cb.m_hitNormalWorld.normalized();
+        result.m_distFraction = cb.m_closestHitFraction;
+        return const_cast<btRigidBody*>(body);
+    }
+
+private:
+    btDynamicsWorld& world_;
+    const btCollisionObject* self_;
+};
+
+}  // namespace
+
+// The Bullet side of a vehicle: owned by the body's record in the physics world, so that it
+// goes with the body.
+struct VehicleRig : btActionInterface {
+    FilteredRaycaster raycaster;
+    btRaycastVehicle::btVehicleTuning tuning;
+    btRaycastVehicle vehicle;
+    struct Wheel {
+        ObjectRef object;       // may be empty: a made-up wheel
+        Quat base{1, 0, 0, 0};  // the wheel object's rest rotation relative to the body
+        bool leading = true;    // at the end the vehicle drives towards
+        float side = 1;         // +1 on the right, -1 on the left
+    };
+    std::vector<Wheel> wheels;
+    float rest_drop = 0;  // how far the springs settle under the body's weight
+
+    VehicleRig(btDynamicsWorld& w, btRigidBody& chassis)
+        : raycaster(w, &chassis), vehicle(tuning, &chassis, &raycaster) {
+        vehicle.setCoordinateSystem(0, 1, 2);
+    }
+    void updateAction(btCollisionWorld* world, btScalar dt) override {
+        vehicle.updateAction(world, dt);
+    }
+    void debugDraw(btIDebugDraw* d) override { vehicle.debugDraw(d); }
+};
 
 void VehicleController::describe(ComponentTypeBuilder<VehicleController>& t) {
     t.field("max_speed", &VehicleController::max_speed)
         .field("acceleration", &VehicleController::acceleration)
         .field("turn_rate", &VehicleController::turn_rate)
         .field("idle_brake", &VehicleController::idle_brake)
-        .field("facing", &VehicleController::facing);
+        .field("brake", &VehicleController::brake)
+        .field("ramp", &VehicleController::ramp)
+        .field("max_steer", &VehicleController::max_steer)
+        .field("steering", &VehicleController::steering)
+        .field("wheels", &VehicleController::wheels)
+        .field("wheel_radius", &VehicleController::wheel_radius)
+        .field("suspension", &VehicleController::suspension)
+        .field("facing", &VehicleController::facing)
+        .field("drivable", &VehicleController::drivable);
 }
+
+VehicleController::~VehicleController() = default;
 
 Vec3 VehicleController::drive_forward() const {
     return object().forward() * (facing < 0 ? -1.0f : 1.0f);
 }
 
-void VehicleController::on_enable() { platform::vehicles().became_active(*this); }
+void VehicleController::on_enable() {
+    if (drivable) platform::vehicles().became_active(*this);
+}
 void VehicleController::on_disable() { platform::vehicles().became_inactive(*this); }
+
+namespace {
+
+// The ray-cast vehicle on an object's body, built the first time from the wheels where the
+// scene put them. It lives with the body's record in the physics world.
+VehicleRig* rig_for(const Behaviour& owner, const RefList<ObjectRef>& wheels, float wheel_radius,
+                    float suspension, float facing) {
+    Ref<Rigidbody> body = owner.get<Rigidbody>();
+    if (!body || !Engine::has_current()) return nullptr;
+    PhysicsWorld& world = Engine::current().physics();
+    PhysicsBody* pb = physics_body(world, *body);
+    if (!pb) return nullptr;
+    if (pb->action) return static_cast<VehicleRig*>(pb->action.get());
+
+    // Built once, from the wheels where the scene put them.
+    const bool was_in = pb->in_world;
+    if (was_in) {
+        bullet_world(world).removeRigidBody(pb->body.get());
+        pb->in_world = false;
+    }
+    pb->group = collision_group::kVehicle;
+    auto r = std::make_unique<VehicleRig>(bullet_world(world), *pb->body);
+    pb->body->setActivationState(DISABLE_DEACTIVATION);
+
+    const Transform& bt = owner.game_object().transform();
+    const Quat inv_rot = glm::inverse(bt.rotation());
+    const Vec3 origin = bt.position();
+    struct Spec {
+        Vec3 hub;
+        float radius;
+        ObjectRef obj;
+        Quat base;
+    };
+    std::vector<Spec> specs;
+    for (const ObjectRef& w : wheels) {
+        if (!w) continue;
+        const GameObject& g = *w.ptr();
+        const Vec3 hub = inv_rot * (g.transform().position() - origin);
+        const float radius =
+            wheel_radius > 0 ? wheel_radius : 0.5f * std::abs(g.transform().lossy_scale().x);
+        specs.push_back({hub, std::max(radius, 0.05f), w, inv_rot * g.transform().rotation()});
+    }
+    if (specs.empty()) {
+        // Four wheels under the corners of the body's own box, lifting it a little.
+        Ref<BoxCollider> box = owner.get<BoxCollider>();
+        const Vec3 half = box->size * 0.5f;
+        const float radius = wheel_radius > 0 ? wheel_radius : 0.35f;
+        // Standing on the origin's y = 0 plane, as every vehicle model does.
+        const float y = radius;
+        for (float sx : {-1.0f, 1.0f})
+            for (float sz : {-1.0f, 1.0f})
+                specs.push_back({Vec3{box->center.x + sx * std::max(half.x - 0.1f, 0.1f), y,
+                                      box->center.z + sz * std::max(half.z - 0.4f, 0.1f)},
+                                 radius, ObjectRef{}, Quat{1, 0, 0, 0}});
+    }
+
+    const int n = static_cast<int>(specs.size());
+    // Springs per unit of mass (Bullet scales them by the chassis mass): the body settles by
+    // rest_drop under its own weight, whatever it weighs.
+    const float stiffness = 30.0f;
+    r->rest_drop = 9.81f / (stiffness * static_cast<float>(std::max(n, 1)));
+    r->tuning.m_suspensionStiffness = stiffness;
+    r->tuning.m_suspensionCompression = 0.3f * 2 * std::sqrt(stiffness);
+    r->tuning.m_suspensionDamping = 0.5f * 2 * std::sqrt(stiffness);
+    r->tuning.m_frictionSlip = 4.0f;
+    r->tuning.m_maxSuspensionTravelCm = 100.0f * suspension * 0.8f;
+    // The cap must carry heavy machines: well above each wheel's share of the weight.
+    r->tuning.m_maxSuspensionForce = 3.0f * body->mass * 9.81f;
+    for (const Spec& s : specs) {
+        const float lead = facing < 0 ? -s.hub.z : s.hub.z;
+        const Vec3 connection = s.hub + Vec3{0, suspension - r->rest_drop, 0};
+        btWheelInfo& info =
+            r->vehicle.addWheel(to_bt(connection), btVector3(0, -1, 0), btVector3(-1, 0, 0),
+                                suspension, s.radius, r->tuning, lead > 0);
+        info.m_rollInfluence = 0.1f;
+        r->wheels.push_back({s.obj, s.base, lead > 0, s.hub.x >= 0 ? 1.0f : -1.0f});
+    }
+    pb->action = std::move(r);
+    (void)was_in;  // the physics step puts the body back, with its vehicle
+    return static_cast<VehicleRig*>(pb->action.get());
+}
+
+// Moves the wheel objects to where the suspension holds them, spun and steered.
+void pose_wheels(VehicleRig& r, const Transform& bt) {
+    btRaycastVehicle& v = r.vehicle;
+    const Quat rot = bt.rotation();
+    const Vec3 origin = bt.position();
+    for (int i = 0; i < v.getNumWheels(); ++i) {
+        const VehicleRig::Wheel& w = r.wheels[static_cast<size_t>(i)];
+        if (!w.object) continue;
+        const btWheelInfo& info = v.getWheelInfo(i);
+        const Vec3 hub = from_bt(info.m_chassisConnectionPointCS) -
+                         Vec3{0, info.m_raycastInfo.m_suspensionLength, 0};
+        const Quat spin = glm::angleAxis(info.m_rotation, Vec3{1, 0, 0});
+        const Quat yaw = glm::angleAxis(info.m_steering, Vec3{0, 1, 0});
+        w.object.set_position(origin + rot * hub);
+        w.object.set_rotation(rot * yaw * spin * w.base);
+    }
+}
+
+}  // namespace
+
+VehicleRig* VehicleController::rig() {
+    return rig_for(*this, wheels, wheel_radius, suspension, facing);
+}
 
 void VehicleController::fixed_update(float dt) {
     Ref<Rigidbody> body = get<Rigidbody>();
-    if (!body || body->is_kinematic) {
-        speed_ = 0;
-        return;
-    }
+    VehicleRig* r = rig();
+    if (!body || !r) return;
+    btRaycastVehicle& v = r->vehicle;
+    btRigidBody& chassis = *body->native->body;
+    const int n = v.getNumWheels();
+
+    const Vec3 fwd = drive_forward();
+    speed_ = glm::dot(from_bt(chassis.getLinearVelocity()), fwd);
+    grounded_ = 0;
+    for (int i = 0; i < n; ++i)
+        if (v.getWheelInfo(i).m_raycastInfo.m_isInContact) ++grounded_;
+
     const bool driven = platform::vehicles().active_vehicle().ptr() == this;
-    const VehicleInput in = driven ? platform::vehicles().input() : VehicleInput{};
-    float target = in.throttle * max_speed;
-    float accel = acceleration;
-    if (in.brake || in.throttle == 0) {
-        target = 0;
-        accel = in.brake ? acceleration * 2 : idle_brake;
+    const VehicleInput in =
+        driven && !body->is_kinematic ? platform::vehicles().input() : VehicleInput{};
+    const float throttle = std::clamp(in.throttle, -1.0f, 1.0f);
+    const float steer_in = std::clamp(in.steer, -1.0f, 1.0f);
+
+    // Asking for the other way while still rolling brakes first, as drivers expect.
+    const bool against = throttle != 0 && speed_ * throttle < -0.3f;
+    float target = 0;
+    if (!in.brake && !against && throttle != 0) {
+        // The engine gives out over the last metre per second below top speed.
+        // Machines back up at a little over half their top speed.
+        const float top = throttle > 0 ? max_speed : max_speed * 0.6f;
+        const float headroom = speed_ * throttle > 0 ? top - std::abs(speed_) : top;
+        target = throttle * acceleration * std::clamp(headroom, 0.0f, 1.0f);
     }
-    if (speed_ < target)
-        speed_ = std::min(target, speed_ + accel * dt);
-    else
-        speed_ = std::max(target, speed_ - accel * dt);
-    // Drag slows the vehicle the way it slows any body.
-    speed_ *= 1.0f / (1.0f + body->drag * dt);
-    // Steering turns the vehicle in proportion to how fast it rolls.
-    const float roll = std::clamp(speed_ / std::max(max_speed, 0.01f), -1.0f, 1.0f);
-    const float yaw = in.steer * turn_rate * roll * dt;
-    ObjectRef o = object();
-    if (yaw != 0) o.set_rotation(euler(0, yaw, 0) * o.rotation());
-    Vec3 fwd = drive_forward();
-    fwd.y = 0;
-    if (glm::dot(fwd, fwd) > 1e-6f) fwd = glm::normalize(fwd);
-    o.set_position(o.position() + fwd * speed_ * dt);
+    const float step = acceleration * dt / std::max(ramp, 0.01f);
+    // The force builds up as a pedal is pressed, and goes at once when it is let up.
+    if (target * force_ < 0) force_ = 0;
+    if (std::abs(target) < std::abs(force_)) force_ = target;
+    force_ = target > force_ ? std::min(target, force_ + step) : std::max(target, force_ - step);
+    load_ = acceleration > 0 ? force_ / acceleration : 0;
+
+    const float mass = std::max(body->mass, 0.001f);
+    float braking = 0;
+    if (in.brake || against)
+        braking = brake;
+    else if (throttle == 0)
+        braking = idle_brake;
+    // Bullet's brake is an impulse cap on the rolling direction; per wheel and per step.
+    const float brake_impulse = braking * mass * dt / static_cast<float>(std::max(n, 1));
+
+    // Steering eases in, and less lock is used at speed.
+    const float lock = max_steer / (1.0f + std::abs(speed_) * 0.35f);
+    const float want = steering == "tracks" ? 0 : steer_in * lock;
+    const float rate = 150 * dt;
+    steer_ += std::clamp(want - steer_, -rate, rate);
+
+    const float per_wheel = force_ * mass / static_cast<float>(std::max(n, 1));
+    for (int i = 0; i < n; ++i) {
+        const VehicleRig::Wheel& w = r->wheels[static_cast<size_t>(i)];
+        float angle = 0;
+        if (steering == "front")
+            angle = w.leading ? steer_ : 0;
+        else if (steering == "rear")
+            angle = w.leading ? 0 : -steer_;
+        else if (steering == "both")
+            angle = w.leading ? steer_ : -steer_;
+        v.setSteeringValue(angle / kDeg, i);
+        v.applyEngineForce(per_wheel * (facing < 0 ? -1.0f : 1.0f), i);
+        v.setBrake(brake_impulse, i);
+    }
+
+    if (steering == "tracks" && grounded_ > 0 && !body->is_kinematic) {
+        // Tracks turn the machine on the spot: the hull's yaw follows the stick directly.
+        btVector3 w = chassis.getAngularVelocity();
+        w.setY(steer_in * turn_rate / kDeg);
+        chassis.setAngularVelocity(w);
+    }
+    if (throttle != 0 || steer_in != 0) chassis.activate(true);
+    pose_wheels(*r, game_object().transform());
+}
+
+void Hitch::describe(ComponentTypeBuilder<Hitch>& t) {
+    t.field("tow", &Hitch::tow)
+        .field("pivot", &Hitch::pivot)
+        .field("wheels", &Hitch::wheels)
+        .field("wheel_radius", &Hitch::wheel_radius);
+}
+
+void Hitch::fixed_update(float) {
+    // The trailer's own wheels roll free, with no engine, brake or steering.
+    if (VehicleRig* r = rig_for(*this, wheels, wheel_radius, 0.25f, 1))
+        pose_wheels(*r, game_object().transform());
+    Ref<Rigidbody> mine = get<Rigidbody>();
+    Ref<Rigidbody> theirs = tow.get<Rigidbody>();
+    if (!mine || !theirs || !Engine::has_current()) return;
+    PhysicsWorld& world = Engine::current().physics();
+    PhysicsBody* a = physics_body(world, *mine);
+    PhysicsBody* b = physics_body(world, *theirs);
+    if (!a || !b || (a->joint && a->joint_to == b)) return;
+    // The pivot where the scene put the two bodies, in each one's own frame.
+    const Transform& ta = game_object().transform();
+    const Transform& tb = tow.ptr()->transform();
+    const Vec3 world_pivot = ta.transform_point(pivot);
+    const Vec3 in_b = glm::inverse(tb.rotation()) * (world_pivot - tb.position());
+    const Vec3 axis_a = glm::inverse(ta.rotation()) * Vec3{0, 1, 0};
+    const Vec3 axis_b = glm::inverse(tb.rotation()) * Vec3{0, 1, 0};
+    auto hinge = std::make_unique<btHingeConstraint>(*a->body, *b->body, to_bt(pivot), to_bt(in_b),
+                                                     to_bt(axis_a), to_bt(axis_b));
+    // A trailer swings through about 80 degrees either way, never into its truck.
+    hinge->setLimit(-1.4f, 1.4f);
+    hinge->setUserConstraintPtr(this);
+    set_joint(world, *a, b, std::move(hinge));
 }
 
 void FollowCamera::describe(ComponentTypeBuilder<FollowCamera>& t) {
-    t.field("distance", &FollowCamera::distance).field("height", &FollowCamera::height);
+    t.field("distance", &FollowCamera::distance)
+        .field("height", &FollowCamera::height)
+        .field("smoothing", &FollowCamera::smoothing);
 }
 
-void FollowCamera::on_enable() { platform::vehicles().became_active(*this); }
+void FollowCamera::on_enable() {
+    placed_ = false;
+    platform::vehicles().became_active(*this);
+}
 void FollowCamera::on_disable() { platform::vehicles().became_inactive(*this); }
 
 void FollowCamera::late_update() {
     Ref<VehicleController> v = platform::vehicles().active_vehicle();
     if (!v) return;
     ObjectRef target = v.object();
+    if (!(target == target_)) {
+        target_ = target;
+        placed_ = false;
+    }
     Vec3 back = -v->drive_forward();
     back.y = 0;
-    if (glm::dot(back, back) < 1e-6f) back = {0, 0, -1};
+    if (glm::dot(back, back) < 1e-6f) back = back_;
     back = glm::normalize(back);
-    const Vec3 eye = target.position() + back * distance + Vec3{0, height, 0};
+    const float dt = platform::time().delta_time();
+    const float k = placed_ ? 1.0f - std::exp(-smoothing * dt) : 1.0f;
+    // The heading swings round smoothly; the camera never lags far behind the vehicle itself.
+    back_ = glm::normalize(back_ + (back - back_) * k);
+    const Vec3 focus = target.position() + Vec3{0, 1.5f, 0};
+    Vec3 eye = target.position() + back_ * distance + Vec3{0, height, 0};
+    // Pulled in by a ray so that it never sits inside a wall.
+    if (Engine::has_current()) {
+        const float f = Engine::current().physics().cast_static(focus, eye);
+        if (f < 1) eye = focus + (eye - focus) * std::max(0.0f, f - 0.05f);
+    }
+    eye_ = placed_ ? eye_ + (eye - eye_) * k : eye;
+    // Never further from the wanted place than the distance itself.
+    const Vec3 lag = eye_ - eye;
+    const float lag_len = glm::length(lag);
+    if (lag_len > distance * 0.5f) eye_ = eye + lag * (distance * 0.5f / lag_len);
+    placed_ = true;
     ObjectRef me = object();
-    me.set_position(eye);
-    const Vec3 look = glm::normalize(target.position() + Vec3{0, 1, 0} - eye);
+    me.set_position(eye_);
+    const Vec3 look = glm::normalize(focus - eye_);
     // Yaw and pitch towards the vehicle; x right, y up, z forward.
-    const float yaw = std::atan2(look.x, look.z) * 57.2957795f;
-    const float pitch = -std::asin(std::clamp(look.y, -1.0f, 1.0f)) * 57.2957795f;
+    const float yaw = std::atan2(look.x, look.z) * kDeg;
+    const float pitch = -std::asin(std::clamp(look.y, -1.0f, 1.0f)) * kDeg;
     me.set_rotation(euler(pitch, yaw, 0));
+}
+
+void VehicleSound::describe(ComponentTypeBuilder<VehicleSound>& t) {
+    t.field("engine", &VehicleSound::engine)
+        .field("hydraulics", &VehicleSound::hydraulics)
+        .field("idle_pitch", &VehicleSound::idle_pitch)
+        .field("top_pitch", &VehicleSound::top_pitch)
+        .field("idle_gain", &VehicleSound::idle_gain);
+}
+
+void VehicleSound::update() {
+    Ref<VehicleController> v = platform::vehicles().active_vehicle();
+    const float dt = platform::time().delta_time();
+    Ref<Rigidbody> body = v.object().get<Rigidbody>();
+    // A frozen machine (paused, or done) idles; with none in the scene the engine is silent.
+    const bool live = v && !body->is_kinematic;
+    float want = 0;
+    if (live) {
+        const float speed = std::abs(v->speed()) / std::max(v->max_speed, 0.1f);
+        want = std::clamp(std::max(speed, std::abs(v->engine_load()) * 0.7f), 0.0f, 1.0f);
+    }
+    revs_ += (want - revs_) * (1.0f - std::exp(-4.0f * dt));
+    engine->modulate(v ? idle_gain + (1 - idle_gain) * revs_ : 0,
+                     idle_pitch + (top_pitch - idle_pitch) * revs_);
+
+    // The pump keeps running a moment after a part stops, so a held button does not stutter.
+    still_ = live && body->parts_moving() ? 0 : still_ + dt;
+    if (still_ < 0.12f) {
+        if (!hydraulics->playing()) hydraulics->play();
+    } else if (hydraulics->playing()) {
+        hydraulics->stop();
+    }
 }
 
 Ref<VehicleController> Vehicles::active_vehicle() const {

@@ -1,7 +1,10 @@
 #pragma once
-// Driving: a VehicleController drives the active vehicle from the shared VehicleInput; a
-// FollowCamera follows it. The active vehicle is the controller that became active most
-// recently.
+// Driving: a VehicleController is a ray-cast vehicle on its object's Rigidbody, driven from the
+// shared VehicleInput while it is the active vehicle; a Hitch tows a body behind another on a
+// hinge; a FollowCamera follows the active vehicle. The active vehicle is the controller that
+// became active most recently.
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/core/behaviour.h"
@@ -10,6 +13,7 @@ namespace platform {
 
 template <class T>
 class ComponentTypeBuilder;
+struct VehicleRig;
 
 // What the player asks of the vehicle this frame: keyboard, gamepad, on-screen arrows or the
 // on-screen steering wheel all end up here.
@@ -22,23 +26,64 @@ struct VehicleInput {
 class VehicleController : public Behaviour {
 public:
     static void describe(ComponentTypeBuilder<VehicleController>& t);
-    float max_speed = 8;     // world units per second
-    float acceleration = 6;  // per second squared
-    float turn_rate = 60;    // degrees per second at full lock
-    float idle_brake = 4;    // keeps a vehicle from creeping
+    ~VehicleController() override;
+
+    float max_speed = 6;      // metres per second
+    float acceleration = 10;  // engine force per unit of mass at full throttle
+    float turn_rate = 60;     // degrees per second: tracked vehicles turning on the spot
+    float idle_brake = 4;     // braking per unit of mass with no throttle: no creeping
+    float brake = 12;         // braking per unit of mass with the brake held
+    float ramp = 0.4f;        // seconds for the engine force to build up
+    float max_steer = 35;     // degrees of wheel lock
+    // "front", "rear" (a forklift), "both" (tight turns, like an articulated loader) or
+    // "tracks" (no wheel steering: the vehicle turns on the spot).
+    std::string steering = "front";
+    // The wheel objects: cylinders whose axle is their x axis and whose diameter is their x
+    // scale, unless wheel_radius says otherwise. With none, four wheels are made up at the
+    // corners of the body's box.
+    RefList<ObjectRef> wheels;
+    float wheel_radius = 0;
+    float suspension = 0.25f;  // rest length, metres
     // Which way along its own z axis the vehicle drives: 1 forward, -1 for a model built
     // facing backwards (its working tools then turn the natural way about their x axes).
     float facing = 1;
+    // A parked machine (a dig site's excavator) stands on its wheels or tracks under its idle
+    // brake but is never the active vehicle: no input, no driving controls, no follow camera.
+    bool drivable = true;
+
     // The direction the vehicle drives in, in world space.
     Vec3 drive_forward() const;
+    // Signed speed along drive_forward(), metres per second.
+    float speed() const { return speed_; }
+    // The driver's asks as they reach the wheels this step (throttle after ramping, -1..1).
+    float engine_load() const { return load_; }
+    float steer_angle() const { return steer_; }  // degrees, positive to the right
+    int wheels_on_ground() const { return grounded_; }
 
     void on_enable() override;
     void on_disable() override;
     void fixed_update(float dt) override;
-    float speed() const { return speed_; }
 
 private:
+    VehicleRig* rig();
+
     float speed_ = 0;
+    float force_ = 0;  // current engine force per unit of mass
+    float steer_ = 0;
+    float load_ = 0;
+    int grounded_ = 0;
+};
+
+// Tows this object's body behind another body on a hinge about the vertical axis at `pivot`
+// (in this object's space): a trailer behind its truck.
+class Hitch : public Behaviour {
+public:
+    static void describe(ComponentTypeBuilder<Hitch>& t);
+    ObjectRef tow;              // the towing body's object
+    Vec3 pivot{0, 1, 4};        // the king pin, in this object's space
+    RefList<ObjectRef> wheels;  // as a VehicleController's; made up under the box when empty
+    float wheel_radius = 0;
+    void fixed_update(float dt) override;
 };
 
 class FollowCamera : public Behaviour {
@@ -46,9 +91,36 @@ public:
     static void describe(ComponentTypeBuilder<FollowCamera>& t);
     float distance = 10;
     float height = 5;
+    float smoothing = 6;  // how fast the camera catches up, per second
     void on_enable() override;
     void on_disable() override;
     void late_update() override;
+
+private:
+    Vec3 eye_{0, 0, 0};
+    Vec3 back_{0, 0, -1};
+    bool placed_ = false;
+    ObjectRef target_;
+};
+
+class AudioSource;
+
+// The active vehicle's sounds, through the scene's own sources (so the audio settings' volumes
+// hold): the engine loop rises in pitch and loudness with throttle and speed, and the hydraulics
+// loop plays while one of the vehicle's moving parts moves.
+class VehicleSound : public Behaviour {
+public:
+    static void describe(ComponentTypeBuilder<VehicleSound>& t);
+    Ref<AudioSource> engine;
+    Ref<AudioSource> hydraulics;
+    float idle_pitch = 0.8f;
+    float top_pitch = 1.6f;
+    float idle_gain = 0.45f;
+    void update() override;
+
+private:
+    float revs_ = 0;   // 0 idle .. 1 flat out, smoothed
+    float still_ = 1;  // seconds since a part last moved
 };
 
 class Vehicles {

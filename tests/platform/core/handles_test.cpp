@@ -37,7 +37,7 @@ constexpr const char* kScene = R"({
      "children": [{"name": "a0"}, {"name": "a1"}]},
     {"name": "b", "id": "b", "position": [-4, 0, 7], "components": [
       {"type": "MeshRenderer", "material": "paint"},
-      {"type": "AudioSource"}, {"type": "Rigidbody"}, {"type": "BoxCollider"},
+      {"type": "AudioSource"}, {"type": "Rigidbody", "use_gravity": false}, {"type": "BoxCollider"},
       {"type": "Text", "text": "kept"}, {"type": "Slider", "value": 0.5}]}
   ]})";
 

@@ -118,6 +118,26 @@ const std::vector<BadCase>& bad_cases() {
             {"materials[0]", "needs a string \"id\""});
         add("prefab_loop", R"({"objects": [{"prefab": "loop"}]})",
             {"prefabs/loop.json: root.children[0]", "nest too deep"});
+        // Files that crashed the loader: a sound file name too long for the file system threw
+        // out of it, and children 20,000 deep overflowed its stack.
+        add("clip_name_too_long",
+            R"({"clips": [{"id": "c", "file": ")" + std::string(5000, 'a') +
+                R"("}], "objects": []})",
+            {"clips[0].file", "File name too long"});
+        std::string deep;
+        for (int i = 0; i < 20000; ++i) deep += R"({"name": "n", "children": [)";
+        deep += "{}";
+        for (int i = 0; i < 20000; ++i) deep += "]}";
+        add("children_too_deep", R"({"objects": [)" + deep + "]}",
+            {"objects[0].children[0].children[0]", "objects nest deeper than 256"});
+        // Names that lead out of the content folder are refused, even where a file is there.
+        add("prefab_outside", R"({"objects": [{"prefab": "../scenes/good"}]})",
+            {"objects[0].prefab", "'../scenes/good' is outside the prefabs folder"});
+        add("prefab_absolute", R"({"objects": [{"prefab": "/etc/passwd"}]})",
+            {"objects[0].prefab", "outside the prefabs folder"});
+        add("clip_outside",
+            R"({"clips": [{"id": "c", "file": "scenes/../../x.wav"}], "objects": []})",
+            {"clips[0].file", "'scenes/../../x.wav' is outside the content folder"});
         return v;
     }();
     return cases;
@@ -196,6 +216,32 @@ TEST_F(CoreSceneLoader, ASceneOutsideTheBuildOrWithoutAFileIsAnError) {
     frames(1);
     EXPECT_TRUE(engine().load_failed());
     frames(2);
+}
+
+TEST_F(CoreSceneLoader, ObjectsMayNestUpToTheCap) {
+    std::string deep;
+    // 255 around the bottom one: 256 levels.
+    for (int i = 0; i < 255; ++i) deep += R"({"name": "n", "children": [)";
+    deep += R"({"name": "bottom"})";
+    for (int i = 0; i < 255; ++i) deep += "]}";
+    load(R"({"objects": [)" + deep + "]}");
+    EXPECT_TRUE(find("bottom"));
+}
+
+TEST_F(CoreSceneLoader, ABuildEntryOutsideTheContentFolderIsRefused) {
+    content.write("build.json", R"({"scenes": ["good", "../../x", "/tmp/x"]})");
+    Content fresh(content.path(), {});
+    std::vector<std::string> errors;
+    fresh.read_build(errors);
+    ASSERT_EQ(errors.size(), 2u) << testing::PrintToString(errors);
+    EXPECT_NE(errors[0].find("scenes[1]: '../../x' is outside the content folder"),
+              std::string::npos);
+    EXPECT_NE(errors[1].find("scenes[2]"), std::string::npos);
+    EXPECT_EQ(fresh.scenes(), std::vector<std::string>{"good"});
+    Scene scene("x");
+    errors.clear();
+    EXPECT_FALSE(load_scene_file("../../x", scene, registry, fresh, errors));
+    EXPECT_NE(errors.at(0).find("not in the build"), std::string::npos);
 }
 
 TEST_F(CoreSceneLoader, EveryErrorOfAFileIsListed) {

@@ -21,7 +21,7 @@ using Lines = std::vector<std::string>;
 // The truck's volume is two boxes, cab and bed, on child objects; it carries its own sensor.
 constexpr const char* kScene = R"({"objects": [
   {"name": "truck", "tag": "Player", "position": [10, 0, 0],
-   "components": [{"type": "Probe"}, {"type": "Rigidbody"}],
+   "components": [{"type": "Probe"}, {"type": "Rigidbody", "use_gravity": false}],
    "children": [
      {"name": "cab", "components": [{"type": "Probe"}, {"type": "BoxCollider"}]},
      {"name": "bed", "position": [0, 0, -1.5], "components": [{"type": "Probe"}, {"type": "BoxCollider"}]},
@@ -29,7 +29,7 @@ constexpr const char* kScene = R"({"objects": [
   {"name": "zone", "components": [{"type": "Probe"}, {"type": "BoxCollider", "is_trigger": true, "size": [2, 2, 2]}]},
   {"name": "zone2", "position": [0, 0, 0.5], "components": [{"type": "Probe"}, {"type": "BoxCollider", "is_trigger": true}]},
   {"name": "slab", "position": [0, 0, -50], "components": [{"type": "Probe"}, {"type": "BoxCollider", "is_trigger": true, "size": [4, 2, 0.5]}]},
-  {"name": "dot", "position": [0, 0, -70], "components": [{"type": "Probe"}, {"type": "Rigidbody"}, {"type": "BoxCollider", "size": [0.2, 0.2, 0.2]}]}
+  {"name": "dot", "position": [0, 0, -70], "components": [{"type": "Probe"}, {"type": "Rigidbody", "use_gravity": false}, {"type": "BoxCollider", "size": [0.2, 0.2, 0.2]}]}
 ]})";
 
 class PhysicsTrigger : public EngineTest {

@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
@@ -24,6 +27,7 @@ namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 using ::testing::Pair;
 using ::testing::StartsWith;
 
@@ -301,38 +305,14 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"Truncated",
                 [](const std::string& good) { return good.substr(0, good.size() / 2); }},
         BadFile{"Empty", [](const std::string&) { return text(""); }},
-        BadFile{"Garbage",
-                [](const std::string&) {
-                    return text(
-                        "\x7f"
-                        "ELF\x01\x02 {{{ coins");
-                }},
-        BadFile{"NotAnObject", [](const std::string&) { return text("[1, 2, 3]"); }},
         BadFile{"FutureVersion",
                 [](const std::string&) { return text(R"({"version":2,"values":{}})"); }},
         BadFile{"ValuesNotATable",
-                [](const std::string&) { return text(R"({"version":1,"values":[1]})"); }},
-        BadFile{"IntAsString",
-                [](const std::string&) {
-                    return text(R"({"version":1,"values":{"coins":{"int":"lots"}}})");
-                }},
-        BadFile{"IntOutOfRange",
-                [](const std::string&) {
-                    return text(R"({"version":1,"values":{"coins":{"int":2147483648}}})");
-                }},
-        BadFile{"FractionalInt",
-                [](const std::string&) {
-                    return text(R"({"version":1,"values":{"coins":{"int":1.5}}})");
-                }},
-        BadFile{"FloatTooLarge",
-                [](const std::string&) {
-                    return text(R"({"version":1,"values":{"Music":{"float":1e300}}})");
-                }},
-        BadFile{"UnknownType",
-                [](const std::string&) {
-                    return text(R"({"version":1,"values":{"coins":{"long":5}}})");
-                }}),
+                [](const std::string&) { return text(R"({"version":1,"values":[1]})"); }}),
     [](const ::testing::TestParamInfo<BadFile>& info) { return std::string(info.param.name); });
+
+// A save of ours cut short.
+constexpr const char* kCutShort = "{\n  \"values\": {\n    \"coins\": {\n      \"int\": 1";
 
 TEST_F(PrefsFileTest, BadFileWithoutAGoodBackupStartsFreshAndKeepsBoth) {
     const struct {
@@ -343,7 +323,7 @@ TEST_F(PrefsFileTest, BadFileWithoutAGoodBackupStartsFreshAndKeepsBoth) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         for (const auto& name : files()) fs::remove(dir_ / name);
-        write_text(file(), "not json");
+        write_text(file(), kCutShort);
         if (c.backup) write_text(backup(), c.backup);
 
         std::ostringstream diag;
@@ -363,7 +343,7 @@ TEST_F(PrefsFileTest, BadFileWithoutAGoodBackupStartsFreshAndKeepsBoth) {
             if (name.find(".corrupt-") == std::string::npos) continue;
             ++aside;
             const std::string kept = read_text((dir_ / name).string());
-            EXPECT_TRUE(kept == "not json" || (c.backup && kept == c.backup)) << name;
+            EXPECT_TRUE(kept == kCutShort || (c.backup && kept == c.backup)) << name;
         }
         EXPECT_EQ(aside, c.kept_aside);
     }
@@ -380,6 +360,231 @@ TEST_F(PrefsFileTest, MissingMainFileIsRestoredFromItsBackup) {
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_THAT(lines[0], HasSubstr("restored from backup"));
     EXPECT_TRUE(prefs.dirty());
+}
+
+// What lies at the path instead of a progress file; each is left exactly as it was.
+struct Foreign {
+    const char* name;
+    std::function<void(const std::string& path)> make;
+};
+
+TEST_F(PrefsFileTest, APathHoldingSomethingElseIsRefusedAndLeftAlone) {
+    const Foreign cases[] = {
+        {"folder", [](const std::string& p) { fs::create_directory(p); }},
+        {"pipe", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+        {"device", [](const std::string& p) { fs::create_symlink("/dev/null", p); }},
+        {"text", [](const std::string& p) { write_text(p, "my shopping list\n"); }},
+        {"binary",
+         [](const std::string& p) {
+             write_text(p,
+                        "\x7f"
+                        "ELF\x01\x02 {{{ coins");
+         }},
+        {"other JSON", [](const std::string& p) { write_text(p, "[1, 2, 3]"); }},
+        {"other object", [](const std::string& p) { write_text(p, R"({"theme": "dark"})"); }},
+        // Looks like ours, but a save is never this large: refused without being read whole.
+        {"huge",
+         [](const std::string& p) {
+             write_text(
+                 p, "{\"values\": {}, \"pad\": \"" + std::string(Prefs::kMaxFileSize, 'x') + "\"}");
+         }},
+        // The backup is replaced by every save, so it must be ours too.
+        {"foreign backup",
+         [](const std::string& p) {
+             write_text(p, R"({"version": 1, "values": {}})");
+             fs::create_directory(p + ".bak");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& name : files()) fs::remove_all(dir_ / name);
+        c.make(file());
+        const auto before = files();
+        const auto type = fs::symlink_status(file()).type();
+        const std::string bytes = fs::is_regular_file(file()) ? read_text(file()) : "";
+
+        std::ostringstream diag;
+        {
+            Prefs prefs(file(), diag);
+            EXPECT_THAT(prefs.refusal(), Not(IsEmpty()));
+            EXPECT_EQ(prefs.size(), 0u);
+            prefs.set_int("coins", 7);
+            EXPECT_FALSE(prefs.flush());
+            prefs.autosave(1.0);
+        }
+        EXPECT_EQ(files(), before);
+        EXPECT_EQ(fs::symlink_status(file()).type(), type);
+        if (!bytes.empty()) {
+            EXPECT_EQ(read_text(file()), bytes);
+        }
+        EXPECT_THAT(lines_of(diag).at(0), StartsWith("prefs: not using "));
+    }
+}
+
+TEST_F(PrefsFileTest, OneBadEntryIsDroppedAndTheRestKept) {
+    write_text(file(), R"({"version": 1, "values": {
+        "coins": {"int": 1500}, "Music": {"float": 0.5}, "lock1F": {"int": 1},
+        "lock2F": {"int": "lots"}, "big": {"int": 2147483648}, "half": {"int": 1.5},
+        "loud": {"float": 1e300}, "odd": {"long": 5}, "two": {"int": 1, "float": 2}}})");
+    std::ostringstream diag;
+    Prefs prefs(file(), diag);
+    EXPECT_TRUE(prefs.refusal().empty());
+    EXPECT_EQ(prefs.size(), 3u);
+    EXPECT_EQ(prefs.get_int("coins"), 1500);
+    EXPECT_EQ(prefs.get_float("Music"), 0.5f);
+    EXPECT_EQ(prefs.get_int("lock1F"), 1);
+    const auto lines = lines_of(diag);
+    ASSERT_EQ(lines.size(), 1u);
+    for (const char* key : {"lock2F", "big", "half", "loud", "odd", "two"})
+        EXPECT_THAT(lines[0], HasSubstr(std::string("\"") + key + "\"")) << key;
+    EXPECT_THAT(lines[0], Not(HasSubstr("coins")));
+    // Nothing was set aside; the player is told once.
+    EXPECT_TRUE(files_starting("prefs.json.corrupt-").empty());
+    EXPECT_TRUE(prefs.take_damage_notice());
+    EXPECT_FALSE(prefs.take_damage_notice());
+    // The next save writes the good entries back; the file as it was becomes the backup.
+    ASSERT_TRUE(prefs.flush());
+    std::ostringstream later;
+    Prefs again(file(), later);
+    EXPECT_EQ(again.size(), 3u);
+    EXPECT_THAT(later.str(), IsEmpty());
+    EXPECT_FALSE(again.take_damage_notice());
+    EXPECT_THAT(read_text(backup()), HasSubstr("lots"));
+}
+
+TEST_F(PrefsFileTest, SettingAsideOrRestoringIsADamageNoticeOnce) {
+    save_two_generations();
+    write_text(file(), kCutShort);
+    std::ostringstream diag;
+    Prefs restored(file(), diag);
+    EXPECT_TRUE(restored.take_damage_notice());
+    EXPECT_FALSE(restored.take_damage_notice());
+    // A fresh install is no damage.
+    std::ostringstream quiet;
+    Prefs fresh((dir_ / "other.json").string(), quiet);
+    EXPECT_FALSE(fresh.take_damage_notice());
+}
+
+TEST_F(PrefsFileTest, ASymlinkedFileKeepsItsLink) {
+    fs::create_directory(dir_ / "real");
+    const fs::path target = dir_ / "real" / "progress.json";
+    fs::create_symlink("real/progress.json", file());
+    std::ostringstream diag;
+    for (int coins : {10, 20}) {
+        Prefs prefs(file(), diag);
+        prefs.set_int("coins", coins);
+        ASSERT_TRUE(prefs.flush());
+    }
+    EXPECT_TRUE(fs::is_symlink(file()));
+    EXPECT_EQ(Prefs(file(), diag).get_int("coins"), 20);
+    EXPECT_EQ(Prefs(target.string(), diag).get_int("coins"), 20);
+    // The backup sits beside the target, where the next save looks for it.
+    EXPECT_EQ(Prefs(target.string() + ".bak", diag).get_int("coins"), 10);
+    EXPECT_THAT(diag.str(), IsEmpty());
+}
+
+TEST_F(PrefsFileTest, TwoGamesOnOneFileNeverShareATemporary) {
+    // Two processes saving the same file over and over: with one fixed temporary name the
+    // second truncates the first's half-written file or renames it away under it.
+    constexpr int kSaves = 150;
+    pid_t kids[2];
+    for (int k = 0; k < 2; ++k) {
+        kids[k] = ::fork();
+        ASSERT_GE(kids[k], 0);
+        if (kids[k] == 0) {
+            std::ostringstream diag;
+            Prefs prefs(file(), diag);
+            int failed = 0;
+            for (int i = 1; i <= kSaves; ++i) {
+                prefs.set_int("coins", k * 1000 + i);
+                if (!prefs.flush()) ++failed;
+            }
+            ::_exit(failed == 0 ? 0 : 1);
+        }
+    }
+    for (pid_t kid : kids) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(kid, &status, 0), kid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a save failed";
+    }
+    std::ostringstream diag;
+    const int coins = Prefs(file(), diag).get_int("coins");
+    EXPECT_TRUE(coins == kSaves || coins == 1000 + kSaves) << coins;
+    EXPECT_THAT(diag.str(), IsEmpty());
+    EXPECT_THAT(files(), ElementsAre("prefs.json", "prefs.json.bak"));
+}
+
+TEST_F(PrefsFileTest, TemporariesOfGoneProcessesAreCleanedUp) {
+    // No process has this id (it is above any pid_max).
+    write_text(file() + ".tmp-2147483646-3", "half a save");
+    write_text(file() + ".bak.tmp-2147483646-4", "half a backup");
+    write_text(file() + ".tmp-notes", "not one of ours");
+    const std::string own = file() + ".tmp-" + std::to_string(::getpid()) + "-99";
+    write_text(own, "a save in flight");
+    std::ostringstream diag;
+    Prefs prefs(file(), diag);
+    EXPECT_THAT(files(), ElementsAre("prefs.json.tmp-" + std::to_string(::getpid()) + "-99",
+                                     "prefs.json.tmp-notes"));
+}
+
+// An autosave schedule played at 60 frames a second.
+void play(Prefs& prefs, double from, double to, const std::function<void(double)>& each = {}) {
+    for (int f = static_cast<int>(from * 60); f < static_cast<int>(to * 60); ++f) {
+        const double t = f / 60.0;
+        if (each) each(t);
+        prefs.autosave(t);
+    }
+}
+
+TEST_F(PrefsFileTest, ADragSavesAFewTimesASecondAndItsLastValue) {
+    std::ostringstream diag;
+    Prefs prefs(file(), diag);
+    // A slider dragged for two seconds writes every frame.
+    play(prefs, 0, 2, [&](double t) { prefs.set_float("Music", static_cast<float>(t)); });
+    const float last = prefs.get_float("Music");
+    EXPECT_GE(prefs.disk_writes(), 4);
+    EXPECT_LE(prefs.disk_writes(), 2 / Prefs::kSaveInterval + 1);
+    // Let go: the last value reaches the disk soon after, with no further writes.
+    play(prefs, 2, 3);
+    EXPECT_FALSE(prefs.dirty());
+    const int writes = prefs.disk_writes();
+    play(prefs, 3, 5);
+    EXPECT_EQ(prefs.disk_writes(), writes);
+    EXPECT_EQ(Prefs(file(), diag).get_float("Music"), last);
+    // A single change after a quiet spell is saved in its own frame.
+    prefs.set_int("coins", 5);
+    prefs.autosave(5.0);
+    EXPECT_FALSE(prefs.dirty());
+}
+
+TEST_F(PrefsFileTest, AFailingSaveBacksOffAndIsReportedOncePerStreak) {
+    const fs::path folder = dir_ / "gone";
+    const std::string path = (folder / "prefs.json").string();
+    std::ostringstream diag;
+    Prefs prefs(path, diag);
+    prefs.set_int("coins", 5);
+    // Fails at 0, then retries at 0.5, 1.5, 3.5, 7.5: the folder is back at 2 s, so the save
+    // lands at 3.5 s, not in the frame after the folder came back.
+    double saved_at = -1;
+    play(prefs, 0, 10, [&](double t) {
+        if (t >= 2.0 && !fs::exists(folder)) fs::create_directory(folder);
+        if (saved_at < 0 && !prefs.dirty()) saved_at = t;
+        if (t > 0 && t < 2.0) {
+            EXPECT_TRUE(prefs.save_failing());
+        }
+    });
+    EXPECT_NEAR(saved_at, 3.5 + 1 / 60.0, 1e-6);
+    EXPECT_FALSE(prefs.save_failing());
+    const auto lines = lines_of(diag);
+    ASSERT_EQ(lines.size(), 2u) << diag.str();
+    EXPECT_THAT(lines[0], StartsWith("prefs: could not save " + path));
+    EXPECT_THAT(lines[1], StartsWith("prefs: saved " + path + " again"));
+    // A new streak is reported again.
+    fs::remove_all(folder);
+    prefs.set_int("coins", 6);
+    play(prefs, 10, 12);
+    EXPECT_TRUE(prefs.save_failing());
+    EXPECT_EQ(lines_of(diag).size(), 3u);
 }
 
 }  // namespace

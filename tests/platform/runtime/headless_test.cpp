@@ -263,6 +263,20 @@ TEST_F(RuntimeScript, AMalformedScriptIsRefusedWithItsLineNumber) {
         {"1 move truck 1 2\n", "script line 1: wrong number of arguments for 'move'"},
         {"1\n", "script line 1: missing command"},
         {"2 quit\n1 quit\n", "script line 2: times must not go back"},
+        // Numbers that once ran forever, wrapped or were read in part.
+        {"nan quit\n", "script line 1: expected a time"},
+        {"inf quit\n", "script line 1: expected a time"},
+        {"1e308 quit\n", "script line 1: expected a time"},
+        {"1e309 quit\n", "script line 1: expected a time"},
+        {"0.1 set-int coins 2147483648\n", "script line 1: expected an int, got '2147483648'"},
+        {"0.1 set-int coins 1.5\n", "script line 1: expected an int"},
+        {"0.1 expect-int coins -2147483649\n", "script line 1: expected an int"},
+        {"0.1 set-float Music 1e39\n", "script line 1: expected a finite float"},
+        {"0.1 set-float Music nan\n", "script line 1: expected a finite float"},
+        {"0.1 drive inf 0\n", "script line 1: expected a finite number, got 'inf'"},
+        {"0.1 move truck 1 2 3x\n", "script line 1: expected a finite number, got '3x'"},
+        {"0.1 drag 0 0 1 1 inf\n", "script line 1: expected a finite number"},
+        {"0.1 drag 0 0 1 1 1e300\n", "script line 1: a drag lasts from 0 to"},
     };
     for (auto& c : cases) {
         HeadlessRunner& r = runner();

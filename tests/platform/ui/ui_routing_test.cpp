@@ -234,15 +234,31 @@ TEST_F(UiRouting, AComponentShownByAPressStartsBeforeItsFirstPointerEvent) {
                                            "panel.update", "panel.late"}));
 }
 
-TEST_F(UiRouting, TheCanvasScalesToTheScreenAndStaysCentred) {
-    for (auto [w, h] : {std::pair{1280, 720}, {2560, 1440}, {1920, 720}, {960, 720}, {800, 600}}) {
+TEST_F(UiRouting, TheCanvasScalesWithTheScreenAndItsEdgesAreTheScreens) {
+    // Wider than 16:9 the height sets the scale; narrower, the width does, so that elements
+    // never crowd closer together than at 16:9.
+    const struct {
+        int w, h;
+        float scale;
+    } screens[] = {
+        {1280, 720, 1}, {2560, 1440, 2}, {1920, 720, 1}, {960, 720, 0.75f}, {800, 600, 0.625f}};
+    for (auto [w, h, scale] : screens) {
         SCOPED_TRACE(testing::Message() << w << "x" << h);
         engine().set_screen_size(w, h);
+        EXPECT_FLOAT_EQ(engine().ui().scale(), scale);
         const Rect r = engine().ui().screen_rect(comp<RectTransform>("go"));
-        EXPECT_NEAR(r.size().y, 100.0f * h / 720, 1e-3f);
-        EXPECT_NEAR((r.min.x + r.max.x) / 2 - w / 2.0f, -300.0f * h / 720, 1e-3f);
-        down(1, kGo);
-        up(1, kGo);
+        EXPECT_NEAR(r.size().y, 100.0f * scale, 1e-3f);
+        // Anchored at the middle, it stays there.
+        EXPECT_NEAR((r.min.x + r.max.x) / 2 - w / 2.0f, -300.0f * scale, 1e-3f);
+        // Stretched over the canvas, it covers the whole screen, whatever its shape.
+        const Rect all = engine().ui().screen_rect(comp<RectTransform>("backdrop"));
+        EXPECT_NEAR(all.min.x, 0, 1e-3f);
+        EXPECT_NEAR(all.min.y, 0, 1e-3f);
+        EXPECT_NEAR(all.max.x, static_cast<float>(w), 1e-2f);
+        EXPECT_NEAR(all.max.y, static_cast<float>(h), 1e-2f);
+        const Vec2 go = engine().ui().to_canvas(r.center());
+        down(1, go);
+        up(1, go);
         EXPECT_EQ(calls(), (Lines{"ctl.num(1)", "ctl.num(2)", "ctl.say(click)"}));
     }
 }

@@ -1,0 +1,240 @@
+// What our physics step costs over Bullet's own. Every gameplay level is entered as a player
+// would and left standing; the one with the most bodies and boxes is stepped at the fixed 1/60 s
+// through our world (vehicle controllers, the sync of bodies, parts and static boxes, Bullet,
+// the write-back and the trigger volumes), and beside it, in the same run, a bare Bullet world
+// built from the same static boxes and bodies with one ray-cast vehicle. The ratio of the two
+// is what our layer adds.
+#include <BulletDynamics/Vehicle/btRaycastVehicle.h>
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "alloc_counter.h"
+#include "platform/core/engine.h"
+#include "platform/core/registry.h"
+#include "platform/core/scene.h"
+#include "platform/physics/bullet_bridge.h"
+#include "platform/physics/physics_world.h"
+#include "platform/runtime/headless.h"
+#include "state/register_game.h"
+
+namespace {
+
+using namespace platform;
+
+const std::string kContent = std::string(SITEWORK_SOURCE_DIR) + "/content";
+
+std::string read_text(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+const Registry& game_registry() {
+    static Registry* r = [] {
+        auto* reg = new Registry;
+        game::register_game_components(*reg);
+        return reg;
+    }();
+    return *r;
+}
+
+EngineOptions game_options() {
+    EngineOptions o;
+    o.content_dir = kContent;
+    o.asset_dirs = {SITEWORK_GENERATED_DIR};
+    return o;
+}
+
+struct Level {
+    std::string name, scene, enter;
+    int number = 0;
+};
+
+std::vector<Level> levels() {
+    std::vector<Level> out;
+    const auto plan = nlohmann::json::parse(read_text(kContent + "/solutions/autoplay.json"));
+    for (auto& run : plan["runs"])
+        out.push_back({run["name"], run["scene"], run["enter"], run["vars"]["LEVEL"]});
+    return out;
+}
+
+// A level entered from the main menu, every level open, standing a second to settle.
+struct Entered {
+    std::unique_ptr<Engine> engine;
+    std::unique_ptr<HeadlessRunner> runner;
+    std::string name;
+    size_t weight = 0;  // bodies and boxes in the simulation
+};
+
+Entered enter(const Level& level) {
+    Entered out;
+    out.engine = std::make_unique<Engine>(game_registry(), nullptr, game_options());
+    out.runner = std::make_unique<HeadlessRunner>(*out.engine);
+    out.name = level.name;
+    Engine& e = *out.engine;
+    for (const char* mode : {"F", "L", "E"})
+        for (int n = 1; n <= 4; ++n) e.prefs().set_int("lock" + std::to_string(n) + mode, 1);
+    e.prefs().set_int("loadermode", 1);
+    e.prefs().set_int("excvatormode", 1);
+    if (!e.load_scene_now("mainmenu")) return out;
+    std::string script = read_text(kContent + "/solutions/" + level.enter);
+    for (size_t p; (p = script.find("{LEVEL}")) != std::string::npos;)
+        script.replace(p, 7, std::to_string(level.number));
+    std::string err;
+    if (!out.runner->load_script(script, err, out.runner->now())) return out;
+    const double end = out.runner->now() + 30;
+    while (e.scene().name() != level.scene && out.runner->now() < end) out.runner->step();
+    out.runner->run_script(1.0);
+    const WorldContents c = contents(e.physics());
+    out.weight = c.statics.size() + c.bodies.size();
+    return out;
+}
+
+// The heaviest gameplay level, found once.
+Entered& heaviest() {
+    static Entered* best = [] {
+        auto* pick = new Entered;
+        for (const Level& l : levels()) {
+            Entered e = enter(l);
+            if (e.weight > pick->weight) *pick = std::move(e);
+        }
+        return pick;
+    }();
+    return *best;
+}
+
+// The same boxes and bodies in a Bullet world of their own, with one ray-cast vehicle.
+struct BareWorld {
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    std::vector<std::unique_ptr<btCollisionShape>> shapes;
+    std::vector<std::unique_ptr<btDefaultMotionState>> motions;
+    std::vector<std::unique_ptr<btRigidBody>> bodies;
+    btRaycastVehicle::btVehicleTuning tuning;
+    std::unique_ptr<btDefaultVehicleRaycaster> raycaster;
+    std::unique_ptr<btRaycastVehicle> vehicle;
+
+    explicit BareWorld(PhysicsWorld& ours) {
+        world.setGravity(btVector3(0, PhysicsWorld::kGravity, 0));
+        const WorldContents c = contents(ours);
+        for (const btRigidBody* s : c.statics) {
+            auto* box = static_cast<const btBoxShape*>(s->getCollisionShape());
+            shapes.push_back(std::make_unique<btBoxShape>(box->getHalfExtentsWithMargin()));
+            btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, shapes.back().get());
+            bodies.push_back(std::make_unique<btRigidBody>(info));
+            bodies.back()->setWorldTransform(s->getWorldTransform());
+            world.addRigidBody(bodies.back().get());
+        }
+        btRigidBody* chassis = nullptr;
+        for (const PhysicsBody* b : c.bodies) {
+            auto compound = std::make_unique<btCompoundShape>();
+            const btCompoundShape& src = *b->compound;
+            for (int i = 0; i < src.getNumChildShapes(); ++i) {
+                auto* box = static_cast<const btBoxShape*>(src.getChildShape(i));
+                shapes.push_back(std::make_unique<btBoxShape>(box->getHalfExtentsWithMargin()));
+                compound->addChildShape(src.getChildTransform(i), shapes.back().get());
+            }
+            const float mass = b->kinematic ? 0 : 1 / std::max(b->body->getInvMass(), 1e-6f);
+            btVector3 inertia(0, 0, 0);
+            if (mass > 0 && compound->getNumChildShapes() > 0)
+                compound->calculateLocalInertia(mass, inertia);
+            motions.push_back(std::make_unique<btDefaultMotionState>(b->body->getWorldTransform()));
+            btRigidBody::btRigidBodyConstructionInfo info(mass, motions.back().get(),
+                                                          compound.get(), inertia);
+            shapes.push_back(std::move(compound));
+            bodies.push_back(std::make_unique<btRigidBody>(info));
+            btRigidBody* body = bodies.back().get();
+            if (b->kinematic) {
+                body->setCollisionFlags(body->getCollisionFlags() |
+                                        btCollisionObject::CF_KINEMATIC_OBJECT);
+                body->setActivationState(DISABLE_DEACTIVATION);
+            }
+            world.addRigidBody(body);
+            if (b->action && !chassis && !b->kinematic) chassis = body;
+        }
+        if (!chassis) return;
+        chassis->setActivationState(DISABLE_DEACTIVATION);
+        raycaster = std::make_unique<btDefaultVehicleRaycaster>(&world);
+        vehicle = std::make_unique<btRaycastVehicle>(tuning, chassis, raycaster.get());
+        vehicle->setCoordinateSystem(0, 1, 2);
+        for (float x : {-1.0f, 1.0f})
+            for (float z : {-1.0f, 1.0f})
+                vehicle->addWheel(btVector3(x, 0.6f, z * 1.2f), btVector3(0, -1, 0),
+                                  btVector3(-1, 0, 0), 0.25f, 0.4f, tuning, z > 0);
+        world.addAction(vehicle.get());
+    }
+    ~BareWorld() {
+        if (vehicle) world.removeAction(vehicle.get());
+        for (auto& b : bodies) world.removeRigidBody(b.get());
+    }
+};
+
+// One fixed step of ours: the engine components' fixed updates, then the world's step.
+void our_step(Engine& e) {
+    const auto& comps = e.scene().components();
+    for (Behaviour* c : comps)
+        if (c->started() && c->is_active_and_enabled()) c->fixed_update(PhysicsWorld::kStep);
+    e.physics().step(PhysicsWorld::kStep);
+}
+
+void BM_OurStep(benchmark::State& state) {
+    Entered& lvl = heaviest();
+    Engine& e = *lvl.engine;
+    for (int i = 0; i < 120; ++i) our_step(e);
+    const long before = g_allocations;
+    for (auto _ : state) our_step(e);
+    state.SetLabel(lvl.name);
+    state.counters["allocs_per_step"] = benchmark::Counter(
+        static_cast<double>(g_allocations - before) / static_cast<double>(state.iterations()));
+    state.counters["bodies_and_boxes"] = static_cast<double>(lvl.weight);
+}
+BENCHMARK(BM_OurStep);
+
+void BM_BareBulletStep(benchmark::State& state) {
+    Entered& lvl = heaviest();
+    BareWorld bare(lvl.engine->physics());
+    for (int i = 0; i < 120; ++i)
+        bare.world.stepSimulation(PhysicsWorld::kStep, 0, PhysicsWorld::kStep);
+    for (auto _ : state) bare.world.stepSimulation(PhysicsWorld::kStep, 0, PhysicsWorld::kStep);
+    state.SetLabel(lvl.name);
+}
+BENCHMARK(BM_BareBulletStep);
+
+// Both, step by step in turn, so that the ratio comes from one stretch of the same run.
+void BM_OursOverBare(benchmark::State& state) {
+    Entered& lvl = heaviest();
+    Engine& e = *lvl.engine;
+    BareWorld bare(e.physics());
+    using Clock = std::chrono::steady_clock;
+    double ours = 0, theirs = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        our_step(e);
+        const auto t1 = Clock::now();
+        bare.world.stepSimulation(PhysicsWorld::kStep, 0, PhysicsWorld::kStep);
+        const auto t2 = Clock::now();
+        ours += std::chrono::duration<double, std::micro>(t1 - t0).count();
+        theirs += std::chrono::duration<double, std::micro>(t2 - t1).count();
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["ours_us"] = ours / n;
+    state.counters["bare_us"] = theirs / n;
+    state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
+    state.SetLabel(lvl.name);
+}
+BENCHMARK(BM_OursOverBare);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,84 @@
+#include "app/drive_input.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace app {
+
+float dead_zone(float v, float zone) {
+    const float a = std::abs(v);
+    if (a <= zone) return 0;
+    return std::copysign(std::min(1.0f, (a - zone) / (1 - zone)), v);
+}
+
+platform::VehicleInput merge_drive_input(const platform::VehicleInput& on_screen,
+                                         const KeyState& keys, const PadState& pad) {
+    platform::VehicleInput in = on_screen;
+    in.throttle += (keys.up ? 1.0f : 0.0f) - (keys.down ? 1.0f : 0.0f);
+    in.steer += (keys.right ? 1.0f : 0.0f) - (keys.left ? 1.0f : 0.0f);
+    in.throttle += dead_zone(pad.throttle, 0.05f) - dead_zone(pad.reverse, 0.05f);
+    in.steer += dead_zone(pad.stick_x);
+    in.throttle = std::clamp(in.throttle, -1.0f, 1.0f);
+    in.steer = std::clamp(in.steer, -1.0f, 1.0f);
+    in.brake = in.brake || keys.brake || pad.brake;
+    return in;
+}
+
+Gamepads::Gamepads() {
+    subsystem_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+    if (!subsystem_) return;
+    for (int i = 0; i < SDL_NumJoysticks(); ++i)
+        if (SDL_IsGameController(i))
+            if (SDL_GameController* c = SDL_GameControllerOpen(i)) pads_.push_back(c);
+}
+
+Gamepads::~Gamepads() {
+    for (SDL_GameController* c : pads_) SDL_GameControllerClose(c);
+    if (subsystem_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+}
+
+void Gamepads::event(const SDL_Event& ev) {
+    if (!subsystem_) return;
+    if (ev.type == SDL_CONTROLLERDEVICEADDED) {
+        if (SDL_GameController* c = SDL_GameControllerOpen(ev.cdevice.which)) {
+            if (std::find(pads_.begin(), pads_.end(), c) == pads_.end()) pads_.push_back(c);
+        }
+    } else if (ev.type == SDL_CONTROLLERDEVICEREMOVED) {
+        SDL_GameController* gone = SDL_GameControllerFromInstanceID(ev.cdevice.which);
+        std::erase_if(pads_, [&](SDL_GameController* c) {
+            if (c != gone) return false;
+            SDL_GameControllerClose(c);
+            return true;
+        });
+    }
+}
+
+PadState Gamepads::read() const {
+    PadState out;
+    auto axis = [](SDL_GameController* c, SDL_GameControllerAxis a) {
+        return static_cast<float>(SDL_GameControllerGetAxis(c, a)) / 32767.0f;
+    };
+    for (SDL_GameController* c : pads_) {
+        const float x = axis(c, SDL_CONTROLLER_AXIS_LEFTX);
+        if (std::abs(x) > std::abs(out.stick_x)) out.stick_x = x;
+        out.throttle = std::max(out.throttle, axis(c, SDL_CONTROLLER_AXIS_TRIGGERRIGHT));
+        out.reverse = std::max(out.reverse, axis(c, SDL_CONTROLLER_AXIS_TRIGGERLEFT));
+        out.brake = out.brake || SDL_GameControllerGetButton(c, SDL_CONTROLLER_BUTTON_A) ||
+                    SDL_GameControllerGetButton(c, SDL_CONTROLLER_BUTTON_LEFTSHOULDER) ||
+                    SDL_GameControllerGetButton(c, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER);
+    }
+    return out;
+}
+
+KeyState read_keys() {
+    const Uint8* k = SDL_GetKeyboardState(nullptr);
+    KeyState s;
+    s.up = k[SDL_SCANCODE_UP] || k[SDL_SCANCODE_W];
+    s.down = k[SDL_SCANCODE_DOWN] || k[SDL_SCANCODE_S];
+    s.left = k[SDL_SCANCODE_LEFT] || k[SDL_SCANCODE_A];
+    s.right = k[SDL_SCANCODE_RIGHT] || k[SDL_SCANCODE_D];
+    s.brake = k[SDL_SCANCODE_SPACE];
+    return s;
+}
+
+}  // namespace app

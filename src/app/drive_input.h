@@ -1,0 +1,50 @@
+#pragma once
+// The player's driving input from every device at once: the keyboard (arrows or WASD, space
+// to brake), game controllers (left stick steers, right trigger drives, left trigger backs up,
+// A or the shoulder buttons brake) and the on-screen controls. They add up, so a player may use
+// any of them; the result is what the active vehicle gets.
+#include <SDL.h>
+
+#include <vector>
+
+#include "platform/vehicle/vehicles.h"
+
+namespace app {
+
+struct KeyState {
+    bool up = false, down = false, left = false, right = false, brake = false;
+};
+
+struct PadState {
+    float stick_x = 0;   // -1 left .. 1 right
+    float throttle = 0;  // right trigger, 0..1
+    float reverse = 0;   // left trigger, 0..1
+    bool brake = false;
+};
+
+// Sticks rest a little off centre: inside the dead zone they count as centred, and past it the
+// travel is rescaled so that steering still starts from zero.
+float dead_zone(float v, float zone = 0.15f);
+
+platform::VehicleInput merge_drive_input(const platform::VehicleInput& on_screen,
+                                         const KeyState& keys, const PadState& pad);
+
+// The game controllers plugged in, opened as they come and closed as they go.
+class Gamepads {
+public:
+    Gamepads();
+    ~Gamepads();
+    Gamepads(const Gamepads&) = delete;
+    Gamepads& operator=(const Gamepads&) = delete;
+    void event(const SDL_Event& ev);
+    // The strongest ask of all pads together.
+    PadState read() const;
+
+private:
+    bool subsystem_ = false;
+    std::vector<SDL_GameController*> pads_;
+};
+
+KeyState read_keys();
+
+}  // namespace app

@@ -1,0 +1,182 @@
+#pragma once
+// The game's shaders, in the GLSL ES 3.00 dialect that WebGL 2 shares. Each source follows
+// gl::kShaderVersion; the renderer puts the two together.
+namespace app::render::shaders {
+
+// Lit, textured, shadowed, fogged world meshes.
+inline constexpr const char* kMeshVertex = R"(
+precision highp float;
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec3 a_normal;
+layout(location = 2) in vec2 a_uv;
+uniform mat4 u_view_proj;
+uniform mat4 u_model;
+uniform mat3 u_normal_matrix;
+uniform mat4 u_light_view_proj;
+// Above 0: texture coordinates come from the world's x and z at this many per metre, so that
+// ground pieces laid side by side show one continuous surface.
+uniform float u_world_uv;
+out vec3 v_world;
+out vec3 v_normal;
+out vec2 v_uv;
+out vec4 v_light;
+void main() {
+    vec4 world = u_model * vec4(a_position, 1.0);
+    gl_Position = u_view_proj * world;
+    v_world = world.xyz;
+    v_normal = u_normal_matrix * a_normal;
+    v_uv = u_world_uv > 0.0 ? world.xz * u_world_uv : a_uv;
+    v_light = u_light_view_proj * world;
+}
+)";
+
+inline constexpr const char* kMeshFragment = R"(
+precision highp float;
+precision mediump sampler2DShadow;
+in vec3 v_world;
+in vec3 v_normal;
+in vec2 v_uv;
+in vec4 v_light;
+uniform vec4 u_color;
+uniform sampler2D u_tex;
+uniform sampler2DShadow u_shadow;
+uniform float u_shadow_on;
+uniform float u_shadow_texel;
+uniform vec3 u_light_dir;   // the way the light travels, world space
+uniform vec3 u_light_color;
+uniform vec3 u_sky_ambient;
+uniform vec3 u_ground_ambient;
+uniform vec3 u_eye;
+uniform vec3 u_fog_color;
+uniform float u_fog_density;
+uniform float u_gloss;
+out vec4 o_color;
+
+float lit_share(vec3 n) {
+    if (u_shadow_on < 0.5) return 1.0;
+    vec3 p = v_light.xyz / v_light.w * 0.5 + 0.5;
+    // Outside the map there is no shadow; near its rim the shadow fades rather than ending
+    // in a line.
+    vec2 rim = min(p.xy, 1.0 - p.xy);
+    float edge = clamp(min(rim.x, rim.y) * 20.0, 0.0, 1.0);
+    if (edge <= 0.0 || p.z >= 1.0) return 1.0;
+    // Surfaces turned away from the light need a larger bias to stay clear of acne.
+    float slope = 1.0 - clamp(dot(n, -u_light_dir), 0.0, 1.0);
+    float ref = p.z - (0.0012 + 0.004 * slope);
+    float sum = 0.0;
+    for (int y = -1; y <= 1; ++y)
+        for (int x = -1; x <= 1; ++x)
+            sum += texture(u_shadow, vec3(p.xy + vec2(float(x), float(y)) * u_shadow_texel, ref));
+    return mix(1.0, sum / 9.0, edge);
+}
+
+void main() {
+    vec3 n = normalize(v_normal);
+    if (!gl_FrontFacing) n = -n;  // the back of a plane
+    vec4 albedo = u_color * texture(u_tex, v_uv);
+    float lambert = max(dot(n, -u_light_dir), 0.0);
+    float lit = lambert > 0.0 ? lit_share(n) : 0.0;
+    vec3 ambient = mix(u_ground_ambient, u_sky_ambient, n.y * 0.5 + 0.5);
+    vec3 to_eye = u_eye - v_world;
+    float dist = length(to_eye);
+    vec3 h = normalize(-u_light_dir + to_eye / max(dist, 0.001));
+    float spec = u_gloss * pow(max(dot(n, h), 0.0), 40.0) * lit;
+    vec3 rgb = albedo.rgb * (ambient + lambert * lit * u_light_color) + spec * u_light_color;
+    float fog = 1.0 - exp(-(u_fog_density * dist) * (u_fog_density * dist));
+    o_color = vec4(mix(rgb, u_fog_color, fog), albedo.a);
+}
+)";
+
+// Depth only, from the light.
+inline constexpr const char* kDepthVertex = R"(
+precision highp float;
+layout(location = 0) in vec3 a_position;
+uniform mat4 u_mvp;
+void main() { gl_Position = u_mvp * vec4(a_position, 1.0); }
+)";
+
+inline constexpr const char* kDepthFragment = R"(
+precision mediump float;
+void main() {}
+)";
+
+// The sky behind everything: the horizon's haze (which is also the fog's colour) into a
+// deeper blue overhead.
+inline constexpr const char* kSkyVertex = R"(
+precision highp float;
+layout(location = 0) in vec2 a_corner;  // 0..1
+out vec2 v_ndc;
+void main() {
+    v_ndc = a_corner * 2.0 - 1.0;
+    gl_Position = vec4(v_ndc, 1.0, 1.0);
+}
+)";
+
+inline constexpr const char* kSkyFragment = R"(
+precision highp float;
+in vec2 v_ndc;
+uniform mat4 u_inverse_view_proj;
+uniform vec3 u_eye;
+uniform vec3 u_horizon;
+uniform vec3 u_zenith;
+out vec4 o_color;
+void main() {
+    vec4 far_point = u_inverse_view_proj * vec4(v_ndc, 1.0, 1.0);
+    vec3 dir = normalize(far_point.xyz / far_point.w - u_eye);
+    float up = smoothstep(0.0, 0.55, dir.y);
+    o_color = vec4(mix(u_horizon, u_zenith, up), 1.0);
+}
+)";
+
+inline constexpr const char* kUiVertex = R"(
+precision highp float;
+layout(location = 0) in vec2 a_corner;  // 0..1
+uniform vec2 u_screen;
+uniform vec4 u_rect;   // x0, y0, x1, y1 in pixels, origin bottom left
+uniform vec4 u_uv;     // u, v at the bottom left corner, then at the top right
+uniform float u_angle;
+out vec2 v_uv;
+out vec2 v_local;
+out vec2 v_pixel;
+void main() {
+    vec2 c = (u_rect.xy + u_rect.zw) * 0.5;
+    vec2 h = (u_rect.zw - u_rect.xy) * 0.5;
+    vec2 p = (a_corner * 2.0 - 1.0) * h;
+    v_pixel = p;
+    float s = sin(u_angle), k = cos(u_angle);
+    p = vec2(p.x * k - p.y * s, p.x * s + p.y * k) + c;
+    gl_Position = vec4(p / u_screen * 2.0 - 1.0, 0.0, 1.0);
+    v_uv = mix(u_uv.xy, u_uv.zw, a_corner);
+    v_local = a_corner * 2.0 - 1.0;
+}
+)";
+
+inline constexpr const char* kUiFragment = R"(
+precision highp float;
+in vec2 v_uv;
+in vec2 v_local;
+in vec2 v_pixel;
+uniform vec4 u_color;
+uniform sampler2D u_tex;
+uniform int u_shape;      // 0 rectangle, 1 ring or disc
+uniform float u_inner;
+uniform vec2 u_half;      // half the rectangle's size, pixels
+uniform float u_radius;   // corner radius, pixels
+out vec4 o_color;
+void main() {
+    float alpha = 1.0;
+    if (u_shape == 1) {
+        float r = length(v_local);
+        if (r > 1.0 || r < u_inner) discard;
+    } else if (u_radius > 0.0) {
+        vec2 q = abs(v_pixel) - (u_half - vec2(u_radius));
+        float d = length(max(q, 0.0)) - u_radius;
+        alpha = clamp(0.5 - d, 0.0, 1.0);
+        if (alpha <= 0.0) discard;
+    }
+    vec4 c = u_color * texture(u_tex, v_uv);
+    o_color = vec4(c.rgb, c.a * alpha);
+}
+)";
+
+}  // namespace app::render::shaders

@@ -1,0 +1,99 @@
+#include "app/render/view_math.h"
+
+#include <algorithm>
+#include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
+
+namespace app::render {
+
+Bounds bounds_of_unit(const glm::mat4& model) {
+    const glm::vec3 c(model[3]);
+    // Half of each column's absolute value is how far the unit box reaches along that axis.
+    const glm::vec3 e = 0.5f * (glm::abs(glm::vec3(model[0])) + glm::abs(glm::vec3(model[1])) +
+                                glm::abs(glm::vec3(model[2])));
+    return {c - e, c + e};
+}
+
+Frustum::Frustum(const glm::mat4& m) {
+    const glm::mat4 t = glm::transpose(m);
+    planes[0] = t[3] + t[0];
+    planes[1] = t[3] - t[0];
+    planes[2] = t[3] + t[1];
+    planes[3] = t[3] - t[1];
+    planes[4] = t[3] + t[2];
+    planes[5] = t[3] - t[2];
+    for (auto& p : planes) p /= glm::length(glm::vec3(p));
+}
+
+bool Frustum::sees(const Bounds& b) const {
+    const glm::vec3 c = b.center(), e = b.extent();
+    for (const auto& p : planes) {
+        const glm::vec3 n(p);
+        const float r = glm::dot(e, glm::abs(n));
+        if (glm::dot(n, c) + p.w < -r) return false;
+    }
+    return true;
+}
+
+bool segment_hits_unit_box(const glm::mat4& model, glm::vec3 a, glm::vec3 b) {
+    if (std::abs(glm::determinant(glm::mat3(model))) < 1e-12f) return false;
+    const glm::mat4 inv = glm::inverse(model);
+    const glm::vec3 p = glm::vec3(inv * glm::vec4(a, 1)), q = glm::vec3(inv * glm::vec4(b, 1));
+    const glm::vec3 d = q - p;
+    float t0 = 0, t1 = 1;
+    for (int i = 0; i < 3; ++i) {
+        if (std::abs(d[i]) < 1e-9f) {
+            if (p[i] < -0.5f || p[i] > 0.5f) return false;
+            continue;
+        }
+        float u = (-0.5f - p[i]) / d[i], v = (0.5f - p[i]) / d[i];
+        if (u > v) std::swap(u, v);
+        t0 = std::max(t0, u);
+        t1 = std::min(t1, v);
+        if (t0 > t1) return false;
+    }
+    return true;
+}
+
+bool ShadowFit::covers(const Bounds& world) const {
+    // The light's view is a rotation and a shift, so the box's corners bound it there too.
+    const glm::vec3 c = glm::vec3(view * glm::vec4(world.center(), 1));
+    const glm::mat3 r(view);
+    const glm::vec3 e = world.extent();
+    const glm::vec3 le = glm::abs(r[0]) * e.x + glm::abs(r[1]) * e.y + glm::abs(r[2]) * e.z;
+    return c.x + le.x >= min.x && c.x - le.x <= max.x && c.y + le.y >= min.y &&
+           c.y - le.y <= max.y && c.z + le.z >= min.z && c.z - le.z <= max.z;
+}
+
+ShadowFit fit_shadow(const glm::mat4& cam_world, float fov_y, float aspect, float near_plane,
+                     float distance, glm::vec3 light_dir, float reach, int resolution) {
+    const glm::vec3 dir = glm::normalize(light_dir);
+    const glm::vec3 up = std::abs(dir.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
+    ShadowFit f;
+    // Light space: x and y across the map, z along the light (left-handed, like the camera).
+    f.view = glm::lookAtLH(glm::vec3(0), dir, up);
+
+    const float ty = std::tan(fov_y * 0.5f), tx = ty * aspect;
+    glm::vec3 lo(1e30f), hi(-1e30f);
+    for (float z : {near_plane, distance})
+        for (float sx : {-1.0f, 1.0f})
+            for (float sy : {-1.0f, 1.0f}) {
+                const glm::vec4 corner(sx * tx * z, sy * ty * z, z, 1);
+                const glm::vec3 l = glm::vec3(f.view * (cam_world * corner));
+                lo = glm::min(lo, l);
+                hi = glm::max(hi, l);
+            }
+    // A square map whose size does not change as the view turns keeps the texel size fixed.
+    const float side = glm::length(glm::vec3(tx * distance, ty * distance, distance) -
+                                   glm::vec3(-tx * near_plane, -ty * near_plane, near_plane));
+    const float span = std::max({side, hi.x - lo.x, hi.y - lo.y});
+    const float texel = span / static_cast<float>(std::max(resolution, 1));
+    glm::vec2 mid((lo.x + hi.x) * 0.5f, (lo.y + hi.y) * 0.5f);
+    mid = glm::floor(mid / texel) * texel;
+    f.min = {mid.x - span * 0.5f, mid.y - span * 0.5f, lo.z - reach};
+    f.max = {mid.x + span * 0.5f, mid.y + span * 0.5f, hi.z};
+    f.proj = glm::orthoLH_NO(f.min.x, f.max.x, f.min.y, f.max.y, f.min.z, f.max.z);
+    return f;
+}
+
+}  // namespace app::render

@@ -1,0 +1,49 @@
+#pragma once
+// The renderer's geometry that needs no GL: boxes, view frustums, the shadow map's fit to the
+// view, and the test that tells whether an object stands between the camera and the vehicle.
+#include <glm/glm.hpp>
+
+namespace app::render {
+
+// An axis-aligned box in world space.
+struct Bounds {
+    glm::vec3 min{0}, max{0};
+    glm::vec3 center() const { return (min + max) * 0.5f; }
+    glm::vec3 extent() const { return (max - min) * 0.5f; }
+    void grow(const Bounds& b) {
+        min = glm::min(min, b.min);
+        max = glm::max(max, b.max);
+    }
+};
+
+// The world box around a unit mesh (centred, 1 x 1 x 1) placed by model.
+Bounds bounds_of_unit(const glm::mat4& model);
+
+// The six planes of a view-projection, each as (normal, distance) with the inside positive.
+struct Frustum {
+    glm::vec4 planes[6];
+    explicit Frustum(const glm::mat4& view_proj);
+    bool sees(const Bounds& b) const;
+};
+
+// Whether the segment from a to b passes through the unit box placed by model.
+bool segment_hits_unit_box(const glm::mat4& model, glm::vec3 a, glm::vec3 b);
+
+// One directional light's shadow camera, fitted around the part of the view that gets shadows.
+struct ShadowFit {
+    glm::mat4 view{1}, proj{1};
+    glm::mat4 view_proj() const { return proj * view; }
+    // The light-space box the map covers, for choosing casters.
+    glm::vec3 min{0}, max{0};
+    bool covers(const Bounds& world) const;
+};
+
+// Fits an orthographic light camera around the view frustum's corners up to distance from the
+// eye; casters up to reach behind that slice, toward the light, still land in the map. The box
+// moves in whole texels of a map of resolution texels, so that shadow edges stand still while
+// the camera moves.
+ShadowFit fit_shadow(const glm::mat4& cam_world, float fov_y_radians, float aspect,
+                     float near_plane, float distance, glm::vec3 light_dir, float reach,
+                     int resolution);
+
+}  // namespace app::render

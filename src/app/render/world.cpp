@@ -1,0 +1,532 @@
+// The world half of the renderer: the sky, the shadow map, and the lit meshes.
+#include <algorithm>
+#include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "app/render/meshes.h"
+#include "app/render/renderer.h"
+#include "platform/core/engine.h"
+#include "platform/core/scene.h"
+#include "platform/physics/rigidbody.h"
+#include "platform/render/render.h"
+#include "platform/vehicle/vehicles.h"
+
+namespace app::render {
+
+using platform::Color;
+using platform::Vec3;
+
+namespace {
+
+// Static pieces are merged within squares of this side, metres, so that culling still works
+// on a merged level.
+constexpr float kCell = 24;
+// Ground textures repeat every this many metres.
+constexpr float kGroundTile = 4;
+constexpr float kFadedAlpha = 0.3f;
+
+glm::mat4 model_of(const platform::GameObject& o) {
+    const auto& t = o.transform();
+    return glm::translate(glm::mat4(1), t.position()) * glm::mat4_cast(t.rotation()) *
+           glm::scale(glm::mat4(1), t.lossy_scale());
+}
+
+// A flat piece: a plane, or a box far thinner than it is wide. Pieces like these lie on the
+// ground and on each other; without help their faces fight in the depth buffer.
+bool is_flat(platform::Mesh mesh, const glm::mat4& model, float& area) {
+    const float sx = glm::length(glm::vec3(model[0])), sy = glm::length(glm::vec3(model[1])),
+                sz = glm::length(glm::vec3(model[2]));
+    area = sx * sz;
+    if (mesh == platform::Mesh::Plane) return true;
+    return mesh == platform::Mesh::Box && sy < 0.25f && sy * 8 < std::min(sx, sz);
+}
+
+// Larger flat pieces lie under smaller ones: each halving of the area lifts a piece one step.
+int flat_layer(float area, float largest) {
+    if (area <= 0 || largest <= area) return 0;
+    return std::clamp(static_cast<int>(std::lround(std::log2(largest / area))), 0, 10);
+}
+
+bool under(const platform::GameObject* o, const platform::GameObject* root) {
+    for (; o; o = o->parent())
+        if (o == root) return true;
+    return false;
+}
+
+// Objects that the game moves: anything with a body, and everything of a vehicle.
+bool may_move(const platform::GameObject* o) {
+    for (; o; o = o->parent())
+        if (o->find_component<platform::Rigidbody>() ||
+            o->find_component<platform::VehicleController>())
+            return true;
+    return false;
+}
+
+bool opaque(const platform::Material* m) { return !m || m->color.a >= 0.999f; }
+
+Vec3 rgb_of(Color c) { return {c.r, c.g, c.b}; }
+
+}  // namespace
+
+void Renderer::clear_batches() {
+    for (Batch& b : batches_) {
+        gl::DeleteBuffers(1, &b.mesh.vbo);
+        gl::DeleteVertexArrays(1, &b.mesh.vao);
+    }
+    batches_.clear();
+}
+
+void Renderer::build_batches(platform::Engine& e) {
+    clear_batches();
+    batched_scene_ = e.scene().serial();
+    largest_flat_ = 0;
+    e.scene().for_each_object([&](platform::GameObject* o) {
+        if (o->is_ui()) return;
+        for (auto& c : o->components())
+            if (auto* mr = dynamic_cast<platform::MeshRenderer*>(c.get())) {
+                float area = 0;
+                if (is_flat(mr->mesh, model_of(*o), area))
+                    largest_flat_ = std::max(largest_flat_, area);
+            }
+    });
+
+    struct Key {
+        const platform::Material* material;
+        int cx, cz, layer;
+        bool world_uv;
+    };
+    std::vector<Key> keys;
+    std::vector<std::vector<Vertex>> vertices;
+    e.scene().for_each_object([&](platform::GameObject* o) {
+        if (o->is_ui() || !o->active_in_hierarchy() || may_move(o)) return;
+        for (auto& c : o->components()) {
+            auto* mr = dynamic_cast<platform::MeshRenderer*>(c.get());
+            const platform::Material* m = mr ? mr->material.ptr() : nullptr;
+            if (!mr || !mr->enabled() || !m || !opaque(m)) continue;
+            const glm::mat4 model = model_of(*o);
+            float area = 0;
+            const bool flat = is_flat(mr->mesh, model, area);
+            // Two-sided planes stay on their own: a merged batch culls back faces.
+            if (mr->mesh == platform::Mesh::Plane) continue;
+            const Key k{m, static_cast<int>(std::floor(model[3].x / kCell)),
+                        static_cast<int>(std::floor(model[3].z / kCell)),
+                        flat ? flat_layer(area, largest_flat_) : 0, flat && m->texture};
+            size_t i = 0;
+            while (i < keys.size() &&
+                   !(keys[i].material == k.material && keys[i].cx == k.cx && keys[i].cz == k.cz &&
+                     keys[i].layer == k.layer && keys[i].world_uv == k.world_uv))
+                ++i;
+            if (i == keys.size()) {
+                keys.push_back(k);
+                vertices.emplace_back();
+                Batch b;
+                b.material = m;
+                b.layer = k.layer;
+                b.world_uv = k.world_uv ? 1 / kGroundTile : 0;
+                b.bounds = bounds_of_unit(model);
+                batches_.push_back(std::move(b));
+            }
+            Batch& b = batches_[i];
+            std::vector<Vertex>& out = vertices[i];
+            const std::vector<Vertex>& unit = unit_vertices_[static_cast<int>(mr->mesh)];
+            const glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(model)));
+            const bool mirrored = glm::determinant(glm::mat3(model)) < 0;
+            Member mem{o,
+                       mr,
+                       m,
+                       mr->mesh,
+                       model,
+                       static_cast<GLint>(out.size()),
+                       static_cast<GLsizei>(unit.size())};
+            for (size_t v = 0; v < unit.size(); ++v) {
+                // A mirrored piece keeps its outward faces by turning each triangle over.
+                const size_t s = mirrored ? (v / 3) * 3 + (2 - v % 3) : v;
+                Vertex w = unit[s];
+                w.position = Vec3(model * glm::vec4(w.position, 1));
+                w.normal = glm::normalize(nm * w.normal);
+                out.push_back(w);
+            }
+            b.bounds.grow(bounds_of_unit(model));
+            b.members.push_back(mem);
+        }
+    });
+    for (size_t i = 0; i < batches_.size(); ++i) {
+        Batch& b = batches_[i];
+        // A batch of one saves nothing.
+        if (b.members.size() < 2) continue;
+        upload(b.mesh, vertices[i]);
+    }
+    batches_.erase(std::remove_if(batches_.begin(), batches_.end(),
+                                  [](const Batch& b) { return b.members.size() < 2; }),
+                   batches_.end());
+    batched_.clear();
+    for (const Batch& b : batches_)
+        for (const Member& m : b.members) batched_.emplace_back(m.renderer, &m);
+    std::sort(batched_.begin(), batched_.end());
+}
+
+void Renderer::collect(platform::Engine& e, const Vec3& eye, const Frustum& frustum,
+                       bool fade_blockers, Vec3 target) {
+    opaque_.clear();
+    blended_.clear();
+    casters_.clear();
+    auto blocks = [&](const glm::mat4& model) {
+        return fade_blockers && segment_hits_unit_box(model, eye, target);
+    };
+    auto finish = [&](Item& it) {
+        const Vec3 d = it.bounds.center() - eye;
+        it.distance = glm::dot(d, d);
+        casters_.push_back(it);
+        if (!frustum.sees(it.bounds)) {
+            ++stats_.culled;
+            return;
+        }
+        if (it.faded) ++stats_.faded;
+        (it.faded || !opaque(it.material) ? blended_ : opaque_).push_back(it);
+    };
+
+    for (Batch& b : batches_) {
+        const bool seen = frustum.sees(b.bounds);
+        bool any_out = false;
+        for (Member& m : b.members) {
+            m.shown = m.object->active_in_hierarchy() && m.renderer->enabled();
+            m.faded = false;
+            if (!m.shown || m.evicted) {
+                any_out = true;
+                continue;
+            }
+            if (m.renderer->material.ptr() != m.material || m.renderer->mesh != m.mesh ||
+                model_of(*m.object) != m.model) {
+                m.evicted = true;  // from now on it is drawn on its own
+                any_out = true;
+                continue;
+            }
+            if (seen && blocks(m.model)) {
+                m.faded = true;
+                any_out = true;
+            }
+        }
+        // The batch in runs of its members still in place.
+        auto runs = [&](auto&& emit, bool with_faded) {
+            GLint first = 0;
+            GLsizei count = 0;
+            for (const Member& m : b.members) {
+                const bool in = m.shown && !m.evicted && (with_faded || !m.faded);
+                if (in && count > 0 && first + count == m.first) {
+                    count += m.count;
+                } else {
+                    if (count > 0) emit(first, count);
+                    count = in ? m.count : 0;
+                    first = m.first;
+                }
+            }
+            if (count > 0) emit(first, count);
+        };
+        Item base;
+        base.material = b.material;
+        base.vao = b.mesh.vao;
+        base.bounds = b.bounds;
+        base.world_uv = b.world_uv;
+        base.layer = b.layer;
+        const Vec3 d = b.bounds.center() - eye;
+        base.distance = glm::dot(d, d);
+        if (!any_out) {
+            base.first = 0;
+            base.count = b.mesh.count;
+            casters_.push_back(base);
+            if (seen) opaque_.push_back(base);
+        } else {
+            runs(
+                [&](GLint f, GLsizei n) {
+                    Item it = base;
+                    it.first = f;
+                    it.count = n;
+                    casters_.push_back(it);
+                },
+                true);
+            if (seen)
+                runs(
+                    [&](GLint f, GLsizei n) {
+                        Item it = base;
+                        it.first = f;
+                        it.count = n;
+                        opaque_.push_back(it);
+                    },
+                    false);
+        }
+        if (!seen) ++stats_.culled;
+        for (const Member& m : b.members)
+            if (m.shown && m.faded && !m.evicted) {
+                Item it = base;
+                it.vao = meshes_[static_cast<int>(m.mesh)].vao;
+                it.first = 0;
+                it.count = meshes_[static_cast<int>(m.mesh)].count;
+                it.model = m.model;
+                it.bounds = bounds_of_unit(m.model);
+                it.mirrored = glm::determinant(glm::mat3(m.model)) < 0;
+                it.faded = true;
+                ++stats_.faded;
+                blended_.push_back(it);
+            }
+    }
+
+    e.scene().for_each_object([&](platform::GameObject* o) {
+        if (!o->active_in_hierarchy() || o->is_ui()) return;
+        for (auto& c : o->components()) {
+            auto* mr = dynamic_cast<platform::MeshRenderer*>(c.get());
+            if (!mr || !mr->enabled()) continue;
+            // Drawn with its batch unless it has left it.
+            const auto at = std::lower_bound(
+                batched_.begin(), batched_.end(), mr,
+                [](const auto& entry, const platform::MeshRenderer* r) { return entry.first < r; });
+            if (at != batched_.end() && at->first == mr && !at->second->evicted) continue;
+            Item it;
+            it.material = mr->material.ptr();
+            const GpuMesh& g = meshes_[static_cast<int>(mr->mesh)];
+            it.vao = g.vao;
+            it.count = g.count;
+            it.model = model_of(*o);
+            it.bounds = bounds_of_unit(it.model);
+            it.mirrored = glm::determinant(glm::mat3(it.model)) < 0;
+            it.two_sided = mr->mesh == platform::Mesh::Plane;
+            float area = 0;
+            if (is_flat(mr->mesh, it.model, area)) {
+                it.layer = flat_layer(area, largest_flat_);
+                if (it.material && it.material->texture) it.world_uv = 1 / kGroundTile;
+            }
+            it.faded = !under(o, vehicle_) && blocks(it.model);
+            finish(it);
+        }
+    });
+}
+
+bool Renderer::ensure_shadow_map() {
+    const int size = std::clamp(settings_.shadow_size, 256, 4096);
+    if (shadow_tex_ && shadow_size_now_ == size) return true;
+    GLint target = 0;
+    gl::GetIntegerv(GL_FRAMEBUFFER_BINDING, &target);
+    if (!shadow_tex_) gl::GenTextures(1, &shadow_tex_);
+    gl::BindTexture(GL_TEXTURE_2D, shadow_tex_);
+    gl::TexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT,
+                   GL_UNSIGNED_INT, nullptr);
+    // Linear filtering of a compared depth texture gives each tap a 2x2 blend for free.
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    if (!shadow_fbo_) gl::GenFramebuffers(1, &shadow_fbo_);
+    gl::BindFramebuffer(GL_FRAMEBUFFER, shadow_fbo_);
+    gl::FramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadow_tex_, 0);
+    const GLenum none = GL_NONE;
+    gl::DrawBuffers(1, &none);
+    gl::ReadBuffer(GL_NONE);
+    const bool ok = gl::CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    shadow_size_now_ = size;
+    if (!ok) settings_.shadows = false;
+    gl::BindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
+    return ok;
+}
+
+void Renderer::draw_shadow_map(const ShadowFit& fit) {
+    GLint target = 0;
+    gl::GetIntegerv(GL_FRAMEBUFFER_BINDING, &target);
+    gl::BindFramebuffer(GL_FRAMEBUFFER, shadow_fbo_);
+    gl::Viewport(0, 0, shadow_size_now_, shadow_size_now_);
+    gl::DepthMask(GL_TRUE);
+    gl::Clear(GL_DEPTH_BUFFER_BIT);
+    gl::Enable(GL_DEPTH_TEST);
+    gl::DepthFunc(GL_LEQUAL);
+    gl::Disable(GL_CULL_FACE);
+    gl::Disable(GL_BLEND);
+    // Slope-scaled offset: grazing faces push their depth back further.
+    gl::Enable(GL_POLYGON_OFFSET_FILL);
+    gl::PolygonOffset(1.5f, 3.0f);
+    gl::UseProgram(depth_program_);
+    const glm::mat4 vp = fit.view_proj();
+    for (const Item& it : casters_) {
+        if (!it.casts || !opaque(it.material) || !fit.covers(it.bounds)) continue;
+        const glm::mat4 mvp = vp * it.model;
+        gl::UniformMatrix4fv(du_.mvp, 1, GL_FALSE, glm::value_ptr(mvp));
+        gl::BindVertexArray(it.vao);
+        gl::DrawArrays(GL_TRIANGLES, it.first, it.count);
+        ++stats_.draws;
+        ++stats_.shadow_draws;
+    }
+    gl::Disable(GL_POLYGON_OFFSET_FILL);
+    gl::BindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
+}
+
+void Renderer::draw_sky(const glm::mat4& view_proj, const Vec3& eye, const Vec3& horizon,
+                        const Vec3& zenith) {
+    gl::Disable(GL_DEPTH_TEST);
+    gl::DepthMask(GL_FALSE);
+    gl::Disable(GL_BLEND);
+    gl::Disable(GL_CULL_FACE);
+    gl::UseProgram(sky_program_);
+    const glm::mat4 inv = glm::inverse(view_proj);
+    gl::UniformMatrix4fv(su_.inverse_view_proj, 1, GL_FALSE, glm::value_ptr(inv));
+    gl::Uniform3f(su_.eye, eye.x, eye.y, eye.z);
+    gl::Uniform3f(su_.horizon, horizon.x, horizon.y, horizon.z);
+    gl::Uniform3f(su_.zenith, zenith.x, zenith.y, zenith.z);
+    gl::BindVertexArray(quad_vao_);
+    gl::DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    gl::DepthMask(GL_TRUE);
+}
+
+void Renderer::draw_item(const Item& it, const glm::mat4& view_proj) {
+    const platform::Material* m = it.material;
+    const Color col = m ? m->color : Color{1, 1, 1, 1};
+    const glm::mat3 normal_matrix = glm::transpose(glm::inverse(glm::mat3(it.model)));
+    gl::UniformMatrix4fv(mu_.view_proj, 1, GL_FALSE, glm::value_ptr(view_proj));
+    gl::UniformMatrix4fv(mu_.model, 1, GL_FALSE, glm::value_ptr(it.model));
+    gl::UniformMatrix3fv(mu_.normal_matrix, 1, GL_FALSE, glm::value_ptr(normal_matrix));
+    gl::Uniform4f(mu_.color, col.r, col.g, col.b, it.faded ? col.a * kFadedAlpha : col.a);
+    gl::Uniform1f(mu_.world_uv, it.world_uv);
+    gl::Uniform1f(mu_.gloss, m ? m->gloss : 0.3f);
+    gl::BindTexture(GL_TEXTURE_2D, m ? texture_for(m->texture.shared()) : white_);
+    // The meshes' outward faces turn clockwise on screen under this projection; a mirrored
+    // object turns them the other way.
+    gl::FrontFace(it.mirrored ? GL_CCW : GL_CW);
+    if (it.two_sided)
+        gl::Disable(GL_CULL_FACE);
+    else
+        gl::Enable(GL_CULL_FACE);
+    if (it.layer > 0) {
+        gl::Enable(GL_POLYGON_OFFSET_FILL);
+        gl::PolygonOffset(-1.0f * static_cast<float>(it.layer),
+                          -2.0f * static_cast<float>(it.layer));
+    } else {
+        gl::Disable(GL_POLYGON_OFFSET_FILL);
+    }
+    gl::BindVertexArray(it.vao);
+    gl::DrawArrays(GL_TRIANGLES, it.first, it.count);
+    ++stats_.draws;
+}
+
+void Renderer::draw_scene(platform::Engine& e, int width, int height) {
+    platform::Camera* cam = nullptr;
+    platform::Light* light = nullptr;
+    if (e.has_scene())
+        e.scene().for_each_object([&](platform::GameObject* o) {
+            if (!o->active_in_hierarchy()) return;
+            for (auto& c : o->components()) {
+                if (!c->enabled()) continue;
+                if (auto* k = dynamic_cast<platform::Camera*>(c.get()))
+                    if (!cam || k->depth > cam->depth) cam = k;
+                if (auto* l = dynamic_cast<platform::Light*>(c.get()); l && !light) light = l;
+            }
+        });
+    const Color bg = cam ? cam->background : Color{0, 0, 0, 1};
+    gl::ClearColor(bg.r, bg.g, bg.b, 1);
+    gl::DepthMask(GL_TRUE);
+    gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (!cam) return;
+    if (batched_scene_ != e.scene().serial()) build_batches(e);
+
+    // The world's axes are x right, y up, z forward, and so are the camera's: the left-handed
+    // projection keeps forward as +z and puts it into the screen.
+    const auto& ct = cam->game_object().transform();
+    const glm::mat4 cam_world =
+        glm::translate(glm::mat4(1), ct.position()) * glm::mat4_cast(ct.rotation());
+    const glm::mat4 view = glm::inverse(cam_world);
+    const float aspect = static_cast<float>(width) / static_cast<float>(height);
+    const float near_plane = std::max(cam->near_plane, 0.001f);
+    const float far_plane = std::max(cam->far_plane, near_plane * 2);
+    const float fov = glm::radians(std::clamp(cam->fov, 1.0f, 179.0f));
+    const glm::mat4 proj = glm::perspectiveLH_NO(fov, aspect, near_plane, far_plane);
+    const glm::mat4 view_proj = proj * view;
+    const Vec3 eye = ct.position();
+
+    Vec3 light_dir = glm::normalize(platform::euler(50, -30, 0) * Vec3{0, 0, 1});
+    Vec3 light_color{1, 1, 1};
+    float ambient = 0.35f;
+    if (light) {
+        light_dir = light->game_object().transform().rotation() * Vec3{0, 0, 1};
+        light_color = rgb_of(light->color) * light->intensity;
+        ambient = light->ambient;
+    }
+    // The sky's colours come from the camera's background: hazy at the horizon, deeper above.
+    const Vec3 sky = rgb_of(bg);
+    const Vec3 horizon = glm::mix(sky, Vec3(0.93f, 0.95f, 0.97f), 0.45f);
+    const Vec3 zenith = sky * Vec3(0.72f, 0.82f, 0.95f);
+    const Vec3 sky_ambient = ambient * glm::mix(Vec3(1), sky * 1.2f, 0.35f);
+    const Vec3 ground_ambient = ambient * Vec3(0.62f, 0.58f, 0.52f);
+
+    // Only the follow camera looks past what stands in its way; a placed camera keeps its view.
+    vehicle_ = nullptr;
+    bool fade = false;
+    Vec3 target{0};
+    const platform::ObjectRef follow = e.vehicles().active_camera().object();
+    const platform::ObjectRef vehicle = e.vehicles().active_vehicle().object();
+    if (vehicle) {
+        vehicle_ = vehicle.ptr();
+        Bounds vb{vehicle_->transform().position(), vehicle_->transform().position()};
+        e.scene().for_each_object([&](platform::GameObject* o) {
+            if (o->active_in_hierarchy() && o->find_component<platform::MeshRenderer>() &&
+                under(o, vehicle_))
+                vb.grow(bounds_of_unit(model_of(*o)));
+        });
+        target = vb.center();
+        fade = follow && follow.ptr() == &cam->game_object();
+    }
+
+    collect(e, eye, Frustum(view_proj), fade, target);
+    // Front to back and by material, so hidden pixels are rejected early and state changes
+    // stay few; see-through things go back to front after them.
+    std::sort(opaque_.begin(), opaque_.end(), [](const Item& a, const Item& b) {
+        if (a.layer != b.layer) return a.layer < b.layer;
+        return a.distance < b.distance;
+    });
+    std::sort(blended_.begin(), blended_.end(),
+              [](const Item& a, const Item& b) { return a.distance > b.distance; });
+
+    ShadowFit fit;
+    const bool shadows = settings_.shadows && ensure_shadow_map();
+    if (shadows) {
+        fit = fit_shadow(cam_world, fov, aspect, near_plane,
+                         std::min(settings_.shadow_distance, far_plane), light_dir, 60,
+                         shadow_size_now_);
+        draw_shadow_map(fit);
+        gl::Viewport(0, 0, width, height);
+    }
+
+    draw_sky(view_proj, eye, horizon, zenith);
+
+    gl::UseProgram(mesh_program_);
+    gl::Uniform1i(mu_.tex, 0);
+    gl::Uniform1i(mu_.shadow, 1);
+    gl::ActiveTexture(GL_TEXTURE1);
+    gl::BindTexture(GL_TEXTURE_2D, shadows ? shadow_tex_ : 0);
+    gl::ActiveTexture(GL_TEXTURE0);
+    gl::Uniform1f(mu_.shadow_on, shadows ? 1.0f : 0.0f);
+    gl::Uniform1f(mu_.shadow_texel, 1.0f / static_cast<float>(std::max(shadow_size_now_, 1)));
+    // Depth from 0 to 1 in the map: the light's clip space, halved and shifted in the shader.
+    const glm::mat4 light_vp = fit.view_proj();
+    gl::UniformMatrix4fv(mu_.light_view_proj, 1, GL_FALSE, glm::value_ptr(light_vp));
+    gl::Uniform3f(mu_.light_dir, light_dir.x, light_dir.y, light_dir.z);
+    gl::Uniform3f(mu_.light_color, light_color.x, light_color.y, light_color.z);
+    gl::Uniform3f(mu_.sky_ambient, sky_ambient.x, sky_ambient.y, sky_ambient.z);
+    gl::Uniform3f(mu_.ground_ambient, ground_ambient.x, ground_ambient.y, ground_ambient.z);
+    gl::Uniform3f(mu_.eye, eye.x, eye.y, eye.z);
+    gl::Uniform3f(mu_.fog_color, horizon.x, horizon.y, horizon.z);
+    // Thick enough to soften the far edge of the level, thin enough to keep the work area clear.
+    gl::Uniform1f(mu_.fog_density, 1.0f / std::max(far_plane * 0.6f, 60.0f));
+    gl::Enable(GL_DEPTH_TEST);
+    gl::DepthFunc(GL_LEQUAL);
+    gl::CullFace(GL_BACK);
+
+    gl::Disable(GL_BLEND);
+    for (const Item& it : opaque_) draw_item(it, view_proj);
+    gl::Enable(GL_BLEND);
+    gl::DepthMask(GL_FALSE);
+    for (const Item& it : blended_) draw_item(it, view_proj);
+    gl::DepthMask(GL_TRUE);
+    gl::Disable(GL_POLYGON_OFFSET_FILL);
+    gl::BindVertexArray(0);
+    gl::FrontFace(GL_CCW);
+}
+
+}  // namespace app::render

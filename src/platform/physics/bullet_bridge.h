@@ -1,0 +1,89 @@
+#pragma once
+// What the physics world keeps per body, for the engine layer only: the vehicle package builds
+// its ray-cast vehicles on these. Game code never includes this header (it pulls in Bullet).
+#include <btBulletDynamicsCommon.h>
+
+#include <memory>
+#include <vector>
+
+#include "platform/core/math.h"
+
+namespace platform {
+
+class Rigidbody;
+class BoxCollider;
+
+// Collision filter groups. Trigger volumes are not Bullet objects at all (they are tested
+// with our own box test), so nothing can ever be pushed by one or hit one with a ray.
+namespace collision_group {
+constexpr int kStatic = 1 << 0;
+constexpr int kVehicle = 1 << 1;
+constexpr int kLoad = 1 << 2;
+constexpr int kCamera = 1 << 3;  // rays of the follow camera
+constexpr int kWheelRay = 1 << 4;
+constexpr int kSolid = kStatic | kVehicle | kLoad;
+}  // namespace collision_group
+
+inline btVector3 to_bt(Vec3 v) { return {v.x, v.y, v.z}; }
+inline Vec3 from_bt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+inline btQuaternion to_bt(Quat q) { return {q.x, q.y, q.z, q.w}; }
+inline Quat from_bt(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.z()); }
+
+// One box of a body's compound shape, with the pose it had when last accepted.
+struct BodyPart {
+    BoxCollider* collider = nullptr;
+    btBoxShape shape{btVector3(0.5f, 0.5f, 0.5f)};
+    btTransform local;    // relative to the body's object
+    bool on_root = true;  // on the body's own object, not a moving part below it
+    Vec3 half{0.5f, 0.5f, 0.5f};
+    // The local poses, from the collider's object up to (not including) the body's object,
+    // that the part had the last time it was clear of the static world.
+    std::vector<std::pair<Vec3, Quat>> clear_poses;
+    bool clear_known = false;
+};
+
+struct PhysicsBody {
+    Rigidbody* owner = nullptr;
+    std::unique_ptr<btCompoundShape> compound;
+    std::vector<std::unique_ptr<BodyPart>> parts;
+    std::unique_ptr<btDefaultMotionState> motion;
+    std::unique_ptr<btRigidBody> body;
+    // Set by the vehicle package; removed from the world with the body.
+    std::unique_ptr<btActionInterface> action;
+    // A joint to another body (a trailer's hitch), in the world while both bodies are.
+    std::unique_ptr<btTypedConstraint> joint;
+    PhysicsBody* joint_to = nullptr;
+    bool joint_in_world = false;
+    bool in_world = false;
+    bool ever_in_world = false;
+    bool kinematic = false;
+    bool was_vehicle = false;
+    int group = collision_group::kLoad;
+    // The object's world pose as the world last wrote it; anything else found there at the
+    // next step was put there by game code or a script, and the body is moved to it.
+    Vec3 written_pos{0, 0, 0};
+    Quat written_rot{1, 0, 0, 0};
+    bool written = false;
+    uint64_t parts_signature = 0;
+    bool parts_moved = false;  // a moving part (a fork, an arm) moved in the last step
+};
+
+class PhysicsWorld;
+// The Bullet world behind a PhysicsWorld (engine layer only).
+btDiscreteDynamicsWorld& bullet_world(PhysicsWorld& w);
+// Joins body b to body `to` (or drops b's joint, with an empty one); the world keeps the joint
+// in the simulation exactly while both bodies are in it.
+void set_joint(PhysicsWorld& w, PhysicsBody& b, PhysicsBody* to,
+               std::unique_ptr<btTypedConstraint> joint);
+// Freezes or lets go of a body at once (no-op when it already is so).
+void set_kinematic(PhysicsWorld& w, PhysicsBody& b, bool on);
+// What is in the simulation now, for tools that compare against a bare Bullet world.
+struct WorldContents {
+    std::vector<const btRigidBody*> statics;
+    std::vector<const PhysicsBody*> bodies;
+};
+WorldContents contents(PhysicsWorld& w);
+// The body of a Rigidbody, created on demand; empty until the component has an object.
+PhysicsBody* physics_body(PhysicsWorld& w, Rigidbody& b);
+
+}  // namespace platform
