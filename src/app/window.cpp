@@ -1,7 +1,5 @@
 #include "app/window.h"
 
-#include "app/drive_input.h"
-
 #include <SDL.h>
 
 #include <algorithm>
@@ -13,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/drive_input.h"
 #include "app/driving_controls.h"
 #include "app/options.h"
 #include "app/render/gl.h"
@@ -32,7 +31,7 @@ namespace app {
 namespace {
 
 constexpr double kLongestFrame = 1.0 / 3.0;
-#ifndef __EMSCRIPTEN__  // the browser paces its own frames
+#ifndef __EMSCRIPTEN__                          // the browser paces its own frames
 constexpr double kShortestFrame = 1.0 / 144.0;  // when the driver does not wait for vsync
 #endif
 
@@ -54,21 +53,9 @@ struct GlWindow {
     SDL_GLContext context = nullptr;
 
     bool open(const char* title, int w, int h, Uint32 flags, bool multisample, std::string& error) {
-#ifdef __EMSCRIPTEN__
-        // WebGL 2, which is OpenGL ES 3.0.
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-#else
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-<<<<<<< HEAD
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-#endif
-=======
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
->>>>>>> main
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
         SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, multisample ? 1 : 0);
@@ -397,6 +384,9 @@ public:
         engine_.on_render = [this] { render(); };
         freq_ = static_cast<double>(SDL_GetPerformanceFrequency());
         last_ = SDL_GetPerformanceCounter();
+#ifdef __EMSCRIPTEN__
+        web_ = std::make_unique<web::Session>(engine_);
+#endif
         return true;
     }
 
@@ -406,14 +396,20 @@ public:
         poll();
         if (minimised_) {
             // No game time passes while nobody can see the game.
+#ifndef __EMSCRIPTEN__  // a hidden page gets no frames anyway, and must never block
             SDL_WaitEventTimeout(nullptr, 100);
+#endif
             last_ = SDL_GetPerformanceCounter();
             return !engine_.app().quit_requested();
         }
         const Uint64 now = SDL_GetPerformanceCounter();
         t_ += std::min(static_cast<double>(now - last_) / freq_, kLongestFrame);
         last_ = now;
+#ifdef __EMSCRIPTEN__
+        web_->frame(t_);
+#else
         engine_.frame(t_);
+#endif
         audio_->update();
         SDL_GL_SwapWindow(window_->window);
         if (engine_.load_failed()) {
@@ -422,8 +418,10 @@ public:
         }
         if (engine_.app().quit_requested()) return false;
         if (options_.seconds >= 0 && t_ >= options_.seconds) return false;
+#ifndef __EMSCRIPTEN__
         const double spent = static_cast<double>(SDL_GetPerformanceCounter() - last_) / freq_;
         if (spent < kShortestFrame) SDL_Delay(static_cast<Uint32>((kShortestFrame - spent) * 1000));
+#endif
         return true;
     }
 
@@ -554,6 +552,9 @@ private:
     double frame_ms_ = 0;
     char overlay_[96] = {};
     int rc_ = 0;
+#ifdef __EMSCRIPTEN__
+    std::unique_ptr<web::Session> web_;
+#endif
 };
 
 int run_window(platform::Engine& engine, const Options& o,
@@ -574,100 +575,20 @@ int run_window(platform::Engine& engine, const Options& o,
         game.shutdown();
         return 1;
     }
-<<<<<<< HEAD
-    SDL_GL_SetSwapInterval(1);
-    auto renderer = std::make_unique<render::Renderer>();
-    if (!renderer->init(error)) {
-        std::fprintf(stderr, "sitework: %s\n", error.c_str());
-        return 1;
-    }
-
-    auto owned_audio = std::make_unique<SdlAudio>();
-    SdlAudio* audio = owned_audio.get();
-    // A long session keeps no record of its sounds and ad calls: nothing reads them here.
-    owned_audio->set_recording(false);
-    engine.ads().set_recording(false);
-    engine.set_audio(std::move(owned_audio));
-    engine.app().set_url_opener(open_link);
-
-    InputFeed feed(engine);
-    int pw = 0, ph = 0;
-    auto resize = [&] {
-        int ww = 0, wh = 0;
-        SDL_GetWindowSize(gw->window, &ww, &wh);
-        SDL_GL_GetDrawableSize(gw->window, &pw, &ph);
-        pw = std::max(pw, 1);
-        ph = std::max(ph, 1);
-        feed.set_screen(ww, wh, pw, ph);
-        engine.set_screen_size(pw, ph);
-    };
-    resize();
-    engine.on_pointer_phase = [&] { feed.pointer_phase(); };
-    engine.on_render = [&] {
-        gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
-        renderer->draw(engine, pw, ph, feed.controls());
-    };
-
-    const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
-    Uint64 last = SDL_GetPerformanceCounter();
-    double t = 0;
-    int rc = 0;
 #ifdef __EMSCRIPTEN__
-    web::Session session(engine);
-#endif
-    // One frame of the window; false once the game should stop.
-    auto one_frame = [&]() -> bool {
-        SDL_Event ev;
-        while (SDL_PollEvent(&ev)) {
-            if (ev.type == SDL_QUIT) engine.app().quit();
-            if (ev.type == SDL_KEYDOWN && ev.key.keysym.sym == SDLK_ESCAPE && !ev.key.repeat)
-                engine.app().quit();
-            if (ev.type == SDL_WINDOWEVENT && ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-                resize();
-            feed.event(ev);
-        }
-        const Uint64 now = SDL_GetPerformanceCounter();
-        t += std::min(static_cast<double>(now - last) / freq, kLongestFrame);
-        last = now;
-#ifdef __EMSCRIPTEN__
-        session.frame(t);
+    // The browser owns the loop: it calls one frame per display frame, and this never returns.
+    (void)scripted_run;  // scripts and autoplay run from the page's autoplay parameter instead
+    web::run_main_loop([&game] { return game.frame(); });
 #else
-        engine.frame(t);
-#endif
-        audio->update();
-        SDL_GL_SwapWindow(gw->window);
-        if (engine.load_failed()) {
-            rc = 1;
-            return false;
-        }
-        if (engine.app().quit_requested()) return false;
-        if (o.seconds >= 0 && t >= o.seconds) return false;
-        return true;
-    };
-#ifdef __EMSCRIPTEN__
-    // The browser paces the frames; the game gives control back to it after each one.
-    web::run_main_loop(one_frame);
-#else
-    while (one_frame()) {
-        const double spent = static_cast<double>(SDL_GetPerformanceCounter() - last) / freq;
-        if (spent < kShortestFrame) SDL_Delay(static_cast<Uint32>((kShortestFrame - spent) * 1000));
-    }
-#endif
-
-    if (!o.screenshot.empty() && rc == 0) {
-        if (!save(*renderer, engine, pw, ph, feed.controls(), o.screenshot, error)) {
-            std::fprintf(stderr, "sitework: screenshot: %s\n", error.c_str());
-            rc = 1;
-=======
     if (scripted_run) {
         game.pace_scripted_frames();
         game.set_rc(scripted_run());
     } else {
         while (game.frame()) {
->>>>>>> main
         }
     }
     return game.shutdown();
+#endif
 }
 
 }  // namespace app
