@@ -161,6 +161,10 @@ async function main() {
     const touch = await context.newCDPSession(page);
 
     await startGame(page, `${base}?autoplay=forklift_level0`);
+    // Sound starts with the tap: SDL's browser audio has its context, and it plays.
+    results.audio = await page.evaluate(() => Module.SDL2 && Module.SDL2.audioContext
+      ? Module.SDL2.audioContext.state : 'none');
+    if (results.audio !== 'running') throw new Error(`audio after the tap: ${results.audio}`);
     if (!(await page.evaluate(() => Module.canvas.width > 740)))
       throw new Error('the canvas does not use the device pixel ratio');
     // A new player: the second level is still locked.
