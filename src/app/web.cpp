@@ -29,7 +29,8 @@ struct FrameStats {
 };
 
 constexpr double kStep = platform::HeadlessRunner::kFrame;
-constexpr int kMostStepsPerFrame = 4;
+// A third of a second, the longest frame the window lets the game see.
+constexpr int kMostStepsPerFrame = 20;
 
 platform::Engine* g_engine = nullptr;
 std::map<std::string, FrameStats> g_stats;

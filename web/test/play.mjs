@@ -17,7 +17,7 @@ if (!webDir || !outDir) {
 }
 const chromiumPath = process.env.SITEWORK_CHROMIUM || '/usr/bin/chromium';
 // Generous for a slow CI machine with software WebGL; a real break fails long before.
-const LONG = 180_000;
+const LONG = 300_000;
 
 const types = {
   '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
