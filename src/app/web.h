@@ -32,8 +32,9 @@ private:
     int prefs_writes_ = 0;
 };
 
-// Hands `frame` to the browser's animation frames and returns to the browser for good; the
-// caller's locals stay alive. The loop ends when `frame` returns false.
+// Hands `frame` to the browser's animation frames and returns to the browser for good, giving
+// up the caller's stack on the way: what `frame` uses must live elsewhere. The loop ends when
+// `frame` returns false.
 [[noreturn]] void run_main_loop(std::function<bool()> frame);
 
 }  // namespace app::web

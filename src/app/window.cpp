@@ -569,25 +569,28 @@ int run_window(platform::Engine& engine, const Options& o,
                      error.c_str());
         return 1;
     }
-    WindowGame game(engine, o);
-    if (!game.init(error)) {
+    // On the heap: in the browser the game outlives this function.
+    auto game = std::make_unique<WindowGame>(engine, o);
+    if (!game->init(error)) {
         std::fprintf(stderr, "sitework: %s\n", error.c_str());
-        game.shutdown();
+        game->shutdown();
         return 1;
     }
 #ifdef __EMSCRIPTEN__
     // The browser owns the loop: it calls one frame per display frame, and this never returns.
+    // Its way out gives this function's stack back, so the game is handed over whole; it lives
+    // as long as the page does.
     (void)scripted_run;  // scripts and autoplay run from the page's autoplay parameter instead
-    web::run_main_loop([&game] { return game.frame(); });
+    web::run_main_loop([running = game.release()] { return running->frame(); });
 #else
     if (scripted_run) {
-        game.pace_scripted_frames();
-        game.set_rc(scripted_run());
+        game->pace_scripted_frames();
+        game->set_rc(scripted_run());
     } else {
-        while (game.frame()) {
+        while (game->frame()) {
         }
     }
-    return game.shutdown();
+    return game->shutdown();
 #endif
 }
 
