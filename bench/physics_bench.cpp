@@ -2,8 +2,8 @@
 // would and left standing; the one with the most bodies and boxes is stepped at the fixed 1/60 s
 // through our world (vehicle controllers, the sync of bodies, parts and static boxes, Bullet,
 // the write-back and the trigger volumes), and beside it, in the same run, a bare Bullet world
-// built from the same static boxes and bodies with one ray-cast vehicle. The ratio of the two
-// is what our layer adds.
+// built from the same static boxes and bodies with the same ray-cast vehicles. The ratio of the
+// two is what our layer adds.
 #include <BulletDynamics/Vehicle/btRaycastVehicle.h>
 #include <benchmark/benchmark.h>
 
@@ -22,6 +22,7 @@
 #include "platform/physics/bullet_bridge.h"
 #include "platform/physics/physics_world.h"
 #include "platform/runtime/headless.h"
+#include "platform/vehicle/vehicle_bridge.h"
 #include "state/register_game.h"
 
 namespace {
@@ -98,20 +99,25 @@ Entered enter(const Level& level) {
     return out;
 }
 
-// The heaviest gameplay level, found once.
+// The heaviest gameplay level, found once. Engines must go in the reverse order of their making,
+// so each level is weighed and let go before the next one is entered.
 Entered& heaviest() {
     static Entered* best = [] {
-        auto* pick = new Entered;
-        for (const Level& l : levels()) {
-            Entered e = enter(l);
-            if (e.weight > pick->weight) *pick = std::move(e);
+        const std::vector<Level> all = levels();
+        size_t pick = 0, most = 0;
+        for (size_t i = 0; i < all.size(); ++i) {
+            const size_t w = enter(all[i]).weight;
+            if (w > most) {
+                most = w;
+                pick = i;
+            }
         }
-        return pick;
+        return new Entered(enter(all[pick]));
     }();
     return *best;
 }
 
-// The same boxes and bodies in a Bullet world of their own, with one ray-cast vehicle.
+// The same boxes, bodies and ray-cast vehicles in a Bullet world of their own.
 struct BareWorld {
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher{&config};
@@ -121,12 +127,12 @@ struct BareWorld {
     std::vector<std::unique_ptr<btCollisionShape>> shapes;
     std::vector<std::unique_ptr<btDefaultMotionState>> motions;
     std::vector<std::unique_ptr<btRigidBody>> bodies;
-    btRaycastVehicle::btVehicleTuning tuning;
     std::unique_ptr<btDefaultVehicleRaycaster> raycaster;
-    std::unique_ptr<btRaycastVehicle> vehicle;
+    std::vector<std::unique_ptr<btRaycastVehicle>> vehicles;
 
     explicit BareWorld(PhysicsWorld& ours) {
         world.setGravity(btVector3(0, PhysicsWorld::kGravity, 0));
+        raycaster = std::make_unique<btDefaultVehicleRaycaster>(&world);
         const WorldContents c = contents(ours);
         for (const btRigidBody* s : c.statics) {
             auto* box = static_cast<const btBoxShape*>(s->getCollisionShape());
@@ -136,7 +142,6 @@ struct BareWorld {
             bodies.back()->setWorldTransform(s->getWorldTransform());
             world.addRigidBody(bodies.back().get());
         }
-        btRigidBody* chassis = nullptr;
         for (const PhysicsBody* b : c.bodies) {
             auto compound = std::make_unique<btCompoundShape>();
             const btCompoundShape& src = *b->compound;
@@ -155,36 +160,40 @@ struct BareWorld {
             shapes.push_back(std::move(compound));
             bodies.push_back(std::make_unique<btRigidBody>(info));
             btRigidBody* body = bodies.back().get();
-            if (b->kinematic) {
+            if (b->kinematic)
                 body->setCollisionFlags(body->getCollisionFlags() |
                                         btCollisionObject::CF_KINEMATIC_OBJECT);
-                body->setActivationState(DISABLE_DEACTIVATION);
-            }
+            body->forceActivationState(b->body->getActivationState());
             world.addRigidBody(body);
-            if (b->action && !chassis && !b->kinematic) chassis = body;
+            // The same ray-cast vehicle, wheel for wheel, where ours has one.
+            const btRaycastVehicle* rv = raycast_vehicle(*b);
+            if (!rv || b->kinematic) continue;
+            btRaycastVehicle::btVehicleTuning tuning;
+            vehicles.push_back(std::make_unique<btRaycastVehicle>(tuning, body, raycaster.get()));
+            btRaycastVehicle& v = *vehicles.back();
+            v.setCoordinateSystem(0, 1, 2);
+            for (int i = 0; i < rv->getNumWheels(); ++i) {
+                const btWheelInfo& w = rv->getWheelInfo(i);
+                tuning.m_suspensionStiffness = w.m_suspensionStiffness;
+                tuning.m_frictionSlip = w.m_frictionSlip;
+                tuning.m_maxSuspensionForce = w.m_maxSuspensionForce;
+                v.addWheel(w.m_chassisConnectionPointCS, w.m_wheelDirectionCS, w.m_wheelAxleCS,
+                           w.m_suspensionRestLength1, w.m_wheelsRadius, tuning, w.m_bIsFrontWheel);
+            }
+            world.addAction(&v);
         }
-        if (!chassis) return;
-        chassis->setActivationState(DISABLE_DEACTIVATION);
-        raycaster = std::make_unique<btDefaultVehicleRaycaster>(&world);
-        vehicle = std::make_unique<btRaycastVehicle>(tuning, chassis, raycaster.get());
-        vehicle->setCoordinateSystem(0, 1, 2);
-        for (float x : {-1.0f, 1.0f})
-            for (float z : {-1.0f, 1.0f})
-                vehicle->addWheel(btVector3(x, 0.6f, z * 1.2f), btVector3(0, -1, 0),
-                                  btVector3(-1, 0, 0), 0.25f, 0.4f, tuning, z > 0);
-        world.addAction(vehicle.get());
     }
     ~BareWorld() {
-        if (vehicle) world.removeAction(vehicle.get());
+        for (auto& v : vehicles) world.removeAction(v.get());
         for (auto& b : bodies) world.removeRigidBody(b.get());
     }
 };
 
-// One fixed step of ours: the engine components' fixed updates, then the world's step.
+// One fixed step of ours, as the engine's frame runs it: the fixed updates of the components
+// that take them, then the world's step.
 void our_step(Engine& e) {
-    const auto& comps = e.scene().components();
-    for (Behaviour* c : comps)
-        if (c->started() && c->is_active_and_enabled()) c->fixed_update(PhysicsWorld::kStep);
+    e.scene().for_each_active(Phase::FixedUpdate,
+                              [](Behaviour& c) { c.fixed_update(PhysicsWorld::kStep); });
     e.physics().step(PhysicsWorld::kStep);
 }
 

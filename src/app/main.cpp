@@ -94,6 +94,8 @@ int main(int argc, char** argv) {
         prefs = std::make_unique<platform::Prefs>();
     }
 
+    // A trace is watched as it happens, often through a pipe: a line at a time.
+    if (o.trace) std::setvbuf(stdout, nullptr, _IOLBF, 0);
     platform::Engine engine(reg, std::move(prefs), eo);
     engine.trace().echo = o.trace;
     engine.debug_log().set_sink(log_file);

@@ -2,6 +2,7 @@
 
 #include "platform/core/registry.h"
 #include "platform/register_platform.h"
+#include "state/savenotice.h"
 #include "state/startup.h"
 
 namespace game {
@@ -18,6 +19,7 @@ void register_game_components(platform::Registry& r) {
     platform::register_platform_components(r);
     r.add<Splash>("Splash");
     r.add<Loading>("Loading");
+    r.add<savenotice>("savenotice");
     register_menu_components(r);
     register_garage_components(r);
     register_forklift_components(r);

@@ -23,8 +23,9 @@ struct Pose {
 // The showroom camera of the forklift garage, turning on its own switched off unless asked.
 class Orbit {
 public:
-    explicit Orbit(bool mobile, float spin = 0) : h_(options(mobile)) {
-        h_.load("GarageForklift");
+    explicit Orbit(bool mobile, float spin = 0, const std::string& scene = "GarageForklift")
+        : h_(options(mobile)) {
+        h_.load(scene);
         cam_ = h_.find("Camera");
         orbit_ = h_.component<RG_RotateAround>("Camera");
         orbit_->rotationSpeed = spin;
@@ -42,6 +43,12 @@ public:
         return {std::atan2(f.x, f.z) * kRad, std::asin(-f.y) * kRad, cam_.position()};
     }
     // The camera sits `distance` from the target and looks straight at it.
+    // Above the top face of the garage's floor, with room for the near plane.
+    void expect_above_the_floor() const {
+        const auto floor = h_.scene().find("Floor");
+        const float top = floor.position().y + floor.ptr()->transform().lossy_scale().y / 2;
+        EXPECT_GT(cam_.position().y, top + 0.1f) << "the camera went under the floor";
+    }
     void expect_on_sphere() const {
         const Vec3 to = h_.scene().find("ShowroomTarget").position() - cam_.position();
         EXPECT_NEAR(glm::length(to), orbit_->distance, 1e-3);
@@ -103,7 +110,9 @@ TEST_P(GarageOrbit, ALongDiagonalDragRunsOnForOneCountingPeriodAndTurnsByTheFact
     const double per_pixel_x = GetParam() ? 250 * 0.008 : 0.1 * 250 * 0.02;
     const double per_pixel_y = GetParam() ? 120 * 0.008 : 0.1 * 120 * 0.02;
     EXPECT_NEAR(std::remainder(released.yaw - before.yaw - 100 * per_pixel_x, 360.0), 0, 0.01);
-    EXPECT_NEAR(released.pitch, std::max(-20.0, before.pitch - 40 * per_pixel_y), 0.01)
+    EXPECT_NEAR(released.pitch,
+                std::max(static_cast<double>(o.orbit().yMinLimit), before.pitch - 40 * per_pixel_y),
+                0.01)
         << "a finger moving up the screen lowers the tilt";
     o.h().frames(1);
     EXPECT_TRUE(RG_RotateAround::isDrag) << "the first count comes 0.02 s after the release";
@@ -131,16 +140,36 @@ TEST_P(GarageOrbit, TheTiltNeverLeavesItsLimitsAndTheCameraStaysOnItsSphere) {
         while (!o.h().runner().script_done()) {
             o.h().frames(1);
             const double p = o.pose().pitch;
-            EXPECT_GE(p, -20 - 1e-3);
+            EXPECT_GE(p, o.orbit().yMinLimit - 1e-3);
             EXPECT_LE(p, 80 + 1e-3);
             lowest = std::min(lowest, p);
             highest = std::max(highest, p);
             o.expect_on_sphere();
+            o.expect_above_the_floor();
         }
         o.h().frames(3);
     }
-    EXPECT_NEAR(lowest, -20, 1e-3);
+    // Down to the scene's lowest tilt, which keeps the camera out of the floor.
+    EXPECT_NEAR(lowest, o.orbit().yMinLimit, 1e-3);
     EXPECT_NEAR(highest, 80, 1e-3);
+}
+
+TEST(GarageOrbitFloor, NoShowroomCameraGoesUnderItsFloor) {
+    for (const char* scene : {"GarageForklift", "GarageLoader", "GarageExcvator"}) {
+        SCOPED_TRACE(scene);
+        Orbit o(false, 0, scene);
+        o.h().frames(1);
+        // A finger pulled down the whole screen and back up tilts to both ends.
+        for (const char* drag : {"0 drag 640 20 660 710 0.3\n", "0 drag 640 710 620 20 0.3\n"}) {
+            o.script(drag);
+            while (!o.h().runner().script_done()) {
+                o.h().frames(1);
+                o.expect_above_the_floor();
+            }
+            o.h().frames(3);
+            o.expect_above_the_floor();
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Garage, GarageOrbit, ::testing::Values(false, true),

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -175,6 +176,13 @@ TEST_P(GarageStore, APurchaseSurvivesAnAppRestart) {
         h.load(g().scene);
         act(h, "0 click Previous\n0.1 click Buy\n");
         EXPECT_EQ(h.prefs().get_int(g().key[2]), 1);
+        // On disk within moments, while the game still runs: a crash or a killed app later
+        // keeps the purchase.
+        h.seconds(0.3);
+        std::ostringstream quiet;
+        platform::Prefs on_disk(path.string(), quiet);
+        EXPECT_EQ(on_disk.get_int(g().key[2]), 1);
+        EXPECT_EQ(on_disk.get_int("coins"), 500);
     }
     // A new app: the statics start again at scheme 0, the store comes from the file.
     Harness h(sw_test::default_options(),

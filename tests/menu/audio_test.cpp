@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -165,6 +168,47 @@ TEST(MenuAudio, MenuMusicSliderStoresTheMusicVolumeAndTheNextVisitUsesIt) {
     h.find("SettingsPanel").show();
     h.frames(1);
     EXPECT_NEAR(h.component<Slider>("MusicSlider")->value, 0.25f, 0.01f);
+}
+
+// A finger dragged along the music slider for two seconds: the volume follows every frame, but
+// the progress file is written a few times a second, and the value at the release is on disk
+// shortly after.
+TEST(MenuAudio, DraggingTheMusicSliderSavesAFewTimesASecondAndTheLastValue) {
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("sitework_drag_" +
+                       std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".json");
+    std::filesystem::remove(path);
+    std::ostringstream diag;
+    sw_test::Harness h(sw_test::default_options(),
+                       std::make_unique<platform::Prefs>(path.string(), diag));
+    h.load("mainmenu");
+    h.script("0.1 click Settings\n", 0.1);
+    auto* rect = h.find("MusicSlider").ptr()->find_component<platform::RectTransform>();
+    const platform::Rect r = h.engine().ui().screen_rect(*rect);
+    const int writes = h.prefs().disk_writes();
+    const std::string drag = std::to_string(h.now()) + " drag " + std::to_string(r.min.x + 2) +
+                             " " + std::to_string(r.center().y) + " " +
+                             std::to_string(r.max.x - 2) + " " + std::to_string(r.center().y) +
+                             " 2\n";
+    std::string err;
+    ASSERT_TRUE(h.runner().load_script(drag, err, 0)) << err;
+    const double start = h.now();
+    float last = -1;
+    int changes = 0;
+    while (h.now() < start + 2.1) {
+        h.frames(1);
+        const float v = h.prefs().get_float("Music");
+        changes += v != last;
+        last = v;
+    }
+    EXPECT_GT(changes, 60) << "the volume follows the finger frame by frame";
+    h.seconds(0.3);
+    EXPECT_LE(h.prefs().disk_writes() - writes, 10);
+    std::ostringstream quiet;
+    EXPECT_FLOAT_EQ(platform::Prefs(path.string(), quiet).get_float("Music"),
+                    h.prefs().get_float("Music"));
+    std::filesystem::remove(path);
+    std::filesystem::remove(path.string() + ".bak");
 }
 
 // The loading caption's typing clicks are sounds like any other: the chosen volume holds there.

@@ -64,6 +64,42 @@ TEST(MenuAutoTypeText, FiveLettersAreCompleteAfterFourPausesWithAClickEach) {
     EXPECT_EQ(clicks(h), 5u);
 }
 
+// The key is read as an integer: a float volume of any size reads 0 there, so no music volume
+// silences the letters. (A float read of 1.0 would.)
+TEST(MenuAutoTypeText, EveryMusicVolumeKeepsTheLetterClicks) {
+    for (float volume : {1.0f, 0.5f, 0.0f}) {
+        SCOPED_TRACE(volume);
+        sw_test::Harness h;
+        h.prefs().set_float("Music", volume);
+        Typer t(h, "abc", true);
+        t.obj->set_active(true);
+        h.seconds(1);
+        EXPECT_EQ(t.label->text, "abc");
+        EXPECT_EQ(clicks(h), 3u);
+    }
+    // Only an integer 0 stored under the key by someone else would be read; an integer 1 mutes.
+    sw_test::Harness h;
+    h.prefs().set_int("Music", 1);
+    Typer t(h, "abc", true);
+    t.obj->set_active(true);
+    h.seconds(1);
+    EXPECT_EQ(clicks(h), 0u);
+}
+
+// Each letter goes onto the label's text of that moment: what else wrote there stays.
+TEST(MenuAutoTypeText, EachLetterIsAppendedToTheLabelAsItIsNow) {
+    sw_test::Harness h;
+    Typer t(h, "abcd", false);
+    t.obj->set_active(true);
+    h.seconds(0.2 + kFrame);
+    ASSERT_EQ(t.label->text, "ab");
+    t.label->set_text("X");
+    h.seconds(0.2);
+    EXPECT_EQ(t.label->text, "Xc");
+    h.seconds(0.2);
+    EXPECT_EQ(t.label->text, "Xcd");
+}
+
 TEST(MenuAutoTypeText, TypingStandsStillWhileTimeIsFrozen) {
     sw_test::Harness h;
     Typer t(h, "abc", false);

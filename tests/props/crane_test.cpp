@@ -73,19 +73,28 @@ struct Movement {
     float step;  // the most the value changes in a frame
 };
 
+// The crane's limits as the game's rules give them, written out here so that a changed limit in
+// the code shows up as a failure: the outer arm's world rotation x, the arms' world z.
+constexpr double kOuterArmUp = -0.2620627;
+constexpr double kOuterArmDown = 0.0005136325;
+constexpr double kMiddleArmOut = 182.6671;
+constexpr double kMiddleArmIn = 170.8401;
+constexpr double kInnerArmOut = 186.8168;
+constexpr double kInnerArmIn = 170.6091;
+
 const Movement kMovements[] = {
-    {"outer arm up", &crane::outerarmup, &crane::outerarmdown, &PropsCrane::outer_x,
-     crane::kOuterArmUp, -1, 0.0016f},
+    {"outer arm up", &crane::outerarmup, &crane::outerarmdown, &PropsCrane::outer_x, kOuterArmUp,
+     -1, 0.0016f},
     {"outer arm down", &crane::outerarmdown, &crane::outerarmup, &PropsCrane::outer_x,
-     crane::kOuterArmDown, +1, 0.0016f},
+     kOuterArmDown, +1, 0.0016f},
     {"middle arm out", &crane::middlearmout, &crane::middlearmin, &PropsCrane::middle_z,
-     crane::kMiddleArmOut, +1, 10.0f / 60 + 1e-4f},
+     kMiddleArmOut, +1, 10.0f / 60 + 1e-4f},
     {"middle arm in", &crane::middlearmin, &crane::middlearmout, &PropsCrane::middle_z,
-     crane::kMiddleArmIn, -1, 10.0f / 60 + 1e-4f},
-    {"inner arm out", &crane::innerarmout, &crane::innerarmin, &PropsCrane::inner_z,
-     crane::kInnerArmOut, +1, 10.0f / 60 + 1e-4f},
-    {"inner arm in", &crane::innerarmin, &crane::innerarmout, &PropsCrane::inner_z,
-     crane::kInnerArmIn, -1, 10.0f / 60 + 1e-4f},
+     kMiddleArmIn, -1, 10.0f / 60 + 1e-4f},
+    {"inner arm out", &crane::innerarmout, &crane::innerarmin, &PropsCrane::inner_z, kInnerArmOut,
+     +1, 10.0f / 60 + 1e-4f},
+    {"inner arm in", &crane::innerarmin, &crane::innerarmout, &PropsCrane::inner_z, kInnerArmIn, -1,
+     10.0f / 60 + 1e-4f},
 };
 
 TEST_F(PropsCrane, AHeldButtonMovesItsPartToTheLimitAndNoFurther) {
@@ -151,7 +160,7 @@ TEST_F(PropsCrane, LimitsCompareTheWidenedWorldValueWithDoubleConstants) {
     // A float reading of 170.8401 lies a hair above the double limit, so it is not yet there.
     find("middlearm").set_position({0, 3.7f, 170.8401f});
     ASSERT_EQ(middle_z(), 170.8401f);
-    ASSERT_GT(static_cast<double>(170.8401f), crane::kMiddleArmIn);
+    ASSERT_GT(static_cast<double>(170.8401f), kMiddleArmIn);
     crane::middlearmin = true;
     frames(1);
     EXPECT_LT(middle_z(), 170.8401f - 0.1f);
@@ -215,9 +224,9 @@ TEST_F(PropsCrane, TheSixHeldButtonsDriveTheirParts) {
     frames(600);
     for (auto* b : {"OuterDown", "MiddleIn", "InnerIn"}) runner().release(b);
     frames(1);
-    EXPECT_GE(static_cast<double>(outer_x()), crane::kOuterArmDown);
-    EXPECT_LE(static_cast<double>(middle_z()), crane::kMiddleArmIn);
-    EXPECT_LE(static_cast<double>(inner_z()), crane::kInnerArmIn);
+    EXPECT_GE(static_cast<double>(outer_x()), kOuterArmDown);
+    EXPECT_LE(static_cast<double>(middle_z()), kMiddleArmIn);
+    EXPECT_LE(static_cast<double>(inner_z()), kInnerArmIn);
 }
 
 }  // namespace

@@ -27,7 +27,8 @@ const nlohmann::json* Content::json_file(const std::string& path, std::string& e
     try {
         auto j = std::make_unique<nlohmann::json>(nlohmann::json::parse(ss.str()));
         return files_.emplace(path, std::move(j)).first->second.get();
-    } catch (const nlohmann::json::parse_error& e) {
+    } catch (const nlohmann::json::exception& e) {
+        // Not only syntax: a number too large for a double (1e400) is an out_of_range error.
         error = path + ": not valid JSON: " + e.what();
         return nullptr;
     }

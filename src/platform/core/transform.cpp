@@ -47,6 +47,7 @@ void Transform::recompute() const {
     }
     seen_parent_ = parent;
     dirty_ = false;
+    ++version_;
 #ifndef NDEBUG
     seen_position_ = local_position;
     seen_rotation_ = local_rotation;

@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+
 #include "platform/core/math.h"
 
 namespace platform {
@@ -69,6 +71,13 @@ public:
         return world_position_ + world_rotation_ * (world_scale_ * local);
     }
 
+    // Changes each time the world pose is recomputed after a change here or above: a reader
+    // that kept the last version it saw can skip an unchanged pose.
+    uint32_t world_version() const {
+        refresh();
+        return version_;
+    }
+
     // The world pose of this transform and everything below must be recomputed; writes through
     // the local values and set_position / set_rotation call this themselves.
     void mark_changed() { invalidate(); }
@@ -100,6 +109,7 @@ private:
     mutable Vec3 world_scale_{1, 1, 1};
     mutable const Transform* seen_parent_ = nullptr;
     mutable bool dirty_ = true;
+    mutable uint32_t version_ = 0;
     GameObject* owner_ = nullptr;
 };
 

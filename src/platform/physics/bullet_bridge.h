@@ -40,6 +40,11 @@ struct BodyPart {
     // that the part had the last time it was clear of the static world.
     std::vector<std::pair<Vec3, Quat>> clear_poses;
     bool clear_known = false;
+    // The transform versions and box this part was last placed from.
+    uint32_t version = 0;
+    uint32_t body_version = 0;
+    Vec3 size{0, 0, 0};
+    Vec3 center{0, 0, 0};
 };
 
 struct PhysicsBody {
@@ -65,7 +70,8 @@ struct PhysicsBody {
     Quat written_rot{1, 0, 0, 0};
     bool written = false;
     uint64_t parts_signature = 0;
-    bool parts_moved = false;  // a moving part (a fork, an arm) moved in the last step
+    bool parts_moved = false;        // a moving part (a fork, an arm) moved in the last step
+    uint32_t kinematic_version = 0;  // the object's pose a frozen body was last held at
 };
 
 class PhysicsWorld;

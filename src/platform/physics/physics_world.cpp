@@ -44,6 +44,9 @@ float radius_on(const Obb& o, Vec3 l) {
 // overlap, so a vehicle put exactly against a volume still enters it.
 bool obb_overlap(const Obb& a, const Obb& b) {
     const Vec3 d = b.c - a.c;
+    // Boxes further apart than their bounding spheres reach cannot touch.
+    const float reach = glm::length(a.half) + glm::length(b.half);
+    if (glm::dot(d, d) > reach * reach * 1.0001f + 1e-6f) return false;
     auto separated = [&](Vec3 l) {
         const float len2 = glm::dot(l, l);
         if (len2 < 1e-10f) return false;
@@ -58,16 +61,26 @@ bool obb_overlap(const Obb& a, const Obb& b) {
     return true;
 }
 
+// Whether a pose is still the one last written, allowing for the rounding of a write and a read
+// (a hundredth of a millimetre, a fifth of a degree): nobody teleports a body by less.
 bool same_pose(Vec3 p, Quat q, Vec3 p2, Quat q2) {
     const Vec3 d = p - p2;
-    return glm::dot(d, d) < 1e-10f && std::abs(glm::dot(q, q2)) > 1 - 1e-7f;
+    return glm::dot(d, d) < 1e-10f && std::abs(glm::dot(q, q2)) > 1 - 2e-6f;
 }
 
 // Whether two part poses differ by less than rounding (a body moved as a whole recomputes its
 // parts' relative poses with a little float noise).
 bool near(const btTransform& a, const btTransform& b) {
     return (a.getOrigin() - b.getOrigin()).length2() < 1e-8f &&
-           std::abs(a.getRotation().dot(b.getRotation())) > 1 - 1e-7f;
+           std::abs(a.getRotation().dot(b.getRotation())) > 1 - 2e-6f;
+}
+
+// Bullet rounds a box's corners by its collision margin, outside the box it is given: the
+// margin comes off the dimensions so that the solid box is exactly the collider's size.
+void size_box(btBoxShape& shape, Vec3 half) {
+    const float margin = std::min(0.04f, 0.5f * std::min(half.x, std::min(half.y, half.z)));
+    shape.setMargin(margin);
+    shape.setImplicitShapeDimensions(to_bt(half - Vec3(margin)));
 }
 
 // How close a moving part may come to the static world: it stops just short of touching, so
@@ -86,6 +99,9 @@ struct StaticBox {
     Vec3 pos{0, 0, 0};
     Quat rot{1, 0, 0, 0};
     Vec3 half{0, 0, 0};
+    uint32_t version = 0;
+    Vec3 center{0, 0, 0};
+    Vec3 size{0, 0, 0};
 };
 
 struct PhysicsWorld::Impl {
@@ -98,6 +114,15 @@ struct PhysicsWorld::Impl {
     std::vector<std::unique_ptr<StaticBox>> statics;
     // Scratch lists kept between steps so that a steady step allocates nothing.
     std::vector<std::vector<BoxCollider*>> boxes_of_body;
+    std::vector<std::vector<BoxCollider*>> candidates;  // every solid box of each body
+    struct TriggerBox {
+        Obb box;
+        uint32_t version = 0;
+        Vec3 center{0, 0, 0};
+        Vec3 size{0, 0, 0};
+        bool known = false;
+    };
+    std::vector<TriggerBox> trigger_boxes;  // beside triggers_, same order
     std::vector<std::vector<Obb>> obbs_of_body;
     std::vector<std::pair<Vec3, Quat>> chain;
 
@@ -110,9 +135,14 @@ struct PhysicsWorld::Impl {
     }
     void put_in(PhysicsBody& b) {
         if (b.in_world) return;
-        world.addRigidBody(b.body.get(), b.group,
-                           collision_group::kSolid | collision_group::kWheelRay);
-        if (b.action) world.addAction(b.action.get());
+        // A frozen body neither falls onto nor is pushed by the static world: its pairs with
+        // it are never made.
+        const int mask = b.kinematic ? collision_group::kVehicle | collision_group::kLoad |
+                                           collision_group::kWheelRay
+                                     : collision_group::kSolid | collision_group::kWheelRay;
+        world.addRigidBody(b.body.get(), b.group, mask);
+        // A frozen vehicle's wheels have nothing to do: its rays are not cast.
+        if (b.action && !b.kinematic) world.addAction(b.action.get());
         b.in_world = true;
         for (auto& o : bodies) join(*o);
     }
@@ -176,6 +206,7 @@ PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {}
 PhysicsWorld::~PhysicsWorld() = default;
 
 void PhysicsWorld::add(Rigidbody* b) {
+    statics_dirty_ = true;
     if (std::find(bodies_.begin(), bodies_.end(), b) != bodies_.end()) return;
     b->physics_order = next_order_++;
     bodies_.push_back(b);
@@ -183,6 +214,7 @@ void PhysicsWorld::add(Rigidbody* b) {
 }
 
 void PhysicsWorld::remove(Rigidbody* b) {
+    statics_dirty_ = true;
     std::erase(bodies_, b);
     std::erase_if(current_, [b](const Pair& p) { return p.body == b; });
     for (auto* c : colliders_)
@@ -196,12 +228,14 @@ void PhysicsWorld::remove(Rigidbody* b) {
 }
 
 void PhysicsWorld::add(BoxCollider* c) {
+    statics_dirty_ = true;
     if (std::find(colliders_.begin(), colliders_.end(), c) != colliders_.end()) return;
     c->physics_order = next_order_++;
     colliders_.push_back(c);
 }
 
 void PhysicsWorld::remove(BoxCollider* c) {
+    statics_dirty_ = true;
     std::erase(colliders_, c);
     std::erase_if(current_, [c](const Pair& p) { return p.trigger == c; });
     if (c->native) {
@@ -220,6 +254,7 @@ void PhysicsWorld::remove(BoxCollider* c) {
 }
 
 void PhysicsWorld::clear() {
+    statics_dirty_ = true;
     for (auto* b : bodies_) b->native = nullptr;
     for (auto* c : colliders_) c->native = nullptr;
     bodies_.clear();
@@ -314,17 +349,12 @@ void PhysicsWorld::sync_bodies(float dt) {
     auto& lists = im.boxes_of_body;
     if (lists.size() < bodies_.size()) lists.resize(bodies_.size());
     for (size_t i = 0; i < bodies_.size(); ++i) lists[i].clear();
-    // Each body's usable solid boxes, in scene order.
-    for (BoxCollider* c : colliders_) {
-        if (c->is_trigger || !usable(*c)) continue;
-        Rigidbody* b = cached_body(*c);
-        if (!b) continue;
-        for (size_t i = 0; i < bodies_.size(); ++i)
-            if (bodies_[i] == b) {
-                lists[i].push_back(c);
-                break;
-            }
-    }
+    // Each body's solid boxes change only as components come and go; which of them are usable
+    // (shown and enabled) is read every step.
+    refresh_membership();
+    for (size_t i = 0; i < bodies_.size(); ++i)
+        for (BoxCollider* c : im.candidates[i])
+            if (usable(*c)) lists[i].push_back(c);
 
     for (size_t i = 0; i < bodies_.size(); ++i) {
         Rigidbody& rb = *bodies_[i];
@@ -368,9 +398,15 @@ void PhysicsWorld::sync_bodies(float dt) {
         // the static world.
         bool shape_changed = rebuilt;
         pb->parts_moved = false;
+        const uint32_t body_version = t.world_version();
         for (size_t k = 0; k < pb->parts.size(); ++k) {
             BodyPart& part = *pb->parts[k];
             BoxCollider& c = *part.collider;
+            // Neither the body nor the part moved: its place in the shape stands.
+            const uint32_t part_version = c.game_object().transform().world_version();
+            if (!rebuilt && part.body_version == body_version && part.version == part_version &&
+                part.size == c.size && part.center == c.center)
+                continue;
             if (!part.on_root && !statics_empty_) {
                 auto& chain = im.chain;
                 read_chain(c, obj, chain);
@@ -399,10 +435,15 @@ void PhysicsWorld::sync_bodies(float dt) {
             const btTransform local = inv * cw;
             if (rebuilt || half != part.half) {
                 part.half = half;
-                part.shape.setImplicitShapeDimensions(to_bt(half));
+                size_box(part.shape, half);
                 part.shape.setLocalScaling(btVector3(1, 1, 1));
                 shape_changed = true;
             }
+            // Read again: a part that was stopped has been put back.
+            part.version = c.game_object().transform().world_version();
+            part.body_version = body_version;
+            part.size = c.size;
+            part.center = c.center;
             if (rebuilt) {
                 part.local = local;
                 pb->compound->addChildShape(local, &part.shape);
@@ -451,8 +492,12 @@ void PhysicsWorld::sync_bodies(float dt) {
         if (rb.freeze_rotation) body.setAngularVelocity(btVector3(0, 0, 0));
 
         if (pb->kinematic) {
-            body.setWorldTransform(world_pose);
-            pb->motion->setWorldTransform(world_pose);
+            if (pb->kinematic_version != body_version || !pb->written) {
+                body.setWorldTransform(world_pose);
+                pb->motion->setWorldTransform(world_pose);
+                pb->kinematic_version = body_version;
+                pb->written = true;
+            }
             body.setLinearVelocity(btVector3(0, 0, 0));
             body.setAngularVelocity(btVector3(0, 0, 0));
         } else if (!pb->written || !same_pose(pos, rot, pb->written_pos, pb->written_rot)) {
@@ -507,11 +552,39 @@ void set_kinematic(PhysicsWorld& w, PhysicsBody& b, bool on) {
     if (b.kinematic != on) w.apply_kinematic(b, on);
 }
 
+void PhysicsWorld::refresh_membership() {
+    if (!statics_dirty_) return;
+    Impl& im = *impl_;
+    static_boxes_.clear();
+    triggers_.clear();
+    im.trigger_boxes.clear();
+    if (im.candidates.size() < bodies_.size()) im.candidates.resize(bodies_.size());
+    for (auto& c : im.candidates) c.clear();
+    for (BoxCollider* c : colliders_) {
+        if (c->is_trigger) {
+            triggers_.push_back(c);
+            continue;
+        }
+        Rigidbody* b = cached_body(*c);
+        if (!b) {
+            static_boxes_.push_back(c);
+            continue;
+        }
+        for (size_t i = 0; i < bodies_.size(); ++i)
+            if (bodies_[i] == b) {
+                im.candidates[i].push_back(c);
+                break;
+            }
+    }
+    statics_dirty_ = false;
+}
+
 void PhysicsWorld::sync_statics() {
     Impl& im = *impl_;
     bool any = false;
-    for (BoxCollider* c : colliders_) {
-        if (c->is_trigger || cached_body(*c)) continue;
+    // Which boxes belong to the static world changes only as components come and go.
+    refresh_membership();
+    for (BoxCollider* c : static_boxes_) {
         if (!c->native) {
             auto s = std::make_unique<StaticBox>();
             s->collider = c;
@@ -531,6 +604,13 @@ void PhysicsWorld::sync_statics() {
         }
         any = true;
         const Transform& t = c->game_object().transform();
+        // Most of the static world never moves: an unchanged pose and box need no work.
+        const uint32_t version = t.world_version();
+        if (s.in_world && version == s.version && c->center == s.center && c->size == s.size)
+            continue;
+        s.version = version;
+        s.center = c->center;
+        s.size = c->size;
         const Vec3 pos = t.transform_point(c->center);
         const Quat rot = t.rotation();
         const Vec3 half =
@@ -541,7 +621,7 @@ void PhysicsWorld::sync_statics() {
             s.rot = rot;
             if (half != s.half) {
                 s.half = half;
-                s.shape.setImplicitShapeDimensions(to_bt(half));
+                size_box(s.shape, half);
             }
             s.body->setWorldTransform(btTransform(to_bt(rot), to_bt(pos)));
         }
@@ -591,6 +671,8 @@ void PhysicsWorld::step(float dt) {
     ++steps_;
     sync_statics();
     sync_bodies(dt);
+    parts_moving_ = false;
+    for (auto& b : impl_->bodies) parts_moving_ = parts_moving_ || (b->in_world && b->parts_moved);
     impl_->world.stepSimulation(dt, 0, dt);
     write_back();
     dispatch_triggers();
@@ -607,10 +689,22 @@ void PhysicsWorld::dispatch_triggers() {
         for (BoxCollider* c : im.boxes_of_body[i]) obbs[i].push_back(obb_of(*c));
     }
     next_.clear();
-    for (BoxCollider* t : colliders_) {
-        if (!t->is_trigger || !usable(*t)) continue;
+    if (im.trigger_boxes.size() != triggers_.size()) im.trigger_boxes.assign(triggers_.size(), {});
+    for (size_t k = 0; k < triggers_.size(); ++k) {
+        BoxCollider* t = triggers_[k];
+        if (!usable(*t)) continue;
         Rigidbody* own = cached_body(*t);
-        const Obb vol = obb_of(*t);
+        // A volume that did not move keeps its box from the step before.
+        Impl::TriggerBox& tb = im.trigger_boxes[k];
+        const uint32_t version = t->game_object().transform().world_version();
+        if (!tb.known || tb.version != version || tb.center != t->center || tb.size != t->size) {
+            tb.box = obb_of(*t);
+            tb.version = version;
+            tb.center = t->center;
+            tb.size = t->size;
+            tb.known = true;
+        }
+        const Obb& vol = tb.box;
         for (size_t i = 0; i < bodies_.size(); ++i) {
             Rigidbody* b = bodies_[i];
             if (b == own) continue;  // a body's own sensors do not trigger on it

@@ -51,6 +51,8 @@ public:
     float cast_static(Vec3 from, Vec3 to) const;
 
     uint64_t steps() const { return steps_; }
+    // Whether any body's moving part (a fork, an arm, a boom) moved in the last step.
+    bool parts_moving() const { return parts_moving_; }
 
     struct Impl;
     Impl& impl() { return *impl_; }
@@ -71,6 +73,9 @@ private:
     bool body_overlaps(BoxCollider& trigger, Rigidbody& body, bool usable_only = true) const;
     Rigidbody* cached_body(BoxCollider& c) const;
     void sync_bodies(float dt);
+    // The static boxes, trigger volumes and each body's boxes, gathered again only after a
+    // component came or went.
+    void refresh_membership();
     void sync_statics();
     void write_back();
     void dispatch_triggers();
@@ -85,6 +90,10 @@ private:
     uint64_t steps_ = 0;
     uint32_t next_order_ = 0;
     bool statics_empty_ = true;
+    bool statics_dirty_ = true;
+    std::vector<BoxCollider*> static_boxes_;
+    std::vector<BoxCollider*> triggers_;
+    bool parts_moving_ = false;
 };
 
 }  // namespace platform

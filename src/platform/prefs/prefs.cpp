@@ -474,7 +474,7 @@ void Prefs::load() {
             line += "; no backup, starting fresh";
             break;
         case ReadStatus::Bad:
-        case ReadStatus::Foreign: {
+        case ReadStatus::Foreign: {  // (a foreign backup was refused above; never here)
             damaged_ = true;
             line += "; the backup was unreadable too (" + bak.reason + ")";
             std::string aside, error;

@@ -79,16 +79,16 @@ std::string HeadlessRunner::bad_number(const ScriptCommand& c) {
     // Which arguments of a verb are numbers, and of what kind. Checked when the script is read,
     // so that a bad value stops the run before it starts instead of halfway through.
     enum class Num { Real, Int, Float };
-    struct Spec {
+    struct NumericArgs {
         const char* verb;
         size_t first;
         Num kind;
     };
-    static const Spec specs[] = {{"slide", 1, Num::Real},    {"drag", 0, Num::Real},
-                                 {"move", 1, Num::Real},     {"drive", 0, Num::Real},
-                                 {"set-int", 1, Num::Int},   {"set-float", 1, Num::Float},
-                                 {"expect-int", 1, Num::Int}};
-    for (const Spec& s : specs) {
+    static const NumericArgs numeric[] = {{"slide", 1, Num::Real},    {"drag", 0, Num::Real},
+                                          {"move", 1, Num::Real},     {"drive", 0, Num::Real},
+                                          {"set-int", 1, Num::Int},   {"set-float", 1, Num::Float},
+                                          {"expect-int", 1, Num::Int}};
+    for (const NumericArgs& s : numeric) {
         if (c.verb != s.verb) continue;
         for (size_t i = s.first; i < c.args.size(); ++i) {
             const std::string& a = c.args[i];
@@ -293,6 +293,7 @@ bool HeadlessRunner::execute(const ScriptCommand& c) {
     if (c.verb == "drive") {
         double t, s;
         if (!num(a[0], t) || !num(a[1], s)) return fail(c, "expected numbers");
+        engine_.vehicles().input().brake = false;
         engine_.vehicles().input().throttle = static_cast<float>(t);
         engine_.vehicles().input().steer = static_cast<float>(s);
         return true;
@@ -314,7 +315,9 @@ bool HeadlessRunner::execute(const ScriptCommand& c) {
         }
         double speed = 1, limit = 30;
         if (a.size() > next && !num(a[next], speed)) return fail(c, "expected a speed");
-        if (a.size() > next + 1 && !num(a[next + 1], limit)) return fail(c, "expected seconds");
+        if (a.size() > next + 1 && (!num(a[next + 1], limit) || limit < 0 || limit > kMaxTime))
+            return fail(
+                c, "expected seconds, from 0 to " + std::to_string(static_cast<int>(kMaxTime)));
         if (a.size() > next + 2) return fail(c, "too many arguments");
         d.speed = static_cast<float>(std::clamp(speed, -1.0, 1.0));
         d.started = now();
@@ -379,6 +382,7 @@ bool HeadlessRunner::steer_drive() {
     VehicleInput& in = engine_.vehicles().input();
     auto finish = [&](bool brake) {
         in = VehicleInput{};
+        // The vehicle is left braking until the script drives again.
         in.brake = brake;
         shift_ += now() - d.started;
         d.active = false;
@@ -399,12 +403,10 @@ bool HeadlessRunner::steer_drive() {
         Vec3 goal = d.goal;
         BoxCollider* tv = nullptr;
         if (!d.point) {
+            // A target that hides or goes the moment it is reached (a stone pile taken onto
+            // the fork) has been reached: the game reacted to the touch.
             GameObject* t = engine_.scene().find_active(d.target).ptr();
-            if (!t) {
-                d.active = false;
-                in = VehicleInput{};
-                return fail(d.cmd, "'" + d.target + "' is gone");
-            }
+            if (!t) return finish(true);
             tv = volume_of(t, true);
             if (!tv) tv = volume_of(t, false);
             goal = tv ? tv->world_center() : t->transform().position();

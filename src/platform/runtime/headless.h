@@ -13,7 +13,9 @@
 //   drive-to TARGET [SPEED [SECONDS]] / drive-to X Z [SPEED [SECONDS]]
 //                         steer the active vehicle to the target's volume (or the point) with
 //                         the player's driving input, at SPEED of full throttle (negative:
-//                         backwards; default 1); the run fails if it is not there within
+//                         backwards; default 1); a target that hides when reached counts as
+//                         reached; it ends braking (until the script drives again), and
+//                         the run fails if it is not there within
 //                         SECONDS (default 30). The script waits: later lines are timed from
 //                         the arrival
 //   stop                  brake until the active vehicle stands still (the script waits)

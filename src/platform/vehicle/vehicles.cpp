@@ -12,6 +12,7 @@
 #include "platform/physics/bullet_bridge.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
+#include "platform/vehicle/vehicle_bridge.h"
 
 namespace platform {
 
@@ -79,6 +80,10 @@ struct VehicleRig : btActionInterface {
     }
     void debugDraw(btIDebugDraw* d) override { vehicle.debugDraw(d); }
 };
+
+const btRaycastVehicle* raycast_vehicle(const PhysicsBody& b) {
+    return b.action ? &static_cast<const VehicleRig*>(b.action.get())->vehicle : nullptr;
+}
 
 void VehicleController::describe(ComponentTypeBuilder<VehicleController>& t) {
     t.field("max_speed", &VehicleController::max_speed)
@@ -286,7 +291,8 @@ void VehicleController::fixed_update(float dt) {
         chassis.setAngularVelocity(w);
     }
     if (throttle != 0 || steer_in != 0) chassis.activate(true);
-    pose_wheels(*r, game_object().transform());
+    // A frozen machine's wheels stay where they were.
+    if (!body->is_kinematic) pose_wheels(*r, game_object().transform());
 }
 
 void Hitch::describe(ComponentTypeBuilder<Hitch>& t) {
@@ -396,7 +402,10 @@ void VehicleSound::update() {
                      idle_pitch + (top_pitch - idle_pitch) * revs_);
 
     // The pump keeps running a moment after a part stops, so a held button does not stutter.
-    still_ = live && body->parts_moving() ? 0 : still_ + dt;
+    // A parked machine at a dig site is nobody's active vehicle: its parts count all the same.
+    const bool moving = v ? live && body->parts_moving()
+                          : Engine::has_current() && Engine::current().physics().parts_moving();
+    still_ = moving ? 0 : still_ + dt;
     if (still_ < 0.12f) {
         if (!hydraulics->playing()) hydraulics->play();
     } else if (hydraulics->playing()) {
@@ -431,6 +440,8 @@ void Vehicles::became_inactive(FollowCamera& c) {
 void Vehicles::clear() {
     vehicles_.clear();
     cameras_.clear();
+    // Nothing held in one scene drives the next one's vehicle.
+    input_ = VehicleInput{};
 }
 
 }  // namespace platform

@@ -224,9 +224,17 @@ TEST_F(ExcavatorController, BoundsTurnWithTheChassis) {
 }
 
 TEST_F(ExcavatorController, ButtonsHeldWhenTheLastSceneWasLeftAreLetGo) {
-    excavator::down = excavator::up = excavator::inn = excavator::outt = true;
-    excavator::right = excavator::left = excavator::bucketin = excavator::bucketout = true;
-    load_level(2);
+    // Every button held down, and the scene left by the game itself (as the level-end buttons
+    // do) with no release: the statics come into the next scene still set.
+    for (auto* p : {"upperarmuptrue", "upperarmdowntrue", "innerarmintrue", "innerarmouttrue",
+                    "bucketintrue", "bucketouttrue", "bodyrotaterighttrue", "bodyrotatelefttrue"})
+        call(p);
+    h().frames(2);
+    for (bool f : flags()) ASSERT_TRUE(f) << "held into the scene change";
+    const uint64_t serial = h().scene().serial();
+    platform::load_scene("fixture");
+    h().frames(1);
+    ASSERT_NE(h().scene().serial(), serial) << "a new scene";
     const Quat body = obj("body").local_rotation(), arm = obj("upperarm").local_rotation();
     h().frames(5);
     for (bool f : flags()) EXPECT_FALSE(f);

@@ -3,6 +3,7 @@
 // then one of the level-complete panel's buttons.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -13,6 +14,8 @@
 #include "modes/excavator/excavator.h"
 #include "modes/excavator/gamemanagerExcvator.h"
 #include "platform/audio/audio.h"
+#include "platform/core/game_object.h"
+#include "platform/core/transform.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/vehicle/vehicles.h"
 #include "state/keys.h"
@@ -137,10 +140,34 @@ protected:
     sw_test::Harness h_;
 };
 
-TEST_F(ExcavatorScene, EverySwingRestsInsideItsBoundsAndTheTrucksAreNotDriven) {
-    for (int level : {1, 2, 4}) {
+// Every level starts at rest: whatever is shown stands still on the ground. The driving levels
+// give the truck to the player on all its wheels; in the dig levels the excavator stands on its
+// tracks, its swing inside its bounds, and nothing is driven, so no driving controls show and
+// the driving keys move nothing.
+TEST_F(ExcavatorScene, EveryLevelStartsAtRestAndOnlyTheTruckLevelsDrive) {
+    for (int level = 0; level <= 4; ++level) {
         SCOPED_TRACE("level " + std::to_string(level));
         start(level);
+        h_.seconds(1);
+        std::vector<std::pair<platform::ObjectRef, platform::Vec3>> bodies;
+        h_.scene().for_each_object([&](platform::GameObject* o) {
+            if (o->active_in_hierarchy() && o->find_component<platform::Rigidbody>())
+                bodies.emplace_back(o->ref(), o->transform().position());
+        });
+        ASSERT_FALSE(bodies.empty());
+        h_.seconds(1);
+        for (const auto& [b, was] : bodies) {
+            EXPECT_LT(glm::length(b.position() - was), 0.01f) << b.name() << " moves";
+            EXPECT_GT(b.position().y, -0.02f) << b.name() << " sinks into the ground";
+            EXPECT_LT(b.position().y, 0.15f) << b.name() << " hangs above the ground";
+        }
+        const auto driven = h_.engine().vehicles().active_vehicle();
+        if (level == 0 || level == 3) {
+            ASSERT_EQ(driven.object(), h_.find_active("dumptruck"));
+            EXPECT_EQ(driven->wheels_on_ground(), 6);
+            continue;
+        }
+        EXPECT_FALSE(driven) << "the " << driven.object().name() << " is driven";
         const platform::ObjectRef active = h_.find_active("excavator");
         ASSERT_TRUE(active);
         game::excavator* exc = active.get<game::excavator>().ptr();
@@ -148,9 +175,60 @@ TEST_F(ExcavatorScene, EverySwingRestsInsideItsBoundsAndTheTrucksAreNotDriven) {
         const double y = exc->relative_rotation(exc->body).y;
         EXPECT_GT(y, game::excavator::kSwingLeftBound);
         EXPECT_LT(y, game::excavator::kSwingRightLoadedBound);
-        // The excavator is the vehicle the package drives and follows, not a parked truck.
-        EXPECT_EQ(h_.engine().vehicles().active_vehicle().object(), active);
+        const platform::Vec3 before = active.position();
+        h_.engine().vehicles().input().throttle = 1;
+        h_.engine().vehicles().input().steer = 1;
+        h_.seconds(2);
+        h_.engine().vehicles().input() = {};
+        EXPECT_LT(glm::length(active.position() - before), 0.05f);
     }
+}
+
+// The sand is for the tools: the pile's sand lies below the bucket's resting height inside a
+// solid heap, and the truck's bed behind solid sides, so the bucket fills only when the boom
+// goes down into the pile and pours only when it is raised over the truck's side.
+TEST_F(ExcavatorScene, OnlyTheLoweredBucketFillsAndOnlyTheRaisedOnePours) {
+    start(1);
+    auto hold = [&](const char* button, double s) {
+        ASSERT_TRUE(h_.runner().press(button));
+        h_.seconds(s);
+        ASSERT_TRUE(h_.runner().release(button));
+        h_.frames(2);
+    };
+    std::string err;
+    ASSERT_TRUE(h_.runner().load_script("0 click InstructionOK", err, h_.now())) << err;
+    h_.frames(3);
+    const platform::ObjectRef shell = h_.find_active("shell");
+    auto lowest = [&] {
+        const auto* box = shell.get<platform::BoxCollider>().ptr();
+        const platform::Transform& t = shell.ptr()->transform();
+        float lo = 1e9f;
+        for (int i = 0; i < 8; ++i) {
+            const platform::Vec3 corner{(i & 1 ? 0.5f : -0.5f) * box->size.x,
+                                        (i & 2 ? 0.5f : -0.5f) * box->size.y,
+                                        (i & 4 ? 0.5f : -0.5f) * box->size.z};
+            lo = std::min(lo, t.transform_point(box->center + corner).y);
+        }
+        return lo;
+    };
+    // Across the pile and on to the left bound at resting height: nothing is picked up.
+    hold("SwingLeft", 2.0);
+    EXPECT_FALSE(h_.find_active("sandload"));
+    // Back over the pile and down as far as the boom goes: full, and resting on the heap.
+    hold("SwingRight", 0.67);
+    hold("BoomDown", 2.0);
+    EXPECT_TRUE(h_.find_active("sandload"));
+    EXPECT_GT(lowest(), 0.08f) << "the bucket sank into the pile";
+    // Swung right at digging height, the truck's side stops the bucket: nothing is poured.
+    hold("SwingRight", 3.0);
+    EXPECT_TRUE(h_.find_active("sandload"));
+    EXPECT_FALSE(h_.find_active("sand3dropheap"));
+    // Back off the side, raised over it, it reaches the bed and pours.
+    hold("SwingLeft", 0.3);
+    hold("BoomUp", 1.5);
+    hold("SwingRight", 2.0);
+    EXPECT_FALSE(h_.find_active("sandload"));
+    EXPECT_TRUE(h_.find_active("sand3dropheap"));
 }
 
 TEST_F(ExcavatorScene, TheHandOverLeavesTheControllerRunning) {

@@ -10,6 +10,7 @@
 #include "menu/mainmenu.h"
 #include "platform/core/scene.h"
 #include "platform/physics/rigidbody.h"
+#include "platform/vehicle/vehicles.h"
 
 namespace game {
 namespace {
@@ -129,21 +130,76 @@ TEST_F(ForkliftForkLimits, BothFlagsCancelAndReleaseStops) {
     EXPECT_FLOAT_EQ(height(), held);
 }
 
-TEST_F(ForkliftForkLimits, ButtonsHeldWhenTheLastSceneWasLeftDoNotMoveTheFork) {
-    forklift::up = true;  // pressed in the scene before, never released
-    forklift::down = false;
-    build(0, -1, -63);
-    h.frames(30);
-    EXPECT_FALSE(forklift::up);
-    EXPECT_FLOAT_EQ(height(), -63);
-}
-
 // --- The forklift's own mission objects, on the real scene.
 
 using ForkliftMissionObjects = forklift_test::ForkliftScene;
 
+// The fork-up button held on the real scene when the game moves on to the next level: the
+// statics come into the new scene still set, and the new forklift must not lift on its own.
+TEST_F(ForkliftMissionObjects, AButtonHeldWhenTheLastSceneWasLeftDoesNotMoveTheFork) {
+    open(0);
+    ctl->forkuptrue();  // the button's press; its release never comes
+    h.frames(3);
+    ASSERT_TRUE(forklift::up) << "held";
+    const uint64_t serial = h.scene().serial();
+    platform::load_scene("gameplayForklift");
+    h.frames(1);
+    ASSERT_NE(h.scene().serial(), serial);
+    const ObjectRef fork = h.find_active("forklift").get<forklift>()->fork;
+    const float height = fork.position().y;
+    h.frames(30);
+    EXPECT_FALSE(forklift::up);
+    EXPECT_FLOAT_EQ(fork.position().y, height);
+}
+
+// The follow camera the forklift asks of the driving package, read from that package.
+TEST_F(ForkliftMissionObjects, TheFollowCameraSitsEighteenBackAndEightUp) {
+    for (int n : {0, 3}) {
+        SCOPED_TRACE(n);
+        open(n);
+        auto cam = h.engine().vehicles().active_camera();
+        ASSERT_TRUE(cam);
+        EXPECT_FLOAT_EQ(cam->distance, 18);
+        EXPECT_FLOAT_EQ(cam->height, 8);
+    }
+}
+
+// A trigger tagged "trailereffect" is removed when the forklift touches it, and nothing else
+// happens (a coin retagged for the purpose pays nothing).
+TEST_F(ForkliftMissionObjects, ATrailerEffectIsRemovedOnTouch) {
+    open(0);
+    const ObjectRef effect = h.find_active("coin1");
+    ASSERT_TRUE(effect);
+    effect.ptr()->set_tag("trailereffect");
+    touch("coin1");
+    h.frames(1);
+    EXPECT_FALSE(effect) << "removed";
+    EXPECT_FALSE(shown("animcoin"));
+    h.seconds(2);
+    EXPECT_EQ(coins(), 0);
+}
+
+// The level-2 chain works on the level-2 root whatever level is played: played from level 3
+// with the level-2 root shown, it shows and hides children of that root and no other.
+TEST_F(ForkliftMissionObjects, TheStonesChainWorksOnTheLevelTwoRootInAnyLevel) {
+    open(3);
+    manager->levels[2].show();
+    for (int i = 0; i < 3; ++i) level_child(2, i).hide();
+    const bool level3_first = level_child(3, 0).active_self();
+    touch("stones");
+    EXPECT_TRUE(level_child(2, 0).active_self());
+    EXPECT_EQ(level_child(3, 0).active_self(), level3_first);
+    touch("trailerstones");
+    EXPECT_FALSE(level_child(2, 0).active_self());
+    EXPECT_TRUE(level_child(2, 1).active_self());
+    touch("stones1");
+    EXPECT_TRUE(level_child(2, 2).active_self());
+    EXPECT_FALSE(level_child(2, 1).active_self());
+}
+
 TEST_F(ForkliftMissionObjects, StonesChainOfLevelTwo) {
     open(2);
+    const float drag = body()->drag;
     const ObjectRef drop = h.find_active("trailerstones");
     ASSERT_TRUE(drop);
     EXPECT_FALSE(drop.get<platform::BoxCollider>()->enabled()) << "opened by the chain";
@@ -170,7 +226,7 @@ TEST_F(ForkliftMissionObjects, StonesChainOfLevelTwo) {
     touch("trailerstones1");
     EXPECT_TRUE(shown("finishcam"));
     EXPECT_TRUE(shown("particles2"));
-    EXPECT_FLOAT_EQ(body()->drag, 0.05f) << "the last drop leaves the drag alone";
+    EXPECT_FLOAT_EQ(body()->drag, drag) << "the last drop leaves the drag alone";
     h.seconds(5.4);
     EXPECT_TRUE(shown("completepanel"));
     EXPECT_EQ(coins(), 500);
@@ -209,8 +265,11 @@ TEST_F(ForkliftMissionObjects, DropStonesTwiceStartsTwoSequencesButPaysOnce) {
     touch("dropstonestrailer");
     touch("dropstones");
     touch("dropstonestrailer1");
+    EXPECT_FALSE(shown("particles4"));
     touch("dropstones1");
     EXPECT_FLOAT_EQ(body()->drag, 5);
+    EXPECT_TRUE(shown("finishcam"));
+    EXPECT_TRUE(shown("particles4")) << "the level's own particles";
     h.seconds(1);
     touch("coin1");
     touch("dropstones1");  // not removed: a second touch starts another sequence

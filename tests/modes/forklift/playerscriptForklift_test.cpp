@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "forklift_scene.h"
 #include "platform/render/render.h"
 
@@ -50,9 +52,30 @@ TEST_F(ForkliftMissionPoints, PickUpTimeline) {
     EXPECT_FLOAT_EQ(body()->drag, 3) << "kept for the rest of the level";
 }
 
+// The pick-up sequence rearranges the level-0 root whatever level is played: from level 3 with
+// the level-0 root shown, level 3's own children stay as they were.
+TEST_F(ForkliftMissionPoints, PickUpWorksOnTheLevelZeroRootInAnyLevel) {
+    open(3);
+    manager->levels[0].show();
+    level_child(0, 0).hide();
+    level_child(0, 1).show();
+    level_child(0, 2).hide();
+    level_child(0, 3).show();
+    std::vector<bool> level3;
+    for (int i = 0; i < 4; ++i) level3.push_back(level_child(3, i).active_self());
+    touch("pickforklift");
+    h.seconds(2.6);
+    EXPECT_TRUE(level_child(0, 0).active_self());
+    EXPECT_FALSE(level_child(0, 1).active_self());
+    EXPECT_TRUE(level_child(0, 2).active_self());
+    EXPECT_FALSE(level_child(0, 3).active_self());
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(level_child(3, i).active_self(), level3[i]) << i;
+}
+
 TEST_F(ForkliftMissionPoints, DropOffRearrangesThatLevel) {
     open(3);
     touch("dropforklift");
+    EXPECT_FLOAT_EQ(body()->drag, 3) << "slowed at once";
     h.seconds(3.4);
     EXPECT_TRUE(level_child(3, 0).active_self());
     EXPECT_TRUE(level_child(3, 1).active_self());

@@ -118,6 +118,49 @@ INSTANTIATE_TEST_SUITE_P(LoaderLevels, LoaderLevelSetup,
                                            LevelCase{3, true, false, false},
                                            LevelCase{4, false, true, true}));
 
+// The work points need the tools: with the arms left at rest the loader drives up to the heap
+// or the hopper and stops against it, short of the volume, and nothing starts.
+struct ToolCase {
+    int level;
+    const char* route;   // script lines that bring the loader near the point, arms at rest
+    const char* target;  // the point's volume
+    const char* bar;     // the fill bar its bucket cycle would show
+};
+void PrintTo(const ToolCase& c, std::ostream* os) { *os << "level " << c.level << " " << c.target; }
+
+class LoaderToolPoints : public LoaderScene, public ::testing::WithParamInterface<ToolCase> {};
+
+TEST_P(LoaderToolPoints, TheChassisAloneDoesNotReachThePoint) {
+    const ToolCase c = GetParam();
+    start(c.level);
+    obj("unloadarea" + std::to_string(c.level)).show();
+    std::string err;
+    ASSERT_TRUE(h.runner().load_script(std::string("0.1 click InstructionOK\n") + c.route +
+                                           "\n0.2 drive-to " + c.target + " 0.5 12\n",
+                                       err, h.now()))
+        << err;
+    EXPECT_FALSE(h.runner().run_script());
+    EXPECT_NE(h.runner().error().find(std::string("did not reach '") + c.target + "'"),
+              std::string::npos)
+        << h.runner().error();
+    EXPECT_TRUE(shown(c.target));
+    EXPECT_FALSE(shown(c.bar));
+    EXPECT_FALSE(playerscriptLoader::throughstones);
+    // It was stopped by the heap or the hopper, not short of them.
+    const platform::Vec3 at = obj("loader").position();
+    const platform::Vec3 goal =
+        h.find_active(c.target).ptr()->find_component<platform::BoxCollider>()->world_center();
+    EXPECT_LT(glm::length(platform::Vec2{goal.x - at.x, goal.z - at.z}), 6.5f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LoaderLevels, LoaderToolPoints,
+    ::testing::Values(ToolCase{1, "", "loaderdrag", "FillBar1"},
+                      ToolCase{3, "", "loaderdrag", "FillBar1"},
+                      ToolCase{1, "0.15 drive-to 4 10 0.5 20", "loaderfinish", "FillBar2"},
+                      ToolCase{3, "0.15 drive-to -1 6 0.5 20\n0.16 drive-to -8 30 0.5 30",
+                               "loaderfinish", "FillBar2"}));
+
 TEST_F(LoaderScene, LoadingPointTimeLine) {
     start(1);
     const double t0 = put("loader", "loaderdrag");

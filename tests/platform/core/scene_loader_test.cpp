@@ -78,6 +78,10 @@ const std::vector<BadCase>& bad_cases() {
             one(R"("components": [{"type": "MeshRenderer", "material": "nope"}])"),
             {"objects[0].components[0].material", "unknown material 'nope'"});
         add("not_json", R"({"objects": [{"name": )", {"not valid JSON"});
+        // Found by fuzzing a loaded scene: the JSON reader throws a different error for a number
+        // beyond a double, which went past the loader and ended the game.
+        add("number_beyond_double", one(R"("position": [0.1e30905, 0, 0])"),
+            {"not valid JSON", "number overflow"});
         add("unknown_prefab", R"({"objects": [{"prefab": "nothere"}]})",
             {"objects[0].prefab", "nothere"});
         add("override_unknown_id", R"({"objects": [{"prefab": "box", "overrides": {"nope": {}}}]})",

@@ -139,6 +139,30 @@ TEST_F(Driving, WallsAndOtherVehiclesStopIt) {
         << "the parked van is shoved, not driven through";
 }
 
+TEST_F(Driving, ABoxRestsOnTheGroundAtItsOwnSize) {
+    // Bullet's collision margin must not make a body stand off the ground.
+    yard_with("", R"(,{"name": "crate", "position": [5, 2, 0], "components": [
+        {"type": "Rigidbody", "mass": 50}, {"type": "BoxCollider", "center": [0, 0.5, 0]}]})");
+    frames(180);
+    EXPECT_NEAR(find("crate").position().y, 0, 0.01);
+}
+
+TEST_F(Driving, LongTurnsAtSpeedNeverStopDead) {
+    // Its own rotation, written back every step, is never mistaken for a teleport (which
+    // starts a body at rest).
+    yard_with("");
+    frames(30);
+    engine().vehicles().input() = {1, 0.6f, false};
+    frames(120);
+    float last = comp<VehicleController>("car").speed();
+    for (int i = 0; i < 1200; ++i) {
+        frames(1);
+        const float now = comp<VehicleController>("car").speed();
+        ASSERT_GT(now, last - 0.5f) << "a sudden stop at step " << i;
+        last = now;
+    }
+}
+
 TEST_F(Driving, TheKinematicFlagHoldsAVehicleUnderFullThrottleAndLetsItGo) {
     yard_with("");
     frames(30);
@@ -196,6 +220,40 @@ TEST_F(Driving, VolumesFireOnceWhenDrivenThrough) {
     EXPECT_EQ(journal_of("gate.enter"), std::vector<std::string>{"gate.enter(car)"});
     EXPECT_EQ(journal_of("gate.exit"), std::vector<std::string>{"gate.exit(car)"});
     EXPECT_EQ(journal_of("car.enter"), std::vector<std::string>{"car.enter(gate)"});
+}
+
+TEST_F(Driving, AScriptDrivesToAVolumeOrFailsWithItsLine) {
+    const struct {
+        const char* what;
+        const char* script;
+        bool ok;
+        const char* error;
+    } cases[] = {
+        {"reaches the gate, then the clock waits for it",
+         "0.1 drive-to gate\n0.2 expect-shown gate\n", true, ""},
+        {"backs up to a point", "0.1 drive-to 0 -8 -1 10\n", true, ""},
+        {"behind the wall it never gets there", "0.1 drive-to 0 60 1 6\n", false,
+         "script line 1: did not reach"},
+        {"a hidden target is no target", "0.1 drive-to nowhere\n", false,
+         "script line 1: nothing shown"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        yard_with("");
+        std::string err;
+        ASSERT_TRUE(runner().load_script(c.script, err)) << err;
+        EXPECT_EQ(runner().run_script(0.2), c.ok) << runner().error();
+        EXPECT_EQ(runner().error().rfind(c.error, 0), 0u) << runner().error();
+    }
+}
+
+TEST_F(Driving, ATargetThatHidesWhenReachedCountsAsReached) {
+    yard_with("");
+    comp<Probe>("gate").when_enter = [](Probe& p, ObjectRef) { p.object().hide(); };
+    std::string err;
+    ASSERT_TRUE(runner().load_script("0.1 drive-to gate\n0.2 expect-hidden gate\n", err)) << err;
+    EXPECT_TRUE(runner().run_script(0.2)) << runner().error();
+    EXPECT_GT(car().position().z, 13);
 }
 
 TEST_F(Driving, WheelRaysIgnoreVolumes) {
@@ -308,6 +366,14 @@ TEST_F(Tools, EngineAndHydraulicsFollowWhatTheMachineDoes) {
     engine().vehicles().input() = {};
     frames(240);
     EXPECT_LT(engine_src.pitch(), idle + 0.1f);
+    // Parked (nobody's active vehicle), its arm still runs the pump.
+    comp<VehicleController>("machine").drivable = false;
+    find("machine").hide();
+    find("machine").show();
+    frames(30);
+    ASSERT_FALSE(engine().vehicles().active_vehicle());
+    lift(0.02f, 10);
+    EXPECT_TRUE(pump.playing());
 }
 
 }  // namespace

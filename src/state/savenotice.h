@@ -1,0 +1,27 @@
+#pragma once
+// The player's word on the progress file: while saving fails, a line saying that progress could
+// not be saved; and, where `damage` is set (the main menu), once per app run a line saying that
+// damaged progress was set aside or restored from its backup.
+#include "platform/core/registry.h"
+#include "platform/ui/ui.h"
+
+namespace game {
+
+class savenotice : public platform::Behaviour {
+public:
+    static void describe(platform::ComponentTypeBuilder<savenotice>& t);
+    void update() override;
+
+    platform::Ref<platform::Text> label;  // shown while there is something to say
+    bool damage = false;
+    float damageSeconds = 6.0f;  // how long the damage line stays up
+
+    static constexpr const char* kSaveFailed = "Progress could not be saved";
+    static constexpr const char* kDamaged =
+        "Saved progress was damaged: what could be read was kept";
+
+private:
+    float damage_left_ = 0;
+};
+
+}  // namespace game

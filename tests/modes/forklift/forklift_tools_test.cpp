@@ -1,0 +1,107 @@
+// The forklift as the levels ask to drive it. The mission points that want the fork stand on a
+// trailer's deck, a wagon's bed or the dock: driven there with the fork left down, the forklift
+// bumps the load's support and never gets there; with the fork raised to the deck the same
+// drive arrives. And its pace against the drags the levels give it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "forklift_scene.h"
+#include "platform/physics/rigidbody.h"
+#include "platform/vehicle/vehicles.h"
+
+namespace game {
+namespace {
+
+struct Reach {
+    int level;
+    const char* target;
+    const char* route;  // script lines that bring the forklift to the point, after the fork
+    double fork_up;     // seconds of fork-up before the drive
+    bool arrives;
+};
+
+void PrintTo(const Reach& r, std::ostream* os) {
+    *os << "level " << r.level << " " << r.target
+        << (r.fork_up > 0 ? " fork raised" : " fork down");
+}
+
+class ForkliftToolReach : public forklift_test::ForkliftScene,
+                          public ::testing::WithParamInterface<Reach> {
+protected:
+    // Whether the level reacted to the point as the fork reaching it.
+    bool reacted(const Reach& r) {
+        const std::string t = r.target;
+        if (t == "pickforklift" || t == "dropforklift") return body()->drag == 3;
+        if (t == "trailerstones") return h.find("trailerstones").child(0).active_self();
+        return !shown(t);  // a load taken off the wagon vanishes from it
+    }
+};
+
+TEST_P(ForkliftToolReach, OnlyARaisedForkGetsThere) {
+    const Reach r = GetParam();
+    open(r.level);
+    if (r.level == 2) {
+        // The dock's point opens once stones are on the fork.
+        h.find("trailerstones").ptr()->find_component<platform::BoxCollider>()->set_enabled(true);
+    }
+    const std::string up =
+        r.fork_up > 0 ? "0.7 press forkup\n" + std::to_string(0.7 + r.fork_up) + " release forkup\n"
+                      : "";
+    std::string err;
+    ASSERT_TRUE(h.runner().load_script("0.5 click instructionok\n" + up + r.route, err)) << err;
+    const bool ran = h.runner().run_script(0.5);
+    EXPECT_EQ(reacted(r), r.arrives) << h.runner().error();
+    if (!r.arrives) {
+        EXPECT_FALSE(ran);
+        EXPECT_NE(h.runner().error().find("in time"), std::string::npos) << h.runner().error();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Levels, ForkliftToolReach,
+    ::testing::Values(
+        Reach{0, "pickforklift", "1.1 drive-to coin1 0.7\n1.2 drive-to pickforklift 0.5 8\n", 0,
+              false},
+        Reach{0, "pickforklift", "1.1 drive-to coin1 0.7\n1.2 drive-to pickforklift 0.5 8\n", 0.35,
+              true},
+        Reach{1, "dropforklift", "1.1 drive-to coin1 0.7\n1.2 drive-to dropforklift 0.5 8\n", 0,
+              false},
+        Reach{3, "dropforklift", "1.1 drive-to coin1 0.7\n1.2 drive-to dropforklift 0.5 8\n", 0,
+              false},
+        Reach{3, "dropforklift", "1.1 drive-to coin1 0.7\n1.2 drive-to dropforklift 0.5 8\n", 0.35,
+              true},
+        Reach{2, "trailerstones", "1.1 drive-to 2 -3 0.6\n1.2 drive-to trailerstones 0.4 8\n", 0,
+              false},
+        Reach{4, "dropstonestrailer",
+              "1.1 drive-to -4 0 0.5\n1.2 drive-to dropstonestrailer 0.5 6\n", 0, false}));
+
+// The forklift's pace against the drags the levels give it: a machine's top speed on open
+// ground, and still a walking pace with a load's drag of 3.
+struct Pace {
+    float drag;       // 0: the forklift as the level has it
+    float low, high;  // metres per second after 4 s of full throttle
+};
+
+void PrintTo(const Pace& p, std::ostream* os) { *os << "drag " << p.drag; }
+
+class ForkliftPace : public forklift_test::ForkliftScene,
+                     public ::testing::WithParamInterface<Pace> {};
+
+TEST_P(ForkliftPace, FullThrottleSettlesWithinItsBand) {
+    const Pace p = GetParam();
+    open(3);  // a clear run ahead of the forklift
+    if (p.drag > 0) body()->set_drag(p.drag);
+    std::string err;
+    ASSERT_TRUE(h.runner().load_script("0.5 click instructionok\n1.0 drive 1 0\n", err)) << err;
+    h.seconds(5.0);
+    const float v = vehicle.get<platform::VehicleController>()->speed();
+    EXPECT_GE(v, p.low);
+    EXPECT_LE(v, p.high);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drags, ForkliftPace,
+                         ::testing::Values(Pace{0, 15 / 3.6f, 25 / 3.6f}, Pace{3, 3.0f, 4.0f}));
+
+}  // namespace
+}  // namespace game
