@@ -14,6 +14,7 @@
 #include "platform/ads/ads.h"
 #include "platform/core/content.h"
 #include "platform/core/engine.h"
+#include "platform/core/input.h"
 #include "platform/runtime/headless.h"
 #include "platform/ui/ui.h"
 
@@ -156,6 +157,7 @@ EMSCRIPTEN_KEEPALIVE const char* sitework_state() {
     j["scene"] = g_engine ? g_engine->scene().name() : "";
     j["autoplay"] = app::web::g_autoplay_state;
     j["prefs_writes"] = g_engine ? g_engine->prefs().disk_writes() : 0;
+    j["mobile"] = g_engine && g_engine->input().is_mobile_platform();
     // The stand-in's full-screen advert takes every press while it shows.
     j["advert"] = g_engine && g_engine->ads().interstitial_until > g_engine->ads().now;
     nlohmann::json frames = nlohmann::json::object();

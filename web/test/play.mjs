@@ -131,7 +131,10 @@ async function measure(page, scene, ms) {
 async function startGame(page, url) {
   await page.goto(url);
   await page.locator('#play').waitFor({ state: 'visible', timeout: LONG });
-  await page.tap('#play');
+  // A touch where there is a touch screen, else a click.
+  if (await page.evaluate(() => navigator.maxTouchPoints > 0)) await page.tap('#play');
+  else
+    await page.click('#play');
   await waitFor(page, 'the main menu', (s) => s.scene === 'mainmenu');
 }
 
@@ -167,6 +170,8 @@ async function main() {
     if (results.audio !== 'running') throw new Error(`audio after the tap: ${results.audio}`);
     if (!(await page.evaluate(() => Module.canvas.width > 740)))
       throw new Error('the canvas does not use the device pixel ratio');
+    // On a touch screen the game shows its on-screen driving controls.
+    if (!(await state(page)).mobile) throw new Error('a touch screen is not taken for a phone');
     // A new player: the second level is still locked.
     await tap(page, touch, 'Play');
     await tap(page, touch, 'Forklift');
@@ -206,6 +211,13 @@ async function main() {
     if (!(await page.locator('#turn').isVisible())) throw new Error('no hint to turn the phone');
     await page.setViewportSize({ width: 740, height: 360 });
     if (await page.locator('#turn').isVisible()) throw new Error('the turn hint stays in landscape');
+
+    // With a mouse and no touch screen the game is not taken for a phone.
+    const desktop = await browser.newContext({ viewport: { width: 960, height: 540 } });
+    const desk = await desktop.newPage();
+    desk.on('pageerror', (e) => errors.push(String(e)));
+    await startGame(desk, base);
+    if ((await state(desk)).mobile) throw new Error('a desktop browser is taken for a phone');
   } finally {
     await browser.close();
     server.close();
