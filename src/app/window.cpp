@@ -13,6 +13,7 @@
 
 #include "app/drive_input.h"
 #include "app/driving_controls.h"
+#include "app/gl_window.h"
 #include "app/options.h"
 #include "app/render/gl.h"
 #include "app/render/png.h"
@@ -34,69 +35,6 @@ constexpr double kLongestFrame = 1.0 / 3.0;
 #ifndef __EMSCRIPTEN__                          // the browser paces its own frames
 constexpr double kShortestFrame = 1.0 / 144.0;  // when the driver does not wait for vsync
 #endif
-
-// SDL's video subsystem, for as long as this lives.
-struct VideoGuard {
-    bool ok = false;
-    explicit VideoGuard(std::string& error) {
-        ok = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-        if (!ok) error = std::string("cannot start SDL video: ") + SDL_GetError();
-    }
-    ~VideoGuard() {
-        if (ok) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    }
-};
-
-// A window with a current OpenGL ES 3.0 context and the GL functions loaded.
-struct GlWindow {
-    SDL_Window* window = nullptr;
-    SDL_GLContext context = nullptr;
-
-    bool open(const char* title, int w, int h, Uint32 flags, bool multisample, std::string& error) {
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, multisample ? 1 : 0);
-        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, multisample ? 4 : 0);
-        window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                                  flags | SDL_WINDOW_OPENGL);
-        if (!window && multisample) return open(title, w, h, flags, false, error);
-        if (!window) {
-            error = std::string("cannot open a window: ") + SDL_GetError();
-            return false;
-        }
-        context = SDL_GL_CreateContext(window);
-        if (!context && multisample) {
-            SDL_DestroyWindow(window);
-            window = nullptr;
-            return open(title, w, h, flags, false, error);
-        }
-        if (!context) {
-            error = std::string("cannot create an OpenGL ES 3.0 context: ") + SDL_GetError();
-            return false;
-        }
-        return gl::load(error);
-    }
-    void close() {
-        if (context) SDL_GL_DeleteContext(context);
-        if (window) SDL_DestroyWindow(window);
-        context = nullptr;
-        window = nullptr;
-    }
-    ~GlWindow() { close(); }
-};
-
-// Mesa's and others' CPU rasterisers: multisampling there costs as much as the whole frame.
-bool software_gl() {
-    const char* r = reinterpret_cast<const char*>(gl::GetString(GL_RENDERER));
-    if (!r) return true;
-    const std::string name = r;
-    for (const char* soft : {"llvmpipe", "softpipe", "SwiftShader", "Software"})
-        if (name.find(soft) != std::string::npos) return true;
-    return false;
-}
 
 bool save(render::Renderer& r, platform::Engine& e, int w, int h, const DrivingControls* c,
           const std::string& path, std::string& error) {
@@ -186,28 +124,11 @@ public:
             return;
         }
         if (!engine_.has_scene() || keys_.count(f)) return;
-        const char* name = SDL_GetKeyName(k.keysym.sym);
-        platform::Vec2 at{};
-        bool found = false;
-        engine_.scene().for_each_object([&](platform::GameObject* o) {
-            auto* b = o->find_component<platform::Button>();
-            if (!b || b->key.empty() || !o->active_in_hierarchy() || !b->enabled() ||
-                SDL_strcasecmp(b->key.c_str(), name) != 0)
-                return;
-            auto* rt = o->find_component<platform::RectTransform>();
-            if (!rt) return;
-            const platform::Vec2 c = engine_.ui().screen_rect(*rt).center();
-            for (platform::GameObject* h = engine_.ui().hit_test(engine_.scene(), c); h;
-                 h = h->parent())
-                if (h->find_component<platform::Button>()) {
-                    if (h == o) {
-                        at = c;  // later in scene order draws on top, so the last one wins
-                        found = true;
-                    }
-                    break;
-                }
-        });
-        if (!found) return;
+        platform::GameObject* target =
+            engine_.ui().key_target(engine_.scene(), SDL_GetKeyName(k.keysym.sym));
+        if (!target) return;
+        const platform::Vec2 at =
+            engine_.ui().screen_rect(*target->find_component<platform::RectTransform>()).center();
         keys_[f] = at;
         add(Kind::Down, f, at);
     }
@@ -318,14 +239,11 @@ bool display_available() {
 }
 
 int write_screenshot(platform::Engine& engine, const std::string& path) {
-    // Without a display the offscreen driver still gives a GL context (through EGL); a driver
-    // named in SDL_VIDEODRIVER goes first.
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
     std::string error;
     int rc = 1;
     {
-        VideoGuard video(error);
-        GlWindow w;
+        OffscreenGl gl_context;
+        error = gl_context.error();
         render::Renderer r;
         DrivingControls controls;
         const bool with_controls = wants_controls(engine);
@@ -333,13 +251,11 @@ int write_screenshot(platform::Engine& engine, const std::string& path) {
             controls.layout(engine.vehicles().mobile_control_scheme(),
                             static_cast<float>(engine.screen_width()),
                             static_cast<float>(engine.screen_height()), engine.ui().scale());
-        if (video.ok && w.open("Sitework", 64, 64, SDL_WINDOW_HIDDEN, false, error) &&
-            r.init(error) &&
+        if (gl_context.ok() && r.init(error) &&
             save(r, engine, engine.screen_width(), engine.screen_height(),
                  with_controls ? &controls : nullptr, path, error))
             rc = 0;
     }
-    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
     if (rc != 0) std::fprintf(stderr, "sitework: screenshot: %s\n", error.c_str());
     return rc;
 }
@@ -382,6 +298,7 @@ public:
         resize();
         engine_.on_pointer_phase = [this] { feed_.pointer_phase(); };
         engine_.on_render = [this] { render(); };
+        engine_.on_fixed_step = [this] { renderer_->note_fixed_step(engine_); };
         freq_ = static_cast<double>(SDL_GetPerformanceFrequency());
         last_ = SDL_GetPerformanceCounter();
 #ifdef __EMSCRIPTEN__
@@ -461,6 +378,7 @@ public:
         }
         engine_.on_pointer_phase = nullptr;
         engine_.on_render = nullptr;
+        engine_.on_fixed_step = nullptr;
         engine_.app().set_url_opener(nullptr);
         // The scene outlives the window: its sources go quiet through the null backend.
         engine_.set_audio(std::make_unique<platform::AudioBackend>());

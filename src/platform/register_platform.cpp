@@ -5,6 +5,7 @@
 #include "platform/core/registry.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/render/render.h"
+#include "platform/ui/fill_bar.h"
 #include "platform/ui/ui.h"
 #include "platform/vehicle/vehicles.h"
 
@@ -16,6 +17,7 @@ void register_platform_components(Registry& r) {
     r.add<Text>("Text");
     r.add<Button>("Button");
     r.add<Slider>("Slider");
+    r.add<FillBar>("FillBar");
     r.add<Rigidbody>("Rigidbody");
     r.add<BoxCollider>("BoxCollider");
     r.add<MeshRenderer>("MeshRenderer");

@@ -110,9 +110,8 @@ TEST_P(GarageOrbit, ALongDiagonalDragRunsOnForOneCountingPeriodAndTurnsByTheFact
     const double per_pixel_x = GetParam() ? 250 * 0.008 : 0.1 * 250 * 0.02;
     const double per_pixel_y = GetParam() ? 120 * 0.008 : 0.1 * 120 * 0.02;
     EXPECT_NEAR(std::remainder(released.yaw - before.yaw - 100 * per_pixel_x, 360.0), 0, 0.01);
-    EXPECT_NEAR(released.pitch,
-                std::max(static_cast<double>(o.orbit().yMinLimit), before.pitch - 40 * per_pixel_y),
-                0.01)
+    const double low = o.orbit().yMinLimit;
+    EXPECT_NEAR(released.pitch, std::max(low, before.pitch - 40 * per_pixel_y), 0.01)
         << "a finger moving up the screen lowers the tilt";
     o.h().frames(1);
     EXPECT_TRUE(RG_RotateAround::isDrag) << "the first count comes 0.02 s after the release";
@@ -133,6 +132,7 @@ TEST_P(GarageOrbit, TheTiltNeverLeavesItsLimitsAndTheCameraStaysOnItsSphere) {
     EXPECT_NEAR(o.pose().pitch, 16, 1e-3);
     o.expect_on_sphere();
 
+    const double low = o.orbit().yMinLimit;
     double lowest = 90, highest = -90;
     for (const char* drag : {"0 drag 300 50 900 700 0.3\n", "0 drag 900 700 300 20 0.3\n",
                              "0 drag 300 20 320 710 0.2\n"}) {
@@ -140,7 +140,9 @@ TEST_P(GarageOrbit, TheTiltNeverLeavesItsLimitsAndTheCameraStaysOnItsSphere) {
         while (!o.h().runner().script_done()) {
             o.h().frames(1);
             const double p = o.pose().pitch;
-            EXPECT_GE(p, o.orbit().yMinLimit - 1e-3);
+            EXPECT_GE(p, low - 1e-3);
+            // Even at its lowest the camera looks at the showroom from above its floor.
+            EXPECT_GT(o.pose().position.y, 0.2);
             EXPECT_LE(p, 80 + 1e-3);
             lowest = std::min(lowest, p);
             highest = std::max(highest, p);
@@ -149,8 +151,7 @@ TEST_P(GarageOrbit, TheTiltNeverLeavesItsLimitsAndTheCameraStaysOnItsSphere) {
         }
         o.h().frames(3);
     }
-    // Down to the scene's lowest tilt, which keeps the camera out of the floor.
-    EXPECT_NEAR(lowest, o.orbit().yMinLimit, 1e-3);
+    EXPECT_NEAR(lowest, low, 1e-3);
     EXPECT_NEAR(highest, 80, 1e-3);
 }
 

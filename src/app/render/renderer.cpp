@@ -176,8 +176,9 @@ bool Renderer::init(std::string& error) {
     auto sloc = [&](const char* n) { return gl::GetUniformLocation(sky_program_, n); };
     su_ = {sloc("u_inverse_view_proj"), sloc("u_eye"), sloc("u_horizon"), sloc("u_zenith")};
     auto uloc = [&](const char* n) { return gl::GetUniformLocation(ui_program_, n); };
-    uu_ = {uloc("u_screen"), uloc("u_rect"),  uloc("u_uv"),    uloc("u_angle"), uloc("u_color"),
-           uloc("u_tex"),    uloc("u_shape"), uloc("u_inner"), uloc("u_half"),  uloc("u_radius")};
+    uu_ = {uloc("u_screen"), uloc("u_rect"),   uloc("u_uv"),      uloc("u_angle"), uloc("u_color"),
+           uloc("u_tex"),    uloc("u_shape"),  uloc("u_inner"),   uloc("u_half"),  uloc("u_radius"),
+           uloc("u_rim"),    uloc("u_rim_px"), uloc("u_textured")};
 
     const platform::Mesh kinds[] = {platform::Mesh::Box, platform::Mesh::Cylinder,
                                     platform::Mesh::Sphere, platform::Mesh::Plane,
@@ -295,22 +296,47 @@ void Renderer::quad(const Quad& q) {
     const Vec2 half = q.rect.size() * 0.5f;
     gl::Uniform2f(uu_.half, half.x, half.y);
     gl::Uniform1f(uu_.radius, std::min({q.radius, half.x, half.y}));
-    gl::BindTexture(GL_TEXTURE_2D, q.texture ? q.texture : white_);
+    gl::Uniform4f(uu_.rim, q.rim.r, q.rim.g, q.rim.b, q.rim.a);
+    gl::Uniform1f(uu_.rim_px, q.rim_px);
+    const bool textured = q.texture && q.texture != white_;
+    gl::Uniform1i(uu_.textured, textured ? 1 : 0);
+    if (textured) gl::BindTexture(GL_TEXTURE_2D, q.texture);
+    // On a software rasteriser blending is paid per pixel: a plain opaque rectangle needs none.
+    const bool opaque = !textured && q.color.a >= 1 && q.radius <= 0 && q.shape == 0 &&
+                        q.rim_px <= 0 && q.angle == 0;
+    if (opaque) gl::Disable(GL_BLEND);
     gl::DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    if (opaque) gl::Enable(GL_BLEND);
 }
 
 void Renderer::label(std::string_view text, const Rect& r, float px, Color c, Align align,
                      bool bold, bool fit) {
     if (!text_ok_ || c.a <= 0) return;
     const int wrap = std::max(1, static_cast<int>(std::lround(r.size().x)));
-    int size = static_cast<int>(std::lround(px));
-    const TextCache::Entry* t = text_.get(text, size, wrap, align, bold);
-    // Text is never cut: a label too tall for its box shrinks until it fits. The sizes it
-    // tries are cached like any other, so a steady label costs one look-up a frame.
-    while (fit && t && size > 8 && static_cast<float>(t->height) > r.size().y * 1.15f &&
-           r.size().y > 0) {
-        size = std::max(8, static_cast<int>(static_cast<float>(size) * 0.88f));
+    const int full = static_cast<int>(std::lround(px));
+    // Text is never cut. A label first shrinks a little to stay on one line, then wraps inside
+    // its box, then shrinks until the lines fit its height. Every size tried is cached like any
+    // other, so a steady label costs a few look-ups a frame.
+    const TextCache::Entry* t = nullptr;
+    int size = full;
+    if (fit) {
+        for (; size >= std::max(8, full * 3 / 4); size = size * 9 / 10) {
+            t = text_.get(text, size, 0, align, bold);
+            if (!t || (static_cast<float>(t->width) <= r.size().x + 1 &&
+                       static_cast<float>(t->height) <= r.size().y * 1.15f))
+                break;
+            t = nullptr;
+            if (size * 9 / 10 == size) break;
+        }
+    }
+    if (!t) {
+        size = full;
         t = text_.get(text, size, wrap, align, bold);
+        while (fit && t && size > 8 && static_cast<float>(t->height) > r.size().y * 1.15f &&
+               r.size().y > 0) {
+            size = std::max(8, static_cast<int>(static_cast<float>(size) * 0.88f));
+            t = text_.get(text, size, wrap, align, bold);
+        }
     }
     if (!t) return;
     const float w = static_cast<float>(t->width), h = static_cast<float>(t->height);
@@ -323,20 +349,93 @@ void Renderer::label(std::string_view text, const Rect& r, float px, Color c, Al
     quad({at, c, t->texture, true});
 }
 
+namespace {
+
+// The game's one UI theme: every screen's panels, buttons and counters take their look from
+// here by name, so the three modes, the menu and the garages cannot drift apart.
+struct Look {
+    Color fill;
+    Color edge;        // a rim inside the edge; transparent for none
+    float radius = 0;  // canvas units; a circle when at least half the short side
+};
+
+bool look_of(std::string_view style, Look& l) {
+    if (style == "panel")
+        l = {rgb(28, 35, 51), rgb(58, 72, 100), 18};
+    else if (style == "hud")
+        l = {rgb(28, 35, 51, 225), rgb(58, 72, 100, 225), 16};
+    else if (style == "primary")
+        l = {rgb(245, 184, 25), rgb(255, 214, 90), 14};
+    else if (style == "secondary")
+        l = {rgb(59, 74, 102), rgb(86, 104, 138), 14};
+    else if (style == "go")
+        l = {rgb(46, 160, 90), rgb(90, 200, 130), 14};
+    else if (style == "back")
+        l = {rgb(150, 58, 50), rgb(190, 90, 80), 14};
+    else if (style == "tool")
+        l = {rgb(245, 184, 25, 235), rgb(255, 214, 90, 235), 14};
+    else if (style == "coin")
+        l = {rgb(250, 200, 40), rgb(200, 140, 10), 1e6f};
+    else if (style == "shade")
+        l = {rgb(8, 10, 16, 170), rgb(0, 0, 0, 0), 0};
+    else
+        return false;
+    return true;
+}
+
+// The button an image belongs to: on its own object or its parent's.
+const platform::Button* button_of(const platform::GameObject* o) {
+    for (int up = 0; o && up < 2; ++up, o = o->parent())
+        if (auto* b = o->find_component<platform::Button>()) return b;
+    return nullptr;
+}
+
+Color darker(Color c, float f) { return {c.r * f, c.g * f, c.b * f, c.a}; }
+
+}  // namespace
+
 void Renderer::draw_ui(platform::Engine& e) {
     const float scale = e.ui().scale();
+    const bool desktop = !e.input().is_mobile_platform();
     // Depth first in scene order: a later sibling, and a child, draws over what came before.
     e.scene().for_each_object([&](platform::GameObject* o) {
         if (!o->is_ui() || !o->active_in_hierarchy()) return;
         auto* rt = o->find_component<platform::RectTransform>();
         if (!rt) return;
-        const Rect r = e.ui().screen_rect(*rt);
+        Rect r = e.ui().screen_rect(*rt);
+        const platform::Button* button = button_of(o);
+        // A held button sinks a little and darkens, so a press can be seen.
+        const bool held = button && button->held();
+        if (held) r = {r.min - Vec2{0, 2 * scale}, r.max - Vec2{0, 2 * scale}};
         for (auto& c : o->components()) {
             if (!c->enabled()) continue;
             if (auto* im = dynamic_cast<platform::Image*>(c.get())) {
-                if (im->color.a > 0) quad({r, im->color, texture_for(im->texture.shared())});
+                Look look;
+                if (im->color.a <= 0) continue;
+                if (!im->style.empty() && look_of(im->style, look)) {
+                    const float radius = look.radius * scale;
+                    const Color fill = held ? darker(look.fill, 0.78f) : look.fill;
+                    Quad q{r, fill, 0, false, 0, 0, 0, radius};
+                    if (look.edge.a > 0) {
+                        q.rim = held ? darker(look.edge, 0.78f) : look.edge;
+                        q.rim_px = std::max(1.0f, 3 * scale);
+                    }
+                    quad(q);
+                } else {
+                    quad({r, held ? darker(im->color, 0.78f) : im->color,
+                          texture_for(im->texture.shared())});
+                }
             } else if (auto* tx = dynamic_cast<platform::Text*>(c.get())) {
-                label(tx->text, r, tx->size * scale, tx->color, align_from_name(tx->align), false);
+                std::string_view text = tx->text;
+                // On desktop a button's label names the key that works it: "Fork Up [R]".
+                if (desktop && button && !button->key.empty() && button->key != "Escape" &&
+                    o->find_component<platform::Button>() != button) {
+                    const int n = std::snprintf(key_label_, sizeof key_label_, "%s [%s]",
+                                                tx->text.c_str(), button->key.c_str());
+                    if (n > 0 && static_cast<size_t>(n) < sizeof key_label_)
+                        text = std::string_view(key_label_, static_cast<size_t>(n));
+                }
+                label(text, r, tx->size * scale, tx->color, align_from_name(tx->align), false);
             } else if (auto* sl = dynamic_cast<platform::Slider*>(c.get())) {
                 slider(*sl, r, scale);
             }

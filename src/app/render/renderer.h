@@ -81,6 +81,10 @@ public:
     void draw(platform::Engine& e, int width, int height, const DrivingControls* controls,
               std::string_view overlay = {});
     const FrameStats& stats() const { return stats_; }
+    // Records the poses of the scene's bodies after a fixed physics step. A renderer told of
+    // every step draws bodies between the last two, so that motion is smooth at any display
+    // rate; one never told draws them where they are.
+    void note_fixed_step(platform::Engine& e);
 
 private:
     struct GpuMesh {
@@ -100,6 +104,8 @@ private:
         float inner = 0;      // a ring's inner radius, as a share of the outer one
         float angle = 0;      // radians, anticlockwise about the centre
         float radius = 0;     // a rectangle's corner radius, pixels
+        platform::Color rim{0, 0, 0, 0};
+        float rim_px = 0;  // a rim of that colour inside the edge, pixels wide
     };
     // One thing to draw this frame: an object's mesh, or a run of a merged batch.
     struct Item {
@@ -137,6 +143,7 @@ private:
         Bounds bounds;
         float world_uv = 0;
         int layer = 0;
+        bool casts = true;
         std::vector<Member> members;
     };
 
@@ -183,7 +190,8 @@ private:
         GLint inverse_view_proj, eye, horizon, zenith;
     } su_{};
     struct {
-        GLint screen, rect, uv, angle, color, tex, shape, inner, half, radius;
+        GLint screen, rect, uv, angle, color, tex, shape, inner, half, radius, rim, rim_px,
+            textured;
     } uu_{};
     std::unordered_map<const platform::Texture*, TextureEntry> textures_;
     TextCache text_;
@@ -196,6 +204,18 @@ private:
     float largest_flat_ = 0;
     std::vector<Item> opaque_, blended_, casters_;
     const platform::GameObject* vehicle_ = nullptr;
+    char key_label_[160] = {};
+
+    struct BodyPose {
+        const platform::GameObject* object;
+        glm::vec3 previous_position, position;
+        glm::quat previous_rotation, rotation;
+        glm::mat4 shift{1};  // from where it is to where it is drawn this frame
+        bool seen = false;
+    };
+    glm::mat4 shift_for(const platform::GameObject* o) const;
+    std::vector<BodyPose> bodies_;
+    uint64_t bodies_scene_ = 0;
 };
 
 }  // namespace app::render

@@ -63,11 +63,14 @@ float lit_share(vec3 n) {
     // Surfaces turned away from the light need a larger bias to stay clear of acne.
     float slope = 1.0 - clamp(dot(n, -u_light_dir), 0.0, 1.0);
     float ref = p.z - (0.0012 + 0.004 * slope);
-    float sum = 0.0;
-    for (int y = -1; y <= 1; ++y)
-        for (int x = -1; x <= 1; ++x)
-            sum += texture(u_shadow, vec3(p.xy + vec2(float(x), float(y)) * u_shadow_texel, ref));
-    return mix(1.0, sum / 9.0, edge);
+    // Four compared taps between texels: each blends its 2x2 texels, so together they weigh a
+    // 3x3 block of the map 1-2-1 in each direction, at less than half the fetches of nine taps.
+    vec2 o = vec2(0.5 * u_shadow_texel);
+    float sum = texture(u_shadow, vec3(p.xy + vec2(-o.x, -o.y), ref)) +
+                texture(u_shadow, vec3(p.xy + vec2(o.x, -o.y), ref)) +
+                texture(u_shadow, vec3(p.xy + vec2(-o.x, o.y), ref)) +
+                texture(u_shadow, vec3(p.xy + vec2(o.x, o.y), ref));
+    return mix(1.0, sum * 0.25, edge);
 }
 
 void main() {
@@ -108,6 +111,7 @@ layout(location = 0) in vec2 a_corner;  // 0..1
 out vec2 v_ndc;
 void main() {
     v_ndc = a_corner * 2.0 - 1.0;
+    // On the far plane: drawn after the world, it fills only what nothing else covered.
     gl_Position = vec4(v_ndc, 1.0, 1.0);
 }
 )";
@@ -162,19 +166,25 @@ uniform int u_shape;      // 0 rectangle, 1 ring or disc
 uniform float u_inner;
 uniform vec2 u_half;      // half the rectangle's size, pixels
 uniform float u_radius;   // corner radius, pixels
+uniform vec4 u_rim;       // the colour of a rim inside the edge
+uniform float u_rim_px;   // its width, pixels; 0 for none
+uniform int u_textured;   // 0: plain colour, no texture to read
 out vec4 o_color;
 void main() {
     float alpha = 1.0;
+    vec4 c = u_textured == 1 ? u_color * texture(u_tex, v_uv) : u_color;
     if (u_shape == 1) {
         float r = length(v_local);
         if (r > 1.0 || r < u_inner) discard;
-    } else if (u_radius > 0.0) {
+    } else if (u_radius > 0.0 || u_rim_px > 0.0) {
+        // Distance to the rounded edge, negative inside: one pass draws the fill, its rim and
+        // the smoothed corners.
         vec2 q = abs(v_pixel) - (u_half - vec2(u_radius));
-        float d = length(max(q, 0.0)) - u_radius;
+        float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - u_radius;
         alpha = clamp(0.5 - d, 0.0, 1.0);
         if (alpha <= 0.0) discard;
+        if (u_rim_px > 0.0) c = mix(c, u_rim, clamp(d + u_rim_px + 0.5, 0.0, 1.0));
     }
-    vec4 c = u_color * texture(u_tex, v_uv);
     o_color = vec4(c.rgb, c.a * alpha);
 }
 )";

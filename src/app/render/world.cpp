@@ -69,6 +69,44 @@ Vec3 rgb_of(Color c) { return {c.r, c.g, c.b}; }
 
 }  // namespace
 
+void Renderer::note_fixed_step(platform::Engine& e) {
+    if (!e.has_scene()) return;
+    if (bodies_scene_ != e.scene().serial()) {
+        bodies_.clear();
+        bodies_scene_ = e.scene().serial();
+    }
+    for (BodyPose& b : bodies_) b.seen = false;
+    e.scene().for_each_object([&](platform::GameObject* o) {
+        if (!o->active_in_hierarchy() || !o->find_component<platform::Rigidbody>()) return;
+        const Vec3 p = o->transform().position();
+        const glm::quat q = o->transform().rotation();
+        for (BodyPose& b : bodies_)
+            if (b.object == o) {
+                // A body placed somewhere new jumps there rather than sliding.
+                const bool jumped = glm::distance(p, b.position) > 5;
+                b.previous_position = jumped ? p : b.position;
+                b.previous_rotation = jumped ? q : b.rotation;
+                b.position = p;
+                b.rotation = q;
+                b.seen = true;
+                return;
+            }
+        bodies_.push_back({o, p, p, q, q, glm::mat4(1), true});
+    });
+    // Gone or hidden bodies are forgotten; their objects may not outlive this frame.
+    bodies_.erase(
+        std::remove_if(bodies_.begin(), bodies_.end(), [](const BodyPose& b) { return !b.seen; }),
+        bodies_.end());
+}
+
+glm::mat4 Renderer::shift_for(const platform::GameObject* o) const {
+    if (bodies_.empty()) return glm::mat4(1);
+    for (; o; o = o->parent())
+        for (const BodyPose& b : bodies_)
+            if (b.object == o) return b.shift;
+    return glm::mat4(1);
+}
+
 void Renderer::clear_batches() {
     for (Batch& b : batches_) {
         gl::DeleteBuffers(1, &b.mesh.vbo);
@@ -94,7 +132,7 @@ void Renderer::build_batches(platform::Engine& e) {
     struct Key {
         const platform::Material* material;
         int cx, cz, layer;
-        bool world_uv;
+        bool world_uv, flat;
     };
     std::vector<Key> keys;
     std::vector<std::vector<Vertex>> vertices;
@@ -109,13 +147,16 @@ void Renderer::build_batches(platform::Engine& e) {
             const bool flat = is_flat(mr->mesh, model, area);
             // Two-sided planes stay on their own: a merged batch culls back faces.
             if (mr->mesh == platform::Mesh::Plane) continue;
-            const Key k{m, static_cast<int>(std::floor(model[3].x / kCell)),
+            const Key k{m,
+                        static_cast<int>(std::floor(model[3].x / kCell)),
                         static_cast<int>(std::floor(model[3].z / kCell)),
-                        flat ? flat_layer(area, largest_flat_) : 0, flat && m->texture};
+                        flat ? flat_layer(area, largest_flat_) : 0,
+                        flat && m->texture,
+                        flat};
             size_t i = 0;
-            while (i < keys.size() &&
-                   !(keys[i].material == k.material && keys[i].cx == k.cx && keys[i].cz == k.cz &&
-                     keys[i].layer == k.layer && keys[i].world_uv == k.world_uv))
+            while (i < keys.size() && !(keys[i].material == k.material && keys[i].cx == k.cx &&
+                                        keys[i].cz == k.cz && keys[i].layer == k.layer &&
+                                        keys[i].world_uv == k.world_uv && keys[i].flat == k.flat))
                 ++i;
             if (i == keys.size()) {
                 keys.push_back(k);
@@ -124,6 +165,7 @@ void Renderer::build_batches(platform::Engine& e) {
                 b.material = m;
                 b.layer = k.layer;
                 b.world_uv = k.world_uv ? 1 / kGroundTile : 0;
+                b.casts = !flat;
                 b.bounds = bounds_of_unit(model);
                 batches_.push_back(std::move(b));
             }
@@ -224,6 +266,7 @@ void Renderer::collect(platform::Engine& e, const Vec3& eye, const Frustum& frus
             if (count > 0) emit(first, count);
         };
         Item base;
+        base.casts = b.casts;
         base.material = b.material;
         base.vao = b.mesh.vao;
         base.bounds = b.bounds;
@@ -237,23 +280,18 @@ void Renderer::collect(platform::Engine& e, const Vec3& eye, const Frustum& frus
             casters_.push_back(base);
             if (seen) opaque_.push_back(base);
         } else {
-            runs(
-                [&](GLint f, GLsizei n) {
-                    Item it = base;
-                    it.first = f;
-                    it.count = n;
-                    casters_.push_back(it);
-                },
-                true);
-            if (seen)
+            auto add_runs = [&](std::vector<Item>& to, bool with_faded) {
                 runs(
                     [&](GLint f, GLsizei n) {
                         Item it = base;
                         it.first = f;
                         it.count = n;
-                        opaque_.push_back(it);
+                        to.push_back(it);
                     },
-                    false);
+                    with_faded);
+            };
+            add_runs(casters_, true);
+            if (seen) add_runs(opaque_, false);
         }
         if (!seen) ++stats_.culled;
         for (const Member& m : b.members)
@@ -286,12 +324,14 @@ void Renderer::collect(platform::Engine& e, const Vec3& eye, const Frustum& frus
             const GpuMesh& g = meshes_[static_cast<int>(mr->mesh)];
             it.vao = g.vao;
             it.count = g.count;
-            it.model = model_of(*o);
+            it.model = shift_for(o) * model_of(*o);
             it.bounds = bounds_of_unit(it.model);
             it.mirrored = glm::determinant(glm::mat3(it.model)) < 0;
             it.two_sided = mr->mesh == platform::Mesh::Plane;
             float area = 0;
             if (is_flat(mr->mesh, it.model, area)) {
+                // Flat pieces lie on the ground: their shadow would be too thin to see.
+                it.casts = false;
                 it.layer = flat_layer(area, largest_flat_);
                 if (it.material && it.material->texture) it.world_uv = 1 / kGroundTile;
             }
@@ -308,8 +348,9 @@ bool Renderer::ensure_shadow_map() {
     gl::GetIntegerv(GL_FRAMEBUFFER_BINDING, &target);
     if (!shadow_tex_) gl::GenTextures(1, &shadow_tex_);
     gl::BindTexture(GL_TEXTURE_2D, shadow_tex_);
-    gl::TexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT,
-                   GL_UNSIGNED_INT, nullptr);
+    // Sixteen bits resolve millimetres over the map's depth, at half the memory traffic.
+    gl::TexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, size, size, 0, GL_DEPTH_COMPONENT,
+                   GL_UNSIGNED_SHORT, nullptr);
     // Linear filtering of a compared depth texture gives each tap a 2x2 blend for free.
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -339,7 +380,10 @@ void Renderer::draw_shadow_map(const ShadowFit& fit) {
     gl::Clear(GL_DEPTH_BUFFER_BIT);
     gl::Enable(GL_DEPTH_TEST);
     gl::DepthFunc(GL_LEQUAL);
-    gl::Disable(GL_CULL_FACE);
+    // Only the faces toward the light: half the depth work, and the closed meshes' far sides
+    // add nothing to the map.
+    gl::Enable(GL_CULL_FACE);
+    gl::CullFace(GL_BACK);
     gl::Disable(GL_BLEND);
     // Slope-scaled offset: grazing faces push their depth back further.
     gl::Enable(GL_POLYGON_OFFSET_FILL);
@@ -350,6 +394,7 @@ void Renderer::draw_shadow_map(const ShadowFit& fit) {
         if (!it.casts || !opaque(it.material) || !fit.covers(it.bounds)) continue;
         const glm::mat4 mvp = vp * it.model;
         gl::UniformMatrix4fv(du_.mvp, 1, GL_FALSE, glm::value_ptr(mvp));
+        gl::FrontFace(it.mirrored ? GL_CCW : GL_CW);
         gl::BindVertexArray(it.vao);
         gl::DrawArrays(GL_TRIANGLES, it.first, it.count);
         ++stats_.draws;
@@ -361,7 +406,8 @@ void Renderer::draw_shadow_map(const ShadowFit& fit) {
 
 void Renderer::draw_sky(const glm::mat4& view_proj, const Vec3& eye, const Vec3& horizon,
                         const Vec3& zenith) {
-    gl::Disable(GL_DEPTH_TEST);
+    gl::Enable(GL_DEPTH_TEST);
+    gl::DepthFunc(GL_LEQUAL);
     gl::DepthMask(GL_FALSE);
     gl::Disable(GL_BLEND);
     gl::Disable(GL_CULL_FACE);
@@ -425,12 +471,28 @@ void Renderer::draw_scene(platform::Engine& e, int width, int height) {
     gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (!cam) return;
     if (batched_scene_ != e.scene().serial()) build_batches(e);
+    if (bodies_scene_ != e.scene().serial()) bodies_.clear();
+    const float alpha = static_cast<float>(e.fixed_step_fraction());
+    for (BodyPose& b : bodies_) {
+        // The pose between the last two steps, as a change applied to where the body is now.
+        const glm::mat4 now = glm::translate(glm::mat4(1), b.position) * glm::mat4_cast(b.rotation);
+        const glm::mat4 drawn =
+            glm::translate(glm::mat4(1), glm::mix(b.previous_position, b.position, alpha)) *
+            glm::mat4_cast(glm::slerp(b.previous_rotation, b.rotation, alpha));
+        b.shift = drawn * glm::inverse(now);
+    }
 
     // The world's axes are x right, y up, z forward, and so are the camera's: the left-handed
     // projection keeps forward as +z and puts it into the screen.
     const auto& ct = cam->game_object().transform();
-    const glm::mat4 cam_world =
-        glm::translate(glm::mat4(1), ct.position()) * glm::mat4_cast(ct.rotation());
+    // The camera that follows the vehicle moves with the vehicle as drawn, or the two would
+    // shake against each other.
+    const platform::ObjectRef follow = e.vehicles().active_camera().object();
+    const platform::ObjectRef vehicle = e.vehicles().active_vehicle().object();
+    const bool following = vehicle && follow && follow.ptr() == &cam->game_object();
+    const glm::mat4 cam_world = (following ? shift_for(vehicle.ptr()) : glm::mat4(1)) *
+                                glm::translate(glm::mat4(1), ct.position()) *
+                                glm::mat4_cast(ct.rotation());
     const glm::mat4 view = glm::inverse(cam_world);
     const float aspect = static_cast<float>(width) / static_cast<float>(height);
     const float near_plane = std::max(cam->near_plane, 0.001f);
@@ -438,7 +500,7 @@ void Renderer::draw_scene(platform::Engine& e, int width, int height) {
     const float fov = glm::radians(std::clamp(cam->fov, 1.0f, 179.0f));
     const glm::mat4 proj = glm::perspectiveLH_NO(fov, aspect, near_plane, far_plane);
     const glm::mat4 view_proj = proj * view;
-    const Vec3 eye = ct.position();
+    const Vec3 eye = Vec3(cam_world[3]);
 
     Vec3 light_dir = glm::normalize(platform::euler(50, -30, 0) * Vec3{0, 0, 1});
     Vec3 light_color{1, 1, 1};
@@ -459,18 +521,16 @@ void Renderer::draw_scene(platform::Engine& e, int width, int height) {
     vehicle_ = nullptr;
     bool fade = false;
     Vec3 target{0};
-    const platform::ObjectRef follow = e.vehicles().active_camera().object();
-    const platform::ObjectRef vehicle = e.vehicles().active_vehicle().object();
     if (vehicle) {
         vehicle_ = vehicle.ptr();
         Bounds vb{vehicle_->transform().position(), vehicle_->transform().position()};
         e.scene().for_each_object([&](platform::GameObject* o) {
             if (o->active_in_hierarchy() && o->find_component<platform::MeshRenderer>() &&
                 under(o, vehicle_))
-                vb.grow(bounds_of_unit(model_of(*o)));
+                vb.grow(bounds_of_unit(shift_for(o) * model_of(*o)));
         });
         target = vb.center();
-        fade = follow && follow.ptr() == &cam->game_object();
+        fade = following;
     }
 
     collect(e, eye, Frustum(view_proj), fade, target);
@@ -492,8 +552,6 @@ void Renderer::draw_scene(platform::Engine& e, int width, int height) {
         draw_shadow_map(fit);
         gl::Viewport(0, 0, width, height);
     }
-
-    draw_sky(view_proj, eye, horizon, zenith);
 
     gl::UseProgram(mesh_program_);
     gl::Uniform1i(mu_.tex, 0);
@@ -520,6 +578,9 @@ void Renderer::draw_scene(platform::Engine& e, int width, int height) {
 
     gl::Disable(GL_BLEND);
     for (const Item& it : opaque_) draw_item(it, view_proj);
+    gl::Disable(GL_POLYGON_OFFSET_FILL);
+    draw_sky(view_proj, eye, horizon, zenith);
+    gl::UseProgram(mesh_program_);
     gl::Enable(GL_BLEND);
     gl::DepthMask(GL_FALSE);
     for (const Item& it : blended_) draw_item(it, view_proj);

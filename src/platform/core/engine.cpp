@@ -1,5 +1,6 @@
 #include "platform/core/engine.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 
@@ -136,6 +137,7 @@ void Engine::frame(double t) {
         scene.for_each_active(Phase::FixedUpdate,
                               [](Behaviour& c) { c.fixed_update(static_cast<float>(kStep)); });
         physics_->step(static_cast<float>(kStep));
+        if (on_fixed_step) on_fixed_step();
     }
 
     input_.begin_frame();
@@ -166,6 +168,10 @@ void Engine::frame(double t) {
             load_failed_ = true;
         }
     }
+}
+
+double Engine::fixed_step_fraction() const {
+    return std::clamp(physics_acc_ / PhysicsWorld::kStep, 0.0, 1.0);
 }
 
 Prefs& prefs() { return Engine::current().prefs(); }

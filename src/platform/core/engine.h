@@ -92,6 +92,10 @@ public:
     // Optional per-frame hooks of the front end.
     std::function<void()> on_pointer_phase;  // feeds input before routing (scripts)
     std::function<void()> on_render;
+    std::function<void()> on_fixed_step;  // after each fixed physics step
+    // How far the clock has run past the last fixed step, in steps (0..1): a renderer that
+    // keeps the last two steps' poses draws bodies this far between them.
+    double fixed_step_fraction() const;
     // Screen size in pixels; the UI canvas is 1280x720 scaled to it.
     int screen_width() const { return opts_.screen_width; }
     int screen_height() const { return opts_.screen_height; }

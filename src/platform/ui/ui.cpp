@@ -1,6 +1,7 @@
 #include "platform/ui/ui.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
@@ -194,7 +195,8 @@ std::string FieldCodec<Bindings>::show(const Bindings& v) {
 void Image::describe(ComponentTypeBuilder<Image>& t) {
     t.field("color", &Image::color)
         .field("texture", &Image::texture)
-        .field("raycast_target", &Image::raycast_target);
+        .field("raycast_target", &Image::raycast_target)
+        .field("style", &Image::style);
 }
 
 void Text::describe(ComponentTypeBuilder<Text>& t) {
@@ -267,6 +269,35 @@ GameObject* UiSystem::hit_test(Scene& s, Vec2 screen) const {
         if (rt && rt->canvas_rect().contains(p)) hit = o;  // later in order draws on top
     });
     return hit;
+}
+
+namespace {
+bool same_key(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+}  // namespace
+
+GameObject* UiSystem::key_target(Scene& s, std::string_view key) const {
+    GameObject* target = nullptr;
+    s.for_each_object([&](GameObject* o) {
+        auto* b = o->find_component<Button>();
+        auto* rt = o->find_component<RectTransform>();
+        if (!b || !rt || b->key.empty() || !o->active_in_hierarchy() || !b->enabled() ||
+            !same_key(b->key, key))
+            return;
+        // Later in scene order draws on top, so the last one reachable wins.
+        for (GameObject* h = hit_test(s, screen_rect(*rt).center()); h; h = h->parent())
+            if (h->find_component<Button>()) {
+                if (h == o) target = o;
+                break;
+            }
+    });
+    return target;
 }
 
 namespace {

@@ -67,6 +67,9 @@ public:
     Color color{1, 1, 1, 1};
     TextureRef texture;
     bool raycast_target = true;
+    // A named look of the front end's one UI theme ("panel", "primary", "coin"...); it takes the
+    // place of the colour, so every screen that names it looks the same. Empty: the colour.
+    std::string style;
 };
 
 class Text : public Behaviour {
@@ -127,6 +130,9 @@ public:
 
     // The topmost shown hit target under a screen point, or nothing.
     GameObject* hit_test(Scene& s, Vec2 screen) const;
+    // The button a key presses: of the shown buttons that carry the key (by name, any case),
+    // the topmost one that a press at its centre would reach; or nothing.
+    GameObject* key_target(Scene& s, std::string_view key) const;
     // Routes this frame's pointer events to buttons, sliders and on_gui.
     void route(Scene& s, const std::vector<PointerEvent>& events);
     void clear() { pressed_.clear(); }

@@ -295,6 +295,7 @@ TEST_F(ForkliftMissionObjects, LevelEndPaysTheCoinStillWaitingWhenItHidesTheVehi
     EXPECT_NEAR(h.now() - finish, 5.3, 0.05);
     EXPECT_EQ(coins(), 520) << "paid as the vehicle is hidden";
     EXPECT_EQ(ctl->coinss->get_text(), "520") << "the label shows the final balance";
+    EXPECT_FALSE(shown("animcoin")) << "its +20 is paid, so it does not stay over the panel";
     EXPECT_EQ(h.ad_calls().back(), "show-banner bottom-left-rect");
     h.seconds(2);
     EXPECT_EQ(coins(), 520) << "and only once";

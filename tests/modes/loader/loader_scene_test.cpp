@@ -16,6 +16,7 @@
 #include "platform/core/animation.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/render/render.h"
+#include "platform/ui/fill_bar.h"
 #include "state/keys.h"
 
 namespace game {
@@ -201,10 +202,16 @@ TEST_F(LoaderScene, UnloadingPointTimeLineEndsTheLevelOnce) {
     EXPECT_TRUE(shown("FillBar2"));
     EXPECT_TRUE(shown("pile"));
 
+    // The bar fills over the twelve seconds of unloading and is gone when they are over, so the
+    // "Unloading..." label never shows with the level's end.
+    until(t0 + 6);
+    EXPECT_NEAR(obj("FillBar2").get<platform::FillBar>()->fraction(), 0.5f, 0.02f);
     until(t0 + 11.95);
+    EXPECT_TRUE(shown("FillBar2"));
     EXPECT_FALSE(shown("CongratsPanel"));
     until(t0 + 12);
     EXPECT_TRUE(shown("CongratsPanel"));
+    EXPECT_FALSE(shown("FillBar2"));
     until(t0 + 14.45);
     EXPECT_EQ(h.prefs().get_int(keys::coins), 0);
     EXPECT_FALSE(shown("CompletePanel"));
@@ -214,11 +221,11 @@ TEST_F(LoaderScene, UnloadingPointTimeLineEndsTheLevelOnce) {
     EXPECT_FALSE(shown("CongratsPanel"));
     EXPECT_EQ(h.prefs().get_int(keys::lockL[2]), 1);
 
-    // The bucket cycle still ends at 17 s behind the panel; nothing hides the second bar.
+    // The bucket cycle still ends at 17 s behind the panel; the bar stays gone.
     until(t0 + 17);
     EXPECT_TRUE(shown("LoaderButtons"));
     h.seconds(10);
-    EXPECT_TRUE(shown("FillBar2"));
+    EXPECT_FALSE(shown("FillBar2"));
     EXPECT_EQ(h.prefs().get_int(keys::coins), 500);
 }
 

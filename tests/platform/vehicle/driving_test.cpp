@@ -256,6 +256,24 @@ TEST_F(Driving, ATargetThatHidesWhenReachedCountsAsReached) {
     EXPECT_GT(car().position().z, 13);
 }
 
+TEST_F(Driving, TheFollowCameraStaysOutOfWalls) {
+    // A wall right behind the car: the camera is pulled in front of it, still looking at the car.
+    yard_with(
+        "",
+        R"(,{"name": "camera", "components": [{"type": "FollowCamera", "distance": 10, "height": 3}]},
+        {"name": "backwall", "position": [0, 0, -5], "components": [{"type": "BoxCollider", "center": [0, 4, 0], "size": [30, 8, 1]}]})");
+    frames(60);
+    const Vec3 eye = find("camera").position();
+    EXPECT_GT(eye.z, -4.5f) << "in front of the wall";
+    EXPECT_LT(eye.z, car().position().z);
+    const Vec3 look = find("camera").forward();
+    EXPECT_GT(glm::dot(look, glm::normalize(car().position() - eye)), 0.9f);
+    // With the wall gone it stands back at its distance.
+    find("backwall").hide();
+    frames(120);
+    EXPECT_NEAR(find("camera").position().z, car().position().z - 10, 0.5f);
+}
+
 TEST_F(Driving, WheelRaysIgnoreVolumes) {
     // A volume under the wheels is no ground: the car stands on the slab below it.
     yard_with(

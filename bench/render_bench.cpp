@@ -1,0 +1,116 @@
+// One frame of each gameplay scene and the menu at 1280x720, drawn by the game's renderer on
+// whatever GL SDL's offscreen driver gives (Mesa's software rasteriser on a machine without a
+// GPU), with and without the shadow map; and the heap allocations of a steady frame.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "alloc_counter.h"
+#include "app/gl_window.h"
+#include "app/render/gl.h"
+#include "app/render/renderer.h"
+#include "platform/core/engine.h"
+#include "platform/runtime/headless.h"
+#include "state/register_game.h"
+
+namespace {
+
+constexpr int kWidth = 1280, kHeight = 720;
+
+struct Level {
+    const char* scene;
+    const char* script;  // gets the level going: the instruction dismissed, the vehicle moving
+};
+const Level kLevels[] = {
+    {"gameplayForklift", "0.5 click instructionok\n1.0 drive 1 0\n"},
+    {"gameplayLoader", "0.5 click InstructionOK\n1.0 drive 1 0\n"},
+    {"gameplayExcvator", "0.5 click InstructionOK\n1.0 drive 1 0\n"},
+    {"mainmenu", ""},
+};
+
+const platform::Registry& registry() {
+    static platform::Registry* r = [] {
+        auto* reg = new platform::Registry;
+        game::register_game_components(*reg);
+        return reg;
+    }();
+    return *r;
+}
+
+app::OffscreenGl& context() {
+    static app::OffscreenGl gl;
+    return gl;
+}
+
+void BM_DrawScene(benchmark::State& state) {
+    const Level& level = kLevels[state.range(0)];
+    const bool shadows = state.range(1) != 0;
+    state.SetLabel(std::string(level.scene) + (shadows ? " shadows" : " no shadows"));
+    if (!context().ok()) {
+        state.SkipWithError(context().error().c_str());
+        return;
+    }
+    platform::EngineOptions eo;
+    eo.content_dir = std::string(SITEWORK_SOURCE_DIR) + "/content";
+    eo.asset_dirs = {SITEWORK_GENERATED_DIR};
+    eo.screen_width = kWidth;
+    eo.screen_height = kHeight;
+    platform::Engine e(registry(), nullptr, eo);
+    if (!e.load_scene_now(level.scene)) {
+        state.SkipWithError("the scene does not load");
+        return;
+    }
+    {
+        platform::HeadlessRunner runner(e);
+        std::string error;
+        runner.load_script(level.script, error);
+        runner.run_until(2.5);
+    }
+    std::string error;
+    app::render::Framebuffer fb;
+    app::render::Renderer r;
+    if (!fb.create(kWidth, kHeight, error) || !r.init(error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    r.settings().shadows = shadows;
+    fb.bind();
+    // The first frames upload textures, merge the level and fill the text cache.
+    for (int i = 0; i < 5; ++i) r.draw(e, kWidth, kHeight, nullptr);
+    gl::Finish();
+    const long before = g_allocations;
+    for (auto _ : state) {
+        r.draw(e, kWidth, kHeight, nullptr);
+        gl::Finish();  // the frame is done when the pixels are
+    }
+    state.counters["allocs_per_frame"] = benchmark::Counter(
+        static_cast<double>(g_allocations - before) / static_cast<double>(state.iterations()));
+    // A whole steady frame of the game as the window runs it: the engine's frame with the
+    // renderer drawing in its render phase.
+    {
+        platform::HeadlessRunner runner(e);
+        e.on_render = [&] { r.draw(e, kWidth, kHeight, nullptr); };
+        for (int i = 0; i < 10; ++i) runner.step();
+        const long frame_before = g_allocations;
+        constexpr int kFrames = 30;
+        for (int i = 0; i < kFrames; ++i) runner.step();
+        state.counters["allocs_per_game_frame"] =
+            static_cast<double>(g_allocations - frame_before) / kFrames;
+        e.on_render = nullptr;
+    }
+    state.counters["draws"] = r.stats().draws;
+    state.counters["shadow_draws"] = r.stats().shadow_draws;
+    state.counters["culled"] = r.stats().culled;
+}
+BENCHMARK(BM_DrawScene)
+    ->ArgsProduct({{0, 1, 2, 3}, {1, 0}})
+    ->ArgNames({"scene", "shadows"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+}  // namespace
+
+BENCHMARK_MAIN();
