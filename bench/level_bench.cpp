@@ -4,23 +4,21 @@
 // 8 deep shows how the engine scales past the shipped levels, and the whole campaign played by
 // autoplay gives the headless run's speed against real time.
 //
-// The program uses only what the engine has long offered, so that the same file builds against
-// an earlier commit for a before-and-after comparison.
+// Like game_levels.h, the program uses only what the engine has long offered, so that the same
+// file builds against an earlier commit for a before-and-after comparison.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <memory>
-#include <nlohmann/json.hpp>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "alloc_counter.h"
 #include "app/autoplay.h"
+#include "game_levels.h"
 #include "platform/core/content.h"
 #include "platform/core/engine.h"
 #include "platform/core/registry.h"
@@ -28,72 +26,16 @@
 #include "platform/physics/rigidbody.h"
 #include "platform/register_platform.h"
 #include "platform/runtime/headless.h"
-#include "state/register_game.h"
 
 namespace {
 
 using namespace platform;
 
-const std::string kContent = std::string(SITEWORK_SOURCE_DIR) + "/content";
-
-std::string read_text(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-const Registry& game_registry() {
-    static Registry* r = [] {
-        auto* reg = new Registry;
-        game::register_game_components(*reg);
-        return reg;
-    }();
-    return *r;
-}
-
-EngineOptions game_options() {
-    EngineOptions o;
-    o.content_dir = kContent;
-    o.asset_dirs = {SITEWORK_GENERATED_DIR};
-    return o;
-}
-
-struct Level {
-    std::string name, scene, enter;
-    int number = 0;
-};
-
-std::vector<Level> levels() {
-    std::vector<Level> out;
-    const auto plan = nlohmann::json::parse(read_text(kContent + "/solutions/autoplay.json"));
-    for (auto& run : plan["runs"])
-        out.push_back({run["name"], run["scene"], run["enter"], run["vars"]["LEVEL"]});
-    return out;
-}
-
-// From the main menu into the level through its buttons, every level already open.
-bool enter_level(Engine& e, HeadlessRunner& r, const Level& level, std::string& err) {
-    for (const char* mode : {"F", "L", "E"})
-        for (int n = 1; n <= 4; ++n) e.prefs().set_int("lock" + std::to_string(n) + mode, 1);
-    e.prefs().set_int("loadermode", 1);
-    e.prefs().set_int("excvatormode", 1);
-    if (!e.load_scene_now("mainmenu")) {
-        err = "no main menu";
-        return false;
-    }
-    std::string script = read_text(kContent + "/solutions/" + level.enter);
-    for (size_t p; (p = script.find("{LEVEL}")) != std::string::npos;)
-        script.replace(p, 7, std::to_string(level.number));
-    if (!r.load_script(script, err, r.now())) return false;
-    const double end = r.now() + 30;
-    while (e.scene().name() != level.scene && r.now() < end && r.error().empty()) r.step();
-    if (e.scene().name() != level.scene) {
-        err = "did not reach " + level.scene + " " + r.error();
-        return false;
-    }
-    return r.run_script(1.0);  // the script's last clicks, then a second to settle
-}
+using bench::enter_level;
+using bench::game_options;
+using bench::game_registry;
+using bench::Level;
+using bench::levels;
 
 void BM_LevelFrame(benchmark::State& state) {
     const Level level = levels().at(static_cast<size_t>(state.range(0)));
@@ -113,6 +55,33 @@ void BM_LevelFrame(benchmark::State& state) {
     state.counters["components"] = static_cast<double>(e.scene().components().size());
 }
 BENCHMARK(BM_LevelFrame)->DenseRange(0, 14)->ArgName("level");
+
+// A scene loaded by an engine that has read nothing yet: files parsed, prefabs instantiated,
+// textures made.
+void BM_ColdSceneLoad(benchmark::State& state) {
+    std::vector<std::string> scenes;
+    {
+        Engine e(game_registry(), nullptr, game_options());
+        std::vector<std::string> errors;
+        e.content().read_build(errors);
+        scenes = e.content().scenes();
+    }
+    const std::string name = scenes.at(static_cast<size_t>(state.range(0)));
+    state.SetLabel(name);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto e = std::make_unique<Engine>(game_registry(), nullptr, game_options());
+        state.ResumeTiming();
+        if (!e->load_scene_now(name)) {
+            state.SkipWithError("the scene did not load");
+            return;
+        }
+        state.PauseTiming();
+        e.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ColdSceneLoad)->DenseRange(0, 8)->ArgName("scene")->Unit(benchmark::kMicrosecond);
 
 // Turns its object and reads where the tip of the arm below it is, as tool controllers and
 // follow cameras do every frame.

@@ -1,5 +1,5 @@
 // What our physics step costs over Bullet's own. Every gameplay level is entered as a player
-// would and left standing; the one with the most bodies and boxes is stepped at the fixed 1/60 s
+// would and left standing; the one whose bodies cost Bullet most is stepped at the fixed 1/60 s
 // through our world (vehicle controllers, the sync of bodies, parts and static boxes, Bullet,
 // the write-back and the trigger volumes), and beside it, in the same run, a bare Bullet world
 // built from the same static boxes and bodies with the same ray-cast vehicles. The ratio of the
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "alloc_counter.h"
+#include "game_levels.h"
 #include "platform/core/engine.h"
 #include "platform/core/registry.h"
 #include "platform/core/scene.h"
@@ -29,43 +30,10 @@ namespace {
 
 using namespace platform;
 
-const std::string kContent = std::string(SITEWORK_SOURCE_DIR) + "/content";
-
-std::string read_text(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-const Registry& game_registry() {
-    static Registry* r = [] {
-        auto* reg = new Registry;
-        game::register_game_components(*reg);
-        return reg;
-    }();
-    return *r;
-}
-
-EngineOptions game_options() {
-    EngineOptions o;
-    o.content_dir = kContent;
-    o.asset_dirs = {SITEWORK_GENERATED_DIR};
-    return o;
-}
-
-struct Level {
-    std::string name, scene, enter;
-    int number = 0;
-};
-
-std::vector<Level> levels() {
-    std::vector<Level> out;
-    const auto plan = nlohmann::json::parse(read_text(kContent + "/solutions/autoplay.json"));
-    for (auto& run : plan["runs"])
-        out.push_back({run["name"], run["scene"], run["enter"], run["vars"]["LEVEL"]});
-    return out;
-}
+using bench::game_options;
+using bench::game_registry;
+using bench::Level;
+using bench::levels;
 
 // A level entered from the main menu, every level open, standing a second to settle.
 struct Entered {
@@ -81,34 +49,29 @@ Entered enter(const Level& level) {
     out.runner = std::make_unique<HeadlessRunner>(*out.engine);
     out.name = level.name;
     Engine& e = *out.engine;
-    for (const char* mode : {"F", "L", "E"})
-        for (int n = 1; n <= 4; ++n) e.prefs().set_int("lock" + std::to_string(n) + mode, 1);
-    e.prefs().set_int("loadermode", 1);
-    e.prefs().set_int("excvatormode", 1);
-    if (!e.load_scene_now("mainmenu")) return out;
-    std::string script = read_text(kContent + "/solutions/" + level.enter);
-    for (size_t p; (p = script.find("{LEVEL}")) != std::string::npos;)
-        script.replace(p, 7, std::to_string(level.number));
     std::string err;
-    if (!out.runner->load_script(script, err, out.runner->now())) return out;
-    const double end = out.runner->now() + 30;
-    while (e.scene().name() != level.scene && out.runner->now() < end) out.runner->step();
-    out.runner->run_script(1.0);
+    if (!bench::enter_level(e, *out.runner, level, err)) return out;
     const WorldContents c = contents(e.physics());
     out.weight = c.statics.size() + c.bodies.size();
     return out;
 }
 
-// The heaviest gameplay level, found once. Engines must go in the reverse order of their making,
-// so each level is weighed and let go before the next one is entered.
+struct BareWorld;
+double bare_cost(PhysicsWorld& ours);
+
+// The heaviest gameplay level, found once: the one whose bodies cost Bullet the most to step.
+// Engines must go in the reverse order of their making, so each level is weighed and let go
+// before the next one is entered.
 Entered& heaviest() {
     static Entered* best = [] {
         const std::vector<Level> all = levels();
-        size_t pick = 0, most = 0;
+        size_t pick = 0;
+        double most = 0;
         for (size_t i = 0; i < all.size(); ++i) {
-            const size_t w = enter(all[i]).weight;
-            if (w > most) {
-                most = w;
+            Entered e = enter(all[i]);
+            const double cost = bare_cost(e.engine->physics());
+            if (cost > most) {
+                most = cost;
                 pick = i;
             }
         }
@@ -189,6 +152,19 @@ struct BareWorld {
     }
 };
 
+// Microseconds a step of the bare copy of a world takes, over a few hundred steps.
+double bare_cost(PhysicsWorld& ours) {
+    BareWorld bare(ours);
+    for (int i = 0; i < 60; ++i)
+        bare.world.stepSimulation(PhysicsWorld::kStep, 0, PhysicsWorld::kStep);
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < 300; ++i)
+        bare.world.stepSimulation(PhysicsWorld::kStep, 0, PhysicsWorld::kStep);
+    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0)
+               .count() /
+           300;
+}
+
 // One fixed step of ours, as the engine's frame runs it: the fixed updates of the components
 // that take them, then the world's step.
 void our_step(Engine& e) {
@@ -243,6 +219,32 @@ void BM_OursOverBare(benchmark::State& state) {
     state.SetLabel(lvl.name);
 }
 BENCHMARK(BM_OursOverBare);
+
+// The same pairing in every level, to show where our layer costs more or less than Bullet.
+void BM_OursOverBareInLevel(benchmark::State& state) {
+    Entered lvl = enter(levels().at(static_cast<size_t>(state.range(0))));
+    Engine& e = *lvl.engine;
+    for (int i = 0; i < 60; ++i) our_step(e);
+    BareWorld bare(e.physics());
+    using Clock = std::chrono::steady_clock;
+    double ours = 0, theirs = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        our_step(e);
+        const auto t1 = Clock::now();
+        bare.world.stepSimulation(PhysicsWorld::kStep, 0, PhysicsWorld::kStep);
+        const auto t2 = Clock::now();
+        ours += std::chrono::duration<double, std::micro>(t1 - t0).count();
+        theirs += std::chrono::duration<double, std::micro>(t2 - t1).count();
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["ours_us"] = ours / n;
+    state.counters["bare_us"] = theirs / n;
+    state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
+    state.counters["bodies_and_boxes"] = static_cast<double>(lvl.weight);
+    state.SetLabel(lvl.name);
+}
+BENCHMARK(BM_OursOverBareInLevel)->DenseRange(0, 14)->ArgName("level");
 
 }  // namespace
 

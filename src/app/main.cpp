@@ -65,6 +65,9 @@ int main(int argc, char** argv) {
     eo.banners = eo.interstitials = !o.no_ads;
     eo.mobile = o.mobile;
     eo.trace = o.trace;
+    // Autoplay only checks that the campaign can be won: it saves at scene changes and at the
+    // end. A scripted headless run keeps every save it makes, as the game does.
+    eo.batch_saves = o.autoplay && (o.headless || !app::window_supported());
     eo.screen_width = o.width;
     eo.screen_height = o.height;
 

@@ -28,13 +28,18 @@
 #include "platform/runtime/recorder.h"
 #include "platform/ui/ui.h"
 #include "platform/vehicle/vehicles.h"
+#ifdef __EMSCRIPTEN__
+#include "app/web.h"
+#endif
 
 namespace app {
 
 namespace {
 
 constexpr double kLongestFrame = 1.0 / 3.0;
+#ifndef __EMSCRIPTEN__                          // the browser paces its own frames
 constexpr double kShortestFrame = 1.0 / 144.0;  // when the driver does not wait for vsync
+#endif
 
 bool save(render::Renderer& r, platform::Engine& e, int w, int h, const DrivingControls* c,
           const std::string& path, std::string& error) {
@@ -314,6 +319,9 @@ public:
         engine_.on_fixed_step = [this] { renderer_->note_fixed_step(engine_); };
         freq_ = static_cast<double>(SDL_GetPerformanceFrequency());
         last_ = SDL_GetPerformanceCounter();
+#ifdef __EMSCRIPTEN__
+        web_ = std::make_unique<web::Session>(engine_);
+#endif
         return true;
     }
 
@@ -325,13 +333,21 @@ public:
         poll();
         if (minimised_) {
             // No game time passes while nobody can see the game.
+#ifndef __EMSCRIPTEN__  // a hidden page gets no frames anyway, and must never block
             SDL_WaitEventTimeout(nullptr, 100);
+#endif
             last_ = SDL_GetPerformanceCounter();
             return !engine_.app().quit_requested();
         }
         const Uint64 now = SDL_GetPerformanceCounter();
-        owed_ += std::min(static_cast<double>(now - last_) / freq_, kLongestFrame);
+        const double elapsed = std::min(static_cast<double>(now - last_) / freq_, kLongestFrame);
         last_ = now;
+#ifdef __EMSCRIPTEN__
+        // The page keeps its own stepping (its autoplay catches up in fixed steps of its own).
+        t_ += elapsed;
+        web_->frame(t_);
+#else
+        owed_ += elapsed;
         const double step = platform::HeadlessRunner::kFrame;
         int due = static_cast<int>((owed_ + 1e-9) / step);
         owed_ -= due * step;
@@ -344,10 +360,12 @@ public:
             draw_ = due == 1;
             engine_.frame(static_cast<double>(frames_) * step);
             ++frames_;
+            t_ = static_cast<double>(frames_) * step;
             if (engine_.load_failed() || engine_.app().quit_requested()) break;
         }
         draw_ = true;
         if (!drawn_) render();
+#endif
         audio_->update();
         SDL_GL_SwapWindow(window_->window);
         if (engine_.load_failed()) {
@@ -355,10 +373,11 @@ public:
             return false;
         }
         if (engine_.app().quit_requested()) return false;
-        if (options_.seconds >= 0 && static_cast<double>(frames_) * step >= options_.seconds)
-            return false;
+        if (options_.seconds >= 0 && t_ >= options_.seconds) return false;
+#ifndef __EMSCRIPTEN__
         const double spent = static_cast<double>(SDL_GetPerformanceCounter() - last_) / freq_;
         if (spent < kShortestFrame) SDL_Delay(static_cast<Uint32>((kShortestFrame - spent) * 1000));
+#endif
         return true;
     }
 
@@ -498,8 +517,11 @@ private:
     SdlAudio* audio_ = nullptr;
     int pw_ = 1, ph_ = 1;
     std::unique_ptr<platform::Recorder> recorder_;
-    double freq_ = 1, owed_ = 0;
+    double freq_ = 1, t_ = 0;
+#ifndef __EMSCRIPTEN__
+    double owed_ = 0;  // real time not yet stepped on the fixed timeline
     uint64_t frames_ = 0;
+#endif
     bool draw_ = true, drawn_ = false;
     Uint64 last_ = 0, last_render_ = 0, scripted_start_ = 0;
     uint64_t scripted_frames_ = 0;
@@ -507,6 +529,9 @@ private:
     double frame_ms_ = 0;
     char overlay_[96] = {};
     int rc_ = 0;
+#ifdef __EMSCRIPTEN__
+    std::unique_ptr<web::Session> web_;
+#endif
 };
 
 int run_window(platform::Engine& engine, const Options& o,
@@ -521,21 +546,30 @@ int run_window(platform::Engine& engine, const Options& o,
                      error.c_str());
         return 1;
     }
-    WindowGame game(engine, o);
-    if (!game.init(error)) {
+    // On the heap: in the browser the game outlives this function.
+    auto game = std::make_unique<WindowGame>(engine, o);
+    if (!game->init(error)) {
         std::fprintf(stderr, "sitework: %s\n", error.c_str());
-        game.shutdown();
+        game->shutdown();
         return 1;
     }
+#ifdef __EMSCRIPTEN__
+    // The browser owns the loop: it calls one frame per display frame, and this never returns.
+    // Its way out gives this function's stack back, so the game is handed over whole; it lives
+    // as long as the page does.
+    (void)scripted_run;  // scripts and autoplay run from the page's autoplay parameter instead
+    web::run_main_loop([running = game.release()] { return running->frame(); });
+#else
     if (scripted_run) {
-        game.pace_scripted_frames();
-        game.set_rc(scripted_run());
+        game->pace_scripted_frames();
+        game->set_rc(scripted_run());
     } else {
-        game.record();
-        while (game.frame()) {
+        game->record();
+        while (game->frame()) {
         }
     }
-    return game.shutdown();
+    return game->shutdown();
+#endif
 }
 
 }  // namespace app

@@ -1,7 +1,5 @@
 #include "props/crane.h"
 
-#include <charconv>
-
 #include "platform/core/engine.h"
 
 namespace game {
@@ -68,8 +66,7 @@ void crane::update() {
     // The inner arm's reach, every frame, as the shortest text that reads back as the same
     // single-precision number.
     char line[32];
-    const auto done = std::to_chars(line, line + sizeof line, innerarm.position().z);
-    debug_log().log(std::string_view(line, static_cast<size_t>(done.ptr - line)));
+    debug_log().log(shortest_text(innerarm.position().z, line));
 
     // Limits first, each on a fresh reading, so a part overshoots by at most one frame's step.
     if (static_cast<double>(outerarm.rotation().x) <= kOuterArmUp) outerarmup = false;

@@ -153,7 +153,12 @@ void Engine::frame(double t) {
     if (on_render) on_render();
 
     scene_->flush_destroyed();
-    prefs_->autosave(t);
+    // The window game saves as values change (the store spaces the saves out); a headless
+    // run saves as a scene changes, and at the end.
+    if (!opts_.batch_saves)
+        prefs_->autosave(t);
+    else if (pending_scene_ && prefs_->dirty())
+        prefs_->flush();
     if (app_.quit_requested() && !quit_done_) {
         quit_done_ = true;
         prefs_->flush();

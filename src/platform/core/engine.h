@@ -33,6 +33,10 @@ struct EngineOptions {
     bool mobile = false;
     bool trace = false;
     bool capture_log = false;
+    // Save the prefs only when a scene changes and at the end rather than soon after every
+    // change: each save still goes fully to disk, but a run that plays through the whole game
+    // (autoplay) does not stall on the disk for every coin. The game itself saves at once.
+    bool batch_saves = false;
     int screen_width = 1280;
     int screen_height = 720;
 };

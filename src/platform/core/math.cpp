@@ -1,7 +1,10 @@
 #include "platform/core/math.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 namespace platform {
 
@@ -45,6 +48,22 @@ Vec3 euler_angles_of(const Quat& q) {
         z = 0;
     }
     return {wrap_degrees(x * kRadToDeg), wrap_degrees(y * kRadToDeg), wrap_degrees(z * kRadToDeg)};
+}
+
+std::string_view shortest_text(float value, char (&buf)[32]) {
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
+    const auto done = std::to_chars(buf, buf + sizeof buf, value);
+    return {buf, static_cast<std::size_t>(done.ptr - buf)};
+#else
+    // The browser's libc++ cannot write floats with to_chars: the fewest %g digits that read
+    // back exactly say the same number (nine always do).
+    int n = 0;
+    for (int digits = 1; digits <= 9; ++digits) {
+        n = std::snprintf(buf, sizeof buf, "%.*g", digits, static_cast<double>(value));
+        if (std::strtof(buf, nullptr) == value) break;
+    }
+    return {buf, static_cast<std::size_t>(std::max(0, n))};
+#endif
 }
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 // then y, about the world axes: q = q_y * q_x * q_z.
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
+#include <string_view>
 
 namespace platform {
 
@@ -28,5 +29,7 @@ inline Quat euler(Vec3 e) { return euler(e.x, e.y, e.z); }
 Vec3 euler_angles_of(const Quat& q);
 // Wraps an angle in degrees into [0, 360).
 float wrap_degrees(float a);
+// The shortest text that reads back as the same float, written into `buf`.
+std::string_view shortest_text(float value, char (&buf)[32]);
 
 }  // namespace platform

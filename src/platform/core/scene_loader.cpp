@@ -1,12 +1,16 @@
 #include "platform/core/scene_loader.h"
 
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <random>
+#include <string_view>
+#include <utility>
 
 #include "platform/core/content.h"
 #include "platform/core/field_codec.h"
@@ -18,104 +22,206 @@ namespace platform {
 
 namespace {
 
-// Smooth noise that repeats every `period` lattice cells, so a texture made of it tiles.
-float lattice_noise(float x, float y, int period, uint32_t seed) {
-    auto at = [&](int i, int j) {
-        uint32_t h = static_cast<uint32_t>((i % period + period) % period) * 73856093u ^
-                     static_cast<uint32_t>((j % period + period) % period) * 19349663u ^ seed;
-        h ^= h >> 13;
-        h *= 0x5bd1e995u;
-        h ^= h >> 15;
-        return static_cast<float>(h & 0xffff) / 65535.0f;
+// Smooth noise that repeats every `period` lattice cells, so a texture made of it tiles. The
+// lattice's values are hashed once when it is made, and the cell and the eased fraction of each
+// column and each row once per texture, not for every pixel.
+class NoiseLattice {
+public:
+    // Where a coordinate falls: its cell, the next one (wrapped) and the eased fraction.
+    struct Axis {
+        int i0, i1;
+        float f;
     };
-    const int i = static_cast<int>(std::floor(x)), j = static_cast<int>(std::floor(y));
-    float fx = x - static_cast<float>(i), fy = y - static_cast<float>(j);
-    fx = fx * fx * (3 - 2 * fx);
-    fy = fy * fy * (3 - 2 * fy);
-    const float a = at(i, j) + (at(i + 1, j) - at(i, j)) * fx;
-    const float b = at(i, j + 1) + (at(i + 1, j + 1) - at(i, j + 1)) * fx;
-    return a + (b - a) * fy;
-}
+
+    NoiseLattice(int period, uint32_t seed)
+        : period_(period), values_(static_cast<size_t>(period) * static_cast<size_t>(period)) {
+        for (int j = 0; j < period; ++j)
+            for (int i = 0; i < period; ++i) {
+                uint32_t h = static_cast<uint32_t>(i) * 73856093u ^
+                             static_cast<uint32_t>(j) * 19349663u ^ seed;
+                h ^= h >> 13;
+                h *= 0x5bd1e995u;
+                h ^= h >> 15;
+                values_[static_cast<size_t>(j * period + i)] =
+                    static_cast<float>(h & 0xffff) / 65535.0f;
+            }
+    }
+    Axis axis(float x) const {
+        const int i = static_cast<int>(std::floor(x));
+        float f = x - static_cast<float>(i);
+        f = f * f * (3 - 2 * f);
+        return {wrap(i), wrap(i + 1), f};
+    }
+    float at(const Axis& x, const Axis& y) const {
+        const float v00 = value(x.i0, y.i0), v10 = value(x.i1, y.i0);
+        const float v01 = value(x.i0, y.i1), v11 = value(x.i1, y.i1);
+        const float a = v00 + (v10 - v00) * x.f;
+        const float b = v01 + (v11 - v01) * x.f;
+        return a + (b - a) * y.f;
+    }
+
+private:
+    int wrap(int i) const { return (i % period_ + period_) % period_; }
+    float value(int i, int j) const { return values_[static_cast<size_t>(j * period_ + i)]; }
+
+    int period_;
+    std::vector<float> values_;
+};
 
 // Ground surfaces: a few octaves of noise pick the colour along the list (patches of the
 // first colour into the last), and a fine grain on top reads as grit up close.
-Color noise_color(int x, int y, int size, const std::vector<Color>& colors, uint32_t seed,
-                  float grain) {
-    float v = 0, weight = 0, amp = 1;
-    for (int octave = 0, period = 4; octave < 4 && period <= size; ++octave, period *= 2) {
-        const float k = static_cast<float>(period) / static_cast<float>(size);
-        v += amp * lattice_noise(static_cast<float>(x) * k, static_cast<float>(y) * k, period,
-                                 seed + static_cast<uint32_t>(octave) * 977u);
-        weight += amp;
-        amp *= 0.5f;
+class GroundNoise {
+public:
+    GroundNoise(int size, uint32_t seed) : grain_(size, seed ^ 0x9e3779b9u) {
+        for (int octave = 0, period = 4; octave < 4 && period <= size; ++octave, period *= 2) {
+            Layer layer{NoiseLattice(period, seed + static_cast<uint32_t>(octave) * 977u), {}};
+            const float k = static_cast<float>(period) / static_cast<float>(size);
+            for (int x = 0; x < size; ++x)
+                layer.axes.push_back(layer.lattice.axis(static_cast<float>(x) * k));
+            layers_.push_back(std::move(layer));
+        }
+        for (int x = 0; x < size; ++x) grain_axes_.push_back(grain_.axis(static_cast<float>(x)));
     }
-    v = std::clamp(v / weight, 0.0f, 1.0f);
-    const float pos = v * static_cast<float>(colors.size() - 1);
-    const size_t lo = std::min(static_cast<size_t>(pos), colors.size() - 1);
-    const size_t hi = std::min(lo + 1, colors.size() - 1);
-    const float f = pos - static_cast<float>(lo);
-    const float g = 1 + grain * (lattice_noise(static_cast<float>(x), static_cast<float>(y), size,
-                                               seed ^ 0x9e3779b9u) *
-                                     2 -
-                                 1);
-    const Color& a = colors[lo];
-    const Color& b = colors[hi];
-    auto ch = [&](float p, float q) { return std::clamp((p + (q - p) * f) * g, 0.0f, 1.0f); };
-    return {ch(a.r, b.r), ch(a.g, b.g), ch(a.b, b.b), a.a + (b.a - a.a) * f};
-}
+    Color at(int x, int y, const std::vector<Color>& colors, float grain) const {
+        float v = 0, weight = 0, amp = 1;
+        for (const Layer& layer : layers_) {
+            v += amp * layer.lattice.at(layer.axes[static_cast<size_t>(x)],
+                                        layer.axes[static_cast<size_t>(y)]);
+            weight += amp;
+            amp *= 0.5f;
+        }
+        v = std::clamp(v / weight, 0.0f, 1.0f);
+        const float pos = v * static_cast<float>(colors.size() - 1);
+        const size_t lo = std::min(static_cast<size_t>(pos), colors.size() - 1);
+        const size_t hi = std::min(lo + 1, colors.size() - 1);
+        const float f = pos - static_cast<float>(lo);
+        const float g = 1 + grain * (grain_.at(grain_axes_[static_cast<size_t>(x)],
+                                               grain_axes_[static_cast<size_t>(y)]) *
+                                         2 -
+                                     1);
+        const Color& a = colors[lo];
+        const Color& b = colors[hi];
+        auto ch = [&](float p, float q) { return std::clamp((p + (q - p) * f) * g, 0.0f, 1.0f); };
+        return {ch(a.r, b.r), ch(a.g, b.g), ch(a.b, b.b), a.a + (b.a - a.a) * f};
+    }
+
+private:
+    struct Layer {
+        NoiseLattice lattice;
+        std::vector<NoiseLattice::Axis> axes;  // the same for columns and rows: it is square
+    };
+    std::vector<Layer> layers_;
+    NoiseLattice grain_;
+    std::vector<NoiseLattice::Axis> grain_axes_;
+};
 
 // Procedural textures: a pattern of colours, made on first use.
-std::shared_ptr<Texture> make_texture(const std::string& id, const std::string& pattern,
+enum class Pattern { Solid, Stripes, Checker, Bands, Camo, Noise, Grit, Tread };
+
+bool pattern_named(std::string_view name, Pattern& out) {
+    static constexpr std::pair<std::string_view, Pattern> kNames[] = {
+        {"solid", Pattern::Solid}, {"stripes", Pattern::Stripes}, {"checker", Pattern::Checker},
+        {"bands", Pattern::Bands}, {"camo", Pattern::Camo},       {"noise", Pattern::Noise},
+        {"grit", Pattern::Grit},   {"tread", Pattern::Tread}};
+    for (auto& [n, p] : kNames)
+        if (n == name) return out = p, true;
+    return false;
+}
+
+std::shared_ptr<Texture> make_texture(const std::string& id, Pattern pattern,
                                       const std::vector<Color>& colors, int size) {
     auto t = std::make_shared<Texture>();
     t->name = id;
     t->width = t->height = size;
     t->rgba.resize(static_cast<size_t>(size * size * 4));
+    const size_t n = colors.size();
+    std::vector<std::array<uint8_t, 4>> rgba(n);
+    for (size_t i = 0; i < n; ++i)
+        rgba[i] = {static_cast<uint8_t>(std::lround(colors[i].r * 255)),
+                   static_cast<uint8_t>(std::lround(colors[i].g * 255)),
+                   static_cast<uint8_t>(std::lround(colors[i].b * 255)),
+                   static_cast<uint8_t>(std::lround(colors[i].a * 255))};
     std::mt19937 rng(static_cast<unsigned>(std::hash<std::string>{}(id)));
     std::vector<float> blobs;
-    if (pattern == "camo")
+    if (pattern == Pattern::Camo)
         for (int i = 0; i < 12; ++i)
             blobs.push_back(static_cast<float>(rng() % static_cast<unsigned>(size))),
                 blobs.push_back(static_cast<float>(rng() % static_cast<unsigned>(size))),
                 blobs.push_back(static_cast<float>(size) *
                                 (0.08f + 0.1f * static_cast<float>(rng() % 100) / 100.0f)),
                 blobs.push_back(static_cast<float>(rng() % 100));
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x) {
-            size_t k = 0;
-            const size_t n = colors.size();
-            if (pattern == "stripes")
-                k = static_cast<size_t>((x + y) / std::max(1, size / 8)) % n;
-            else if (pattern == "checker")
-                k = static_cast<size_t>((x / std::max(1, size / 8) + y / std::max(1, size / 8))) %
-                    n;
-            else if (pattern == "bands")
-                k = static_cast<size_t>(y * static_cast<int>(n) / size) % n;
-            else if (pattern == "camo") {
-                for (size_t b = 0; b + 3 < blobs.size(); b += 4) {
-                    const float dx = static_cast<float>(x) - blobs[b],
-                                dy = static_cast<float>(y) - blobs[b + 1];
-                    if (dx * dx + dy * dy < blobs[b + 2] * blobs[b + 2])
-                        k = 1 + static_cast<size_t>(blobs[b + 3]) % std::max<size_t>(1, n - 1);
+    const int cell = std::max(1, size / 8);
+    // Camo: each blob paints the pixels within its radius, a later blob over an earlier one;
+    // only the square around a blob can be inside it.
+    std::vector<uint8_t> camo;
+    if (pattern == Pattern::Camo) {
+        camo.assign(static_cast<size_t>(size * size), 0);
+        const size_t paint_range = std::max<size_t>(1, n - 1);
+        for (size_t b = 0; b + 3 < blobs.size(); b += 4) {
+            const float cx = blobs[b], cy = blobs[b + 1], r = blobs[b + 2];
+            // At most 100: the blob's shade is drawn below 100.
+            const auto paint =
+                static_cast<uint8_t>(1 + static_cast<size_t>(blobs[b + 3]) % paint_range);
+            const int x0 = std::max(0, static_cast<int>(std::floor(cx - r)) - 1);
+            const int x1 = std::min(size - 1, static_cast<int>(std::ceil(cx + r)) + 1);
+            const int y0 = std::max(0, static_cast<int>(std::floor(cy - r)) - 1);
+            const int y1 = std::min(size - 1, static_cast<int>(std::ceil(cy + r)) + 1);
+            for (int y = y0; y <= y1; ++y)
+                for (int x = x0; x <= x1; ++x) {
+                    const float dx = static_cast<float>(x) - cx, dy = static_cast<float>(y) - cy;
+                    if (dx * dx + dy * dy < r * r) camo[static_cast<size_t>(y * size + x)] = paint;
                 }
-                k %= n;
+        }
+    }
+    // The colour index of each pixel, from tables made once rather than a divide per pixel.
+    std::vector<uint16_t> mod(static_cast<size_t>(2 * size + 101));
+    for (size_t i = 0; i < mod.size(); ++i) mod[i] = static_cast<uint16_t>(i % n);
+    std::vector<int> run(static_cast<size_t>(2 * size));  // x -> which cell of the pattern
+    for (size_t i = 0; i < run.size(); ++i) run[i] = static_cast<int>(i) / cell;
+    const int tread_cell = std::max(2, size / 8);
+    std::unique_ptr<GroundNoise> ground;
+    if (pattern == Pattern::Noise || pattern == Pattern::Grit)
+        ground = std::make_unique<GroundNoise>(size,
+                                               static_cast<uint32_t>(std::hash<std::string>{}(id)));
+    uint8_t* out = t->rgba.data();
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x, out += 4) {
+            size_t k = 0;
+            switch (pattern) {
+                case Pattern::Solid:
+                    break;
+                case Pattern::Stripes:
+                    k = mod[static_cast<size_t>(run[static_cast<size_t>(x + y)])];
+                    break;
+                case Pattern::Checker:
+                    k = mod[static_cast<size_t>(run[static_cast<size_t>(x)] +
+                                                run[static_cast<size_t>(y)])];
+                    break;
+                case Pattern::Bands:
+                    k = static_cast<size_t>(y * static_cast<int>(n) / size) % n;
+                    break;
+                case Pattern::Camo:
+                    k = mod[camo[static_cast<size_t>(y * size + x)]];
+                    break;
+                case Pattern::Tread: {
+                    // Chevron lugs across the tyre's running surface.
+                    const int lug = (y + std::abs(x - size / 2) / 2) % tread_cell;
+                    k = lug < tread_cell / 3 ? std::min<size_t>(1, n - 1) : 0;
+                    break;
+                }
+                case Pattern::Noise:
+                case Pattern::Grit:
+                    break;
             }
-            Color c = colors[k];
-            if (pattern == "noise" || pattern == "grit")
-                c = noise_color(x, y, size, colors,
-                                static_cast<uint32_t>(std::hash<std::string>{}(id)),
-                                pattern == "grit" ? 0.22f : 0.08f);
-            else if (pattern == "tread") {
-                // Chevron lugs across the tyre's running surface.
-                const int cell = std::max(2, size / 8);
-                const int lug = (y + std::abs(x - size / 2) / 2) % cell;
-                c = colors[lug < cell / 3 ? std::min<size_t>(1, n - 1) : 0];
+            if (pattern == Pattern::Noise || pattern == Pattern::Grit) {
+                const Color c = ground->at(x, y, colors, pattern == Pattern::Grit ? 0.22f : 0.08f);
+                out[0] = static_cast<uint8_t>(std::lround(c.r * 255));
+                out[1] = static_cast<uint8_t>(std::lround(c.g * 255));
+                out[2] = static_cast<uint8_t>(std::lround(c.b * 255));
+                out[3] = static_cast<uint8_t>(std::lround(c.a * 255));
+            } else {
+                std::memcpy(out, rgba[k].data(), 4);
             }
-            uint8_t* px = &t->rgba[static_cast<size_t>((y * size + x) * 4)];
-            px[0] = static_cast<uint8_t>(std::lround(c.r * 255));
-            px[1] = static_cast<uint8_t>(std::lround(c.g * 255));
-            px[2] = static_cast<uint8_t>(std::lround(c.b * 255));
-            px[3] = static_cast<uint8_t>(std::lround(c.a * 255));
         }
     return t;
 }
@@ -206,8 +312,9 @@ public:
     }
 
     std::unique_ptr<GameObject> read_plain_object(const Json& j, Scene& scene) {
-        static const char* keys[] = {"name",     "id",    "tag",  "active",     "position",
-                                     "rotation", "scale", "rect", "components", "children"};
+        static constexpr std::string_view keys[] = {"name",       "id",       "tag",   "active",
+                                                    "position",   "rotation", "scale", "rect",
+                                                    "components", "children"};
         check_keys(j, keys);
         auto obj = std::make_unique<GameObject>(str(j, "name", "object"), &scene);
         apply_common(*obj, j);
@@ -241,10 +348,11 @@ private:
     void read_components(GameObject& obj, const Json& j) {
         if (!j.contains("components")) return;
         PathScope p(*this, "components");
-        if (!j["components"].is_array()) return error("expected a list of components");
-        for (size_t i = 0; i < j["components"].size(); ++i) {
+        const Json& list = j["components"];
+        if (!list.is_array()) return error("expected a list of components");
+        for (size_t i = 0; i < list.size(); ++i) {
             PathScope q(*this, "[" + std::to_string(i) + "]");
-            const Json& c = j["components"][i];
+            const Json& c = list[i];
             if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) {
                 error("a component needs a \"type\"");
                 continue;
@@ -257,10 +365,11 @@ private:
     void read_children(GameObject& obj, const Json& j, Scene& scene) {
         if (!j.contains("children")) return;
         PathScope p(*this, "children");
-        if (!j["children"].is_array()) return error("expected a list of objects");
-        for (size_t i = 0; i < j["children"].size(); ++i) {
+        const Json& list = j["children"];
+        if (!list.is_array()) return error("expected a list of objects");
+        for (size_t i = 0; i < list.size(); ++i) {
             PathScope q(*this, "[" + std::to_string(i) + "]");
-            if (auto c = read_object(j["children"][i], scene)) obj.add_child(std::move(c));
+            if (auto c = read_object(list[i], scene)) obj.add_child(std::move(c));
         }
     }
 
@@ -274,10 +383,10 @@ private:
     };
 
     template <size_t N>
-    void check_keys(const Json& j, const char* (&allowed)[N]) {
+    void check_keys(const Json& j, const std::string_view (&allowed)[N]) {
         for (auto& [k, v] : j.items()) {
             bool ok = false;
-            for (auto* a : allowed) ok = ok || k == a;
+            for (std::string_view a : allowed) ok = ok || k == a;
             if (!ok) {
                 PathScope p(*this, k);
                 error("unknown key");
@@ -295,10 +404,13 @@ private:
     }
 
     std::string str(const Json& j, const char* key, const char* fallback) {
-        if (!j.contains(key)) return fallback;
-        PathScope p(*this, key);
-        if (!j[key].is_string()) return error("expected a string"), fallback;
-        return j[key].get<std::string>();
+        const auto it = j.find(key);
+        if (it == j.end()) return fallback;
+        if (!it->is_string()) {
+            PathScope p(*this, key);
+            return error("expected a string"), fallback;
+        }
+        return it->get<std::string>();
     }
 
     std::string asset_id(const Json& j) {
@@ -310,12 +422,10 @@ private:
     void read_texture(const Json& j) {
         const std::string id = asset_id(j);
         if (id.empty()) return;
-        static const char* keys[] = {"id", "pattern", "colors", "size"};
+        static constexpr std::string_view keys[] = {"id", "pattern", "colors", "size"};
         check_keys(j, keys);
-        const std::string pattern = str(j, "pattern", "solid");
-        if (pattern != "solid" && pattern != "stripes" && pattern != "checker" &&
-            pattern != "bands" && pattern != "camo" && pattern != "noise" && pattern != "grit" &&
-            pattern != "tread") {
+        Pattern pattern = Pattern::Solid;
+        if (!pattern_named(str(j, "pattern", "solid"), pattern)) {
             PathScope p(*this, "pattern");
             error("expected solid, stripes, checker, bands, camo, noise, grit or tread");
         }
@@ -351,7 +461,7 @@ private:
     void read_material(const Json& j) {
         const std::string id = asset_id(j);
         if (id.empty()) return;
-        static const char* keys[] = {"id", "color", "texture", "gloss"};
+        static constexpr std::string_view keys[] = {"id", "color", "texture", "gloss"};
         check_keys(j, keys);
         // A fresh instance per scene load: paint applied in one scene stays in that scene.
         auto m = std::make_shared<Material>();
@@ -375,7 +485,7 @@ private:
     void read_clip(const Json& j) {
         const std::string id = asset_id(j);
         if (id.empty()) return;
-        static const char* keys[] = {"id", "file"};
+        static constexpr std::string_view keys[] = {"id", "file"};
         check_keys(j, keys);
         const std::string rel = str(j, "file", "");
         auto c = content_.clip_cache(rel);
@@ -483,9 +593,9 @@ private:
     //    inner id (or "." for the root): {"active", "name", "tag", "position", "rotation", "scale",
     //               "components": {Type: {field: value}}}}}
     std::unique_ptr<GameObject> read_prefab_instance(const Json& j, Scene& scene) {
-        static const char* keys[] = {"prefab",    "id",         "name",     "tag",
-                                     "active",    "position",   "rotation", "scale",
-                                     "overrides", "components", "children", "remap"};
+        static constexpr std::string_view keys[] = {"prefab",    "id",         "name",     "tag",
+                                                    "active",    "position",   "rotation", "scale",
+                                                    "overrides", "components", "children", "remap"};
         check_keys(j, keys);
         const std::string pname = str(j, "prefab", "");
         if (!Content::stays_inside(pname)) {
@@ -581,8 +691,8 @@ private:
 
     void apply_override(GameObject& obj, const Json& change) {
         if (!change.is_object()) return error("expected an object");
-        static const char* keys[] = {"name",     "tag",   "active",    "position",
-                                     "rotation", "scale", "components"};
+        static constexpr std::string_view keys[] = {"name",     "tag",   "active",    "position",
+                                                    "rotation", "scale", "components"};
         check_keys(change, keys);
         apply_common(obj, change);
         if (!change.contains("components")) return;

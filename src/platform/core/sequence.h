@@ -2,7 +2,20 @@
 // Timed sequences: member coroutines of a component that run steps separated by waits in
 // scaled seconds. Each start is an independent instance owned by the component's object; all
 // of them stop for good when that object leaves the active hierarchy or is destroyed.
+#if __has_include(<coroutine>)
 #include <coroutine>
+#else
+// The libc++ of Debian's emscripten has only the Coroutines TS header; clang 14 finds its
+// traits there, and the handle and awaitables are the same types under their C++20 names.
+#include <experimental/coroutine>
+#pragma clang diagnostic ignored "-Wdeprecated-experimental-coroutine"
+namespace std {
+using std::experimental::coroutine_handle;
+using std::experimental::suspend_always;
+using std::experimental::suspend_never;
+}  // namespace std
+#endif
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <utility>
@@ -21,6 +34,10 @@ public:
         std::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception() { std::terminate(); }
+        // Frames come from a pool of recycled blocks, so that starting a sequence in a steady
+        // frame (a blink, a cycle of arrows) does not reach the heap.
+        static void* operator new(std::size_t size);
+        static void operator delete(void* p, std::size_t size) noexcept;
     };
     using Handle = std::coroutine_handle<promise_type>;
 

@@ -104,12 +104,20 @@ struct StaticBox {
     Vec3 size{0, 0, 0};
 };
 
-struct PhysicsWorld::Impl {
+// Bullet's collision set-up and its memory pools, made once for the whole run: filling the
+// pools anew at every scene load was a good part of a load's time.
+struct PhysicsWorld::Collision {
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher{&config};
+};
+
+struct PhysicsWorld::Impl {
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    btDiscreteDynamicsWorld world;
+    explicit Impl(Collision& c) : world(&c.dispatcher, &broadphase, &solver, &c.config) {
+        world.setGravity(btVector3(0, kGravity, 0));
+    }
     std::vector<std::unique_ptr<PhysicsBody>> bodies;
     std::vector<std::unique_ptr<StaticBox>> statics;
     // Scratch lists kept between steps so that a steady step allocates nothing.
@@ -126,7 +134,6 @@ struct PhysicsWorld::Impl {
     std::vector<std::vector<Obb>> obbs_of_body;
     std::vector<std::pair<Vec3, Quat>> chain;
 
-    Impl() { world.setGravity(btVector3(0, kGravity, 0)); }
     ~Impl() {
         for (auto& b : bodies) unjoin(*b);
         for (auto& b : bodies) take_out(*b);
@@ -202,7 +209,8 @@ bool PhysicsWorld::Pair::operator<(const Pair& o) const {
     return body->physics_order < o.body->physics_order;
 }
 
-PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {}
+PhysicsWorld::PhysicsWorld()
+    : collision_(std::make_unique<Collision>()), impl_(std::make_unique<Impl>(*collision_)) {}
 PhysicsWorld::~PhysicsWorld() = default;
 
 void PhysicsWorld::add(Rigidbody* b) {
@@ -260,7 +268,8 @@ void PhysicsWorld::clear() {
     bodies_.clear();
     colliders_.clear();
     current_.clear();
-    impl_ = std::make_unique<Impl>();
+    impl_.reset();  // the old world goes before the new one takes the shared pools
+    impl_ = std::make_unique<Impl>(*collision_);
 }
 
 Rigidbody* PhysicsWorld::body_of(const BoxCollider& c) {

@@ -80,6 +80,8 @@ private:
     void write_back();
     void dispatch_triggers();
 
+    struct Collision;
+    std::unique_ptr<Collision> collision_;  // outlives every world made on it
     std::unique_ptr<Impl> impl_;
     std::vector<Rigidbody*> bodies_;
     std::vector<BoxCollider*> colliders_;

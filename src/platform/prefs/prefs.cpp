@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -285,7 +284,7 @@ bool Prefs::same(const Value& a, const Value& b) {
     // Bitwise for floats: NaN written twice is no change, and -0 differs from 0 in the file.
     return a.kind == Kind::Int
                ? a.i == b.i
-               : std::bit_cast<std::uint32_t>(a.f) == std::bit_cast<std::uint32_t>(b.f);
+               : std::memcmp(&a.f, &b.f, sizeof a.f) == 0;  // the browser's libc++ has no bit_cast
 }
 
 bool Prefs::store(std::string_view key, const Value& value) {

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include "platform/core/game_object.h"
 #include "platform/core/math.h"
@@ -202,6 +204,102 @@ TEST(CoreTransform, WorldPoseWritesUnderATurnedScaledParentReadBack) {
     r.parent_ref().set_position({11, -2, 5});
     expect_vec_near(c.position(), {2, 2, 3}, 1e-4f);
 }
+
+// World poses are cached. Whatever way a transform above is changed, a pose read before the
+// change must not come back afterwards: each write is checked against a fresh hierarchy that
+// had the same local values from the start.
+TEST(CoreTransform, CachedWorldPosesFollowEveryKindOfWriteAbove) {
+    struct Chain {
+        std::unique_ptr<GameObject> root = std::make_unique<GameObject>("root", nullptr);
+        GameObject* mid = root->add_child(std::make_unique<GameObject>("mid", nullptr));
+        GameObject* tip = mid->add_child(std::make_unique<GameObject>("tip", nullptr));
+        Chain() {
+            root->transform().local_position = Vec3{1, 2, 3};
+            mid->transform().local_position = Vec3{0, 1, 2};
+            mid->transform().local_rotation = euler(0, 30, 0);
+            tip->transform().local_position = Vec3{0.5f, 0, 1};
+        }
+    };
+    const struct {
+        const char* what;
+        std::function<void(GameObject&, GameObject&)> write;  // on (root, mid)
+    } writes[] = {
+        {"root moved",
+         [](GameObject& r, GameObject&) {
+             r.ref().set_position({4, 0, -2});
+         }},
+        {"root turned", [](GameObject& r, GameObject&) { r.ref().set_rotation(euler(0, 90, 10)); }},
+        {"root local position",
+         [](GameObject& r, GameObject&) {
+             r.ref().set_local_position({7, 7, 7});
+         }},
+        {"root scaled",
+         [](GameObject& r, GameObject&) {
+             r.transform().local_scale = Vec3{2, 1, 3};
+         }},
+        {"root added to",
+         [](GameObject& r, GameObject&) {
+             r.transform().local_position += Vec3{0, 5, 0};
+         }},
+        {"root turned in place",
+         [](GameObject& r, GameObject&) { r.transform().local_rotation *= euler(20, 0, 0); }},
+        {"mid rotated locally",
+         [](GameObject&, GameObject& m) {
+             m.ref().rotate_local({0, 0, 45});
+         }},
+        {"mid translated",
+         [](GameObject&, GameObject& m) {
+             m.ref().translate_local({0, 0, 3});
+         }},
+        {"mid scaled down", [](GameObject&, GameObject& m) { m.transform().local_scale /= 2.0f; }},
+        {"mid posed like root",
+         [](GameObject& r, GameObject& m) { m.ref().copy_world_pose_from(r.ref()); }},
+    };
+    for (auto& w : writes) {
+        SCOPED_TRACE(w.what);
+        Chain cached;
+        (void)cached.tip->transform().position();  // fill the caches
+        (void)cached.mid->transform().rotation();
+        w.write(*cached.root, *cached.mid);
+
+        Chain fresh;
+        for (auto [from, to] : {std::pair{cached.root.get(), fresh.root.get()},
+                                {cached.mid, fresh.mid},
+                                {cached.tip, fresh.tip}}) {
+            to->transform().local_position = static_cast<Vec3>(from->transform().local_position);
+            to->transform().local_rotation = static_cast<Quat>(from->transform().local_rotation);
+            to->transform().local_scale = static_cast<Vec3>(from->transform().local_scale);
+        }
+        for (auto [c, f] : {std::pair{cached.mid, fresh.mid}, {cached.tip, fresh.tip}}) {
+            expect_vec_near(c->transform().position(), f->transform().position());
+            expect_same_rotation(c->transform().rotation(), f->transform().rotation());
+            expect_vec_near(c->transform().lossy_scale(), f->transform().lossy_scale());
+        }
+    }
+}
+
+TEST(CoreTransform, ACopyOfALocalValueIsAPlainValue) {
+    Rig r;
+    auto p = r.child->transform().local_position;
+    p = Vec3{9, 9, 9};
+    p += Vec3{1, 1, 1};
+    expect_vec_near(r.child_ref().position(), {0, 0, 0});
+}
+
+#ifndef NDEBUG
+// Writing one component of a local value in place goes past the cache; builds with checks
+// stop at the next read rather than hand back a stale pose.
+TEST(CoreTransformDeathTest, AValueWrittenInPlaceIsCaughtOnTheNextRead) {
+    EXPECT_DEATH(
+        {
+            Rig r;
+            (void)r.child_ref().position();
+            r.root->transform().local_position.x = 5;
+            (void)r.child_ref().position();
+        },
+        "written in place");
+}
+#endif
 
 }  // namespace
 }  // namespace platform

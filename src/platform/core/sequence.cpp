@@ -1,0 +1,51 @@
+#include "platform/core/sequence.h"
+
+#include <new>
+
+namespace platform {
+
+namespace {
+
+// Freed frames by size in steps of 64 bytes; larger ones go straight to the heap. Sequences run
+// on the engine's thread only. Blocks stay in the pool until the program ends, so the pool
+// holds at most as many as were ever alive at once.
+constexpr std::size_t kStep = 64;
+constexpr std::size_t kClasses = 16;
+
+struct FreeBlock {
+    FreeBlock* next;
+};
+
+struct FramePool {
+    FreeBlock* free[kClasses] = {};
+    ~FramePool() {
+        for (FreeBlock*& head : free)
+            while (head) ::operator delete(std::exchange(head, head->next));
+    }
+};
+
+FramePool& pool() {
+    static FramePool p;
+    return p;
+}
+
+std::size_t class_of(std::size_t size) { return (size + kStep - 1) / kStep; }
+
+}  // namespace
+
+void* Sequence::promise_type::operator new(std::size_t size) {
+    const std::size_t c = class_of(size);
+    if (c >= kClasses) return ::operator new(size);
+    FreeBlock*& head = pool().free[c];
+    if (!head) return ::operator new(c* kStep);
+    return std::exchange(head, head->next);
+}
+
+void Sequence::promise_type::operator delete(void* p, std::size_t size) noexcept {
+    const std::size_t c = class_of(size);
+    if (c >= kClasses) return ::operator delete(p);
+    FreeBlock*& head = pool().free[c];
+    head = new (p) FreeBlock{head};
+}
+
+}  // namespace platform
