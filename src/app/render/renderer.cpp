@@ -376,12 +376,23 @@ bool look_of(std::string_view style, Look& l) {
         l = {rgb(245, 184, 25, 235), rgb(255, 214, 90, 235), 14};
     else if (style == "coin")
         l = {rgb(250, 200, 40), rgb(200, 140, 10), 1e6f};
+    else if (style == "lock")  // covers what cannot be chosen yet, its button still showing through
+        l = {rgb(14, 18, 28, 215), rgb(250, 196, 40, 200), 14};
     else if (style == "shade")
         l = {rgb(8, 10, 16, 170), rgb(0, 0, 0, 0), 0};
     else
         return false;
     return true;
 }
+
+}  // namespace
+
+bool Renderer::knows_style(std::string_view style) {
+    Look l;
+    return look_of(style, l);
+}
+
+namespace {
 
 // The button an image belongs to: on its own object or its parent's.
 const platform::Button* button_of(const platform::GameObject* o) {

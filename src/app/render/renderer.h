@@ -75,6 +75,8 @@ public:
 
     // Needs a current OpenGL ES 3.0 context with its functions loaded.
     bool init(std::string& error);
+    // Whether the theme has a look of that name for an Image's `style`.
+    static bool knows_style(std::string_view style);
     RenderSettings& settings() { return settings_; }
     // One frame into the bound framebuffer of width x height pixels. The controls are drawn
     // when given; the overlay text, when not empty, goes in the top left corner.
