@@ -196,35 +196,10 @@ void BM_BareBulletStep(benchmark::State& state) {
 }
 BENCHMARK(BM_BareBulletStep);
 
-// Both, step by step in turn, so that the ratio comes from one stretch of the same run.
-void BM_OursOverBare(benchmark::State& state) {
-    Entered& lvl = heaviest();
+// Ours and the bare world, step by step in turn, so that the ratio comes from one stretch of the
+// same run.
+void pair_steps(benchmark::State& state, Entered& lvl) {
     Engine& e = *lvl.engine;
-    BareWorld bare(e.physics());
-    using Clock = std::chrono::steady_clock;
-    double ours = 0, theirs = 0;
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        our_step(e);
-        const auto t1 = Clock::now();
-        bare.world.stepSimulation(PhysicsWorld::kStep, 0, PhysicsWorld::kStep);
-        const auto t2 = Clock::now();
-        ours += std::chrono::duration<double, std::micro>(t1 - t0).count();
-        theirs += std::chrono::duration<double, std::micro>(t2 - t1).count();
-    }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["ours_us"] = ours / n;
-    state.counters["bare_us"] = theirs / n;
-    state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
-    state.SetLabel(lvl.name);
-}
-BENCHMARK(BM_OursOverBare);
-
-// The same pairing in every level, to show where our layer costs more or less than Bullet.
-void BM_OursOverBareInLevel(benchmark::State& state) {
-    Entered lvl = enter(levels().at(static_cast<size_t>(state.range(0))));
-    Engine& e = *lvl.engine;
-    for (int i = 0; i < 60; ++i) our_step(e);
     BareWorld bare(e.physics());
     using Clock = std::chrono::steady_clock;
     double ours = 0, theirs = 0;
@@ -243,6 +218,16 @@ void BM_OursOverBareInLevel(benchmark::State& state) {
     state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
     state.counters["bodies_and_boxes"] = static_cast<double>(lvl.weight);
     state.SetLabel(lvl.name);
+}
+
+void BM_OursOverBare(benchmark::State& state) { pair_steps(state, heaviest()); }
+BENCHMARK(BM_OursOverBare);
+
+// The same pairing in every level, to show where our layer costs more or less than Bullet.
+void BM_OursOverBareInLevel(benchmark::State& state) {
+    Entered lvl = enter(levels().at(static_cast<size_t>(state.range(0))));
+    for (int i = 0; i < 60; ++i) our_step(*lvl.engine);
+    pair_steps(state, lvl);
 }
 BENCHMARK(BM_OursOverBareInLevel)->DenseRange(0, 14)->ArgName("level");
 
