@@ -26,14 +26,7 @@ inline std::string read_text(const std::string& path) {
     return ss.str();
 }
 
-inline const platform::Registry& game_registry() {
-    static platform::Registry* r = [] {
-        auto* reg = new platform::Registry;
-        game::register_game_components(*reg);
-        return reg;
-    }();
-    return *r;
-}
+inline const platform::Registry& game_registry() { return game::game_registry(); }
 
 inline platform::EngineOptions game_options() {
     platform::EngineOptions o;

@@ -68,14 +68,7 @@ inline std::pair<std::string_view, std::string_view> split(const uint8_t* data, 
 }
 
 // The game's registry, made once.
-inline platform::Registry& game_registry() {
-    static platform::Registry* r = [] {
-        auto* reg = new platform::Registry;
-        game::register_game_components(*reg);
-        return reg;
-    }();
-    return *r;
-}
+inline platform::Registry& game_registry() { return game::game_registry(); }
 
 // Writes an input into the content copy as the scene "fuzz" and, after a NUL byte, the prefab
 // "fuzz" it may use; returns the content folder.

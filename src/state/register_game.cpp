@@ -28,4 +28,13 @@ void register_game_components(platform::Registry& r) {
     register_props_components(r);
 }
 
+platform::Registry& game_registry() {
+    static platform::Registry* r = [] {
+        auto* reg = new platform::Registry;
+        register_game_components(*reg);
+        return reg;
+    }();
+    return *r;
+}
+
 }  // namespace game

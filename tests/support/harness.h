@@ -22,14 +22,7 @@
 
 namespace sw_test {
 
-inline const platform::Registry& game_registry() {
-    static platform::Registry* r = [] {
-        auto* reg = new platform::Registry;
-        game::register_game_components(*reg);
-        return reg;
-    }();
-    return *r;
-}
+inline const platform::Registry& game_registry() { return game::game_registry(); }
 
 inline platform::EngineOptions default_options() {
     platform::EngineOptions o;

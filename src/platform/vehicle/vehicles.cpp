@@ -65,11 +65,13 @@ struct VehicleRig : btActionInterface {
     struct Wheel {
         ObjectRef object;       // may be empty: a made-up wheel
         Quat base{1, 0, 0, 0};  // the wheel object's rest rotation relative to the body
-        bool leading = true;    // at the end the vehicle drives towards
-        float side = 1;         // +1 on the right, -1 on the left
+        // How the wheel follows the steering: 1 turned with it (leading wheels), -1 against it
+        // (trailing wheels that steer), 0 fixed.
+        float steer_factor = 0;
     };
     std::vector<Wheel> wheels;
     float rest_drop = 0;  // how far the springs settle under the body's weight
+    bool tracks = false;  // turns on the spot instead of steering its wheels
 
     VehicleRig(btDynamicsWorld& w, btRigidBody& chassis)
         : raycaster(w, &chassis), vehicle(tuning, &chassis, &raycaster) {
@@ -117,7 +119,7 @@ namespace {
 // The ray-cast vehicle on an object's body, built the first time from the wheels where the
 // scene put them. It lives with the body's record in the physics world.
 VehicleRig* rig_for(const Behaviour& owner, const RefList<ObjectRef>& wheels, float wheel_radius,
-                    float suspension, float facing) {
+                    float suspension, float facing, const std::string& steering) {
     Ref<Rigidbody> body = owner.get<Rigidbody>();
     if (!body || !Engine::has_current()) return nullptr;
     PhysicsWorld& world = Engine::current().physics();
@@ -172,6 +174,7 @@ VehicleRig* rig_for(const Behaviour& owner, const RefList<ObjectRef>& wheels, fl
     // rest_drop under its own weight, whatever it weighs.
     const float stiffness = 30.0f;
     r->rest_drop = 9.81f / (stiffness * static_cast<float>(std::max(n, 1)));
+    r->tracks = steering == "tracks";
     r->tuning.m_suspensionStiffness = stiffness;
     r->tuning.m_suspensionCompression = 0.3f * 2 * std::sqrt(stiffness);
     r->tuning.m_suspensionDamping = 0.5f * 2 * std::sqrt(stiffness);
@@ -186,7 +189,16 @@ VehicleRig* rig_for(const Behaviour& owner, const RefList<ObjectRef>& wheels, fl
             r->vehicle.addWheel(to_bt(connection), btVector3(0, -1, 0), btVector3(-1, 0, 0),
                                 suspension, s.radius, r->tuning, lead > 0);
         info.m_rollInfluence = 0.1f;
-        r->wheels.push_back({s.obj, s.base, lead > 0, s.hub.x >= 0 ? 1.0f : -1.0f});
+        // The steering mode is read here, once, not on every step.
+        const bool leading = lead > 0;
+        float factor = 0;
+        if (steering == "front")
+            factor = leading ? 1.0f : 0.0f;
+        else if (steering == "rear")
+            factor = leading ? 0.0f : -1.0f;
+        else if (steering == "both")
+            factor = leading ? 1.0f : -1.0f;
+        r->wheels.push_back({s.obj, s.base, factor});
     }
     pb->action = std::move(r);
     (void)was_in;  // the physics step puts the body back, with its vehicle
@@ -214,7 +226,7 @@ void pose_wheels(VehicleRig& r, const Transform& bt) {
 }  // namespace
 
 VehicleRig* VehicleController::rig() {
-    return rig_for(*this, wheels, wheel_radius, suspension, facing);
+    return rig_for(*this, wheels, wheel_radius, suspension, facing, steering);
 }
 
 void VehicleController::fixed_update(float dt) {
@@ -265,26 +277,19 @@ void VehicleController::fixed_update(float dt) {
 
     // Steering eases in, and less lock is used at speed.
     const float lock = max_steer / (1.0f + std::abs(speed_) * 0.35f);
-    const float want = steering == "tracks" ? 0 : steer_in * lock;
+    const float want = r->tracks ? 0 : steer_in * lock;
     const float rate = 150 * dt;
     steer_ += std::clamp(want - steer_, -rate, rate);
 
     const float per_wheel = force_ * mass / static_cast<float>(std::max(n, 1));
     for (int i = 0; i < n; ++i) {
         const VehicleRig::Wheel& w = r->wheels[static_cast<size_t>(i)];
-        float angle = 0;
-        if (steering == "front")
-            angle = w.leading ? steer_ : 0;
-        else if (steering == "rear")
-            angle = w.leading ? 0 : -steer_;
-        else if (steering == "both")
-            angle = w.leading ? steer_ : -steer_;
-        v.setSteeringValue(angle / kDeg, i);
+        v.setSteeringValue(w.steer_factor * steer_ / kDeg, i);
         v.applyEngineForce(per_wheel * (facing < 0 ? -1.0f : 1.0f), i);
         v.setBrake(brake_impulse, i);
     }
 
-    if (steering == "tracks" && grounded_ > 0 && !body->is_kinematic) {
+    if (r->tracks && grounded_ > 0 && !body->is_kinematic) {
         // Tracks turn the machine on the spot: the hull's yaw follows the stick directly.
         btVector3 w = chassis.getAngularVelocity();
         w.setY(steer_in * turn_rate / kDeg);
@@ -304,7 +309,7 @@ void Hitch::describe(ComponentTypeBuilder<Hitch>& t) {
 
 void Hitch::fixed_update(float) {
     // The trailer's own wheels roll free, with no engine, brake or steering.
-    if (VehicleRig* r = rig_for(*this, wheels, wheel_radius, 0.25f, 1))
+    if (VehicleRig* r = rig_for(*this, wheels, wheel_radius, 0.25f, 1, "none"))
         pose_wheels(*r, game_object().transform());
     Ref<Rigidbody> mine = get<Rigidbody>();
     Ref<Rigidbody> theirs = tow.get<Rigidbody>();
