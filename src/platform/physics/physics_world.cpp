@@ -83,6 +83,15 @@ void size_box(btBoxShape& shape, Vec3 half) {
     shape.setImplicitShapeDimensions(to_bt(half - Vec3(margin)));
 }
 
+// A moving body's mass, with the inertia of its shape as it stands now.
+void give_mass(PhysicsBody& pb) {
+    const float mass = pb.owner->mass;
+    btVector3 inertia(0, 0, 0);
+    if (pb.compound->getNumChildShapes() > 0 && mass > 0)
+        pb.compound->calculateLocalInertia(mass, inertia);
+    pb.body->setMassProps(mass, inertia);
+}
+
 // How close a moving part may come to the static world: it stops just short of touching, so
 // a bucket set down on the ground never props its own machine up.
 constexpr float kToolSkin = -0.03f;
@@ -465,10 +474,7 @@ void PhysicsWorld::sync_bodies(float dt) {
         }
         if (shape_changed) {
             pb->compound->recalculateLocalAabb();
-            btVector3 inertia(0, 0, 0);
-            if (pb->compound->getNumChildShapes() > 0 && rb.mass > 0)
-                pb->compound->calculateLocalInertia(rb.mass, inertia);
-            if (!rb.is_kinematic) pb->body->setMassProps(rb.mass, inertia);
+            if (!rb.is_kinematic) give_mass(*pb);
             pb->body->updateInertiaTensor();
         }
 
@@ -537,16 +543,12 @@ void PhysicsWorld::apply_kinematic(PhysicsBody& pb, bool on) {
     im.take_out(pb);
     pb.kinematic = on;
     btRigidBody& body = *pb.body;
-    const float mass = pb.owner->mass;
     if (on) {
         body.setMassProps(0, btVector3(0, 0, 0));
         body.setCollisionFlags(body.getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
         body.setActivationState(DISABLE_DEACTIVATION);
     } else {
-        btVector3 inertia(0, 0, 0);
-        if (pb.compound->getNumChildShapes() > 0 && mass > 0)
-            pb.compound->calculateLocalInertia(mass, inertia);
-        body.setMassProps(mass, inertia);
+        give_mass(pb);
         body.setCollisionFlags(body.getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT);
         body.forceActivationState(pb.action ? DISABLE_DEACTIVATION : ACTIVE_TAG);
         body.setDeactivationTime(0);
