@@ -92,4 +92,16 @@ WorldContents contents(PhysicsWorld& w);
 // The body of a Rigidbody, created on demand; empty until the component has an object.
 PhysicsBody* physics_body(PhysicsWorld& w, Rigidbody& b);
 
+// The nearest hit of the segment from `from` to `to` among the objects whose filter passes
+// `group` and `mask`, leaving out `skip` (may be null). Boxes and compounds of boxes are hit
+// exactly; a segment that starts inside a box does not hit that box.
+struct RayHit {
+    const btCollisionObject* object = nullptr;
+    btVector3 point{0, 0, 0};
+    btVector3 normal{0, 1, 0};  // unit length
+    btScalar fraction = 1;      // of the segment's length
+};
+bool cast_ray(btCollisionWorld& world, const btVector3& from, const btVector3& to,
+              int group, int mask, const btCollisionObject* skip, RayHit& hit);
+
 }  // namespace platform

@@ -670,12 +670,10 @@ void PhysicsWorld::write_back() {
 }
 
 float PhysicsWorld::cast_static(Vec3 from, Vec3 to) const {
-    const btVector3 a = to_bt(from), b = to_bt(to);
-    btCollisionWorld::ClosestRayResultCallback cb(a, b);
-    cb.m_collisionFilterGroup = collision_group::kCamera;
-    cb.m_collisionFilterMask = collision_group::kStatic;
-    impl_->world.rayTest(a, b, cb);
-    return cb.hasHit() ? cb.m_closestHitFraction : 1.0f;
+    RayHit hit;
+    cast_ray(impl_->world, to_bt(from), to_bt(to), collision_group::kCamera,
+             collision_group::kStatic, nullptr, hit);
+    return hit.fraction;
 }
 
 void PhysicsWorld::step(float dt) {

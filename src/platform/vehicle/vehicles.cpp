@@ -28,24 +28,15 @@ public:
 
     void* castRay(const btVector3& from, const btVector3& to,
                   btVehicleRaycasterResult& result) override {
-        struct Callback : btCollisionWorld::ClosestRayResultCallback {
-            const btCollisionObject* self;
-            Callback(const btVector3& a, const btVector3& b, const btCollisionObject* s)
-                : ClosestRayResultCallback(a, b), self(s) {}
-            bool needsCollision(btBroadphaseProxy* proxy) const override {
-                if (proxy->m_clientObject == self) return false;
-                return ClosestRayResultCallback::needsCollision(proxy);
-            }
-        } cb(from, to, self_);
-        cb.m_collisionFilterGroup = collision_group::kWheelRay;
-        cb.m_collisionFilterMask = collision_group::kSolid;
-        world_.rayTest(from, to, cb);
-        if (!cb.hasHit()) return nullptr;
-        const btRigidBody* body = btRigidBody::upcast(cb.m_collisionObject);
+        RayHit hit;
+        if (!cast_ray(world_, from, to, collision_group::kWheelRay, collision_group::kSolid, self_,
+                      hit))
+            return nullptr;
+        const btRigidBody* body = btRigidBody::upcast(hit.object);
         if (!body || !body->hasContactResponse()) return nullptr;
-        result.m_hitPointInWorld = cb.m_hitPointWorld;
-        result.m_hitNormalInWorld = cb.m_hitNormalWorld.normalized();
-        result.m_distFraction = cb.m_closestHitFraction;
+        result.m_hitPointInWorld = hit.point;
+        result.m_hitNormalInWorld = hit.normal;
+        result.m_distFraction = hit.fraction;
         return const_cast<btRigidBody*>(body);
     }
 
