@@ -216,7 +216,7 @@ bool Renderer::init(std::string& error) {
 
 GLuint Renderer::texture_for(const std::shared_ptr<platform::Texture>& t) {
     if (!t || t->width <= 0 || t->height <= 0 ||
-        t->rgba.size() < static_cast<size_t>(t->width) * static_cast<size_t>(t->height) * 4)
+        t->pixels().size() < static_cast<size_t>(t->width) * static_cast<size_t>(t->height) * 4)
         return white_;
     auto it = textures_.find(t.get());
     // The same address may belong to a new texture once the old one is gone.
@@ -230,7 +230,7 @@ GLuint Renderer::texture_for(const std::shared_ptr<platform::Texture>& t) {
     gl::BindTexture(GL_TEXTURE_2D, e.id);
     gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
     gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width, t->height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                   t->rgba.data());
+                   t->pixels().data());
     gl::GenerateMipmap(GL_TEXTURE_2D);
     // Smooth up close and no shimmer far away: nearest filtering turns a pattern seen at an
     // angle into a field of jagged blotches.

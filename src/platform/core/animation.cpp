@@ -43,6 +43,16 @@ void Animation::update() {
     apply();
 }
 
+namespace {
+const Quat& orientation(AnimationKey& k) {
+    if (k.rotation != k.orientation_of) {
+        k.orientation = euler(k.rotation);
+        k.orientation_of = k.rotation;
+    }
+    return k.orientation;
+}
+}  // namespace
+
 void Animation::apply() {
     if (keys.empty()) return;
     const float len = keys.back().t;
@@ -50,13 +60,13 @@ void Animation::apply() {
     if (len > 0) t = loop ? std::fmod(time_, len) : std::min(time_, len);
     size_t i = 0;
     while (i + 1 < keys.size() && keys[i + 1].t <= t) ++i;
-    const AnimationKey& a = keys[i];
-    const AnimationKey& b = keys[i + 1 < keys.size() ? i + 1 : i];
+    AnimationKey& a = keys[i];
+    AnimationKey& b = keys[i + 1 < keys.size() ? i + 1 : i];
     const float span = b.t - a.t;
     const float f = span > 0 ? (t - a.t) / span : 0;
     ObjectRef o = object();
     if (a.has_position) o.set_local_position(glm::mix(a.position, b.position, f));
-    if (a.has_rotation) o.set_local_rotation(glm::slerp(euler(a.rotation), euler(b.rotation), f));
+    if (a.has_rotation) o.set_local_rotation(glm::slerp(orientation(a), orientation(b), f));
 }
 
 }  // namespace platform

@@ -15,6 +15,9 @@ struct AnimationKey {
     float t = 0;
     Vec3 position{0, 0, 0};
     Vec3 rotation{0, 0, 0};  // Euler degrees
+    // The same rotation as a quaternion, made again only when `rotation` changes.
+    Quat orientation{1, 0, 0, 0};
+    Vec3 orientation_of{0, 0, 0};
     bool has_position = false;
     bool has_rotation = false;
 };

@@ -2,6 +2,7 @@
 // Assets that scenes load and components take as field values. Materials are shared by
 // reference: painting one repaints every renderer that uses it.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,7 +15,25 @@ struct Texture {
     std::string name;
     int width = 0;
     int height = 0;
-    std::vector<uint8_t> rgba;  // width * height * 4
+
+    // width * height * 4 bytes, top row first. A texture with a maker has them made on the
+    // first call.
+    const std::vector<uint8_t>& pixels() const {
+        if (make_) {
+            make_(rgba_);
+            make_ = nullptr;
+        }
+        return rgba_;
+    }
+    void set_pixels(std::vector<uint8_t> p) {
+        rgba_ = std::move(p);
+        make_ = nullptr;
+    }
+    void set_maker(std::function<void(std::vector<uint8_t>&)> make) { make_ = std::move(make); }
+
+private:
+    mutable std::vector<uint8_t> rgba_;
+    mutable std::function<void(std::vector<uint8_t>&)> make_;
 };
 
 struct AudioClip {

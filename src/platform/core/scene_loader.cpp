@@ -128,12 +128,9 @@ bool pattern_named(std::string_view name, Pattern& out) {
     return false;
 }
 
-std::shared_ptr<Texture> make_texture(const std::string& id, Pattern pattern,
-                                      const std::vector<Color>& colors, int size) {
-    auto t = std::make_shared<Texture>();
-    t->name = id;
-    t->width = t->height = size;
-    t->rgba.resize(static_cast<size_t>(size * size * 4));
+void fill_texture(std::vector<uint8_t>& pixels, const std::string& id, Pattern pattern,
+                  const std::vector<Color>& colors, int size) {
+    pixels.resize(static_cast<size_t>(size * size * 4));
     const size_t n = colors.size();
     std::vector<std::array<uint8_t, 4>> rgba(n);
     for (size_t i = 0; i < n; ++i)
@@ -183,7 +180,7 @@ std::shared_ptr<Texture> make_texture(const std::string& id, Pattern pattern,
     if (pattern == Pattern::Noise || pattern == Pattern::Grit)
         ground = std::make_unique<GroundNoise>(size,
                                                static_cast<uint32_t>(std::hash<std::string>{}(id)));
-    uint8_t* out = t->rgba.data();
+    uint8_t* out = pixels.data();
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x, out += 4) {
             size_t k = 0;
@@ -223,6 +220,18 @@ std::shared_ptr<Texture> make_texture(const std::string& id, Pattern pattern,
                 std::memcpy(out, rgba[k].data(), 4);
             }
         }
+}
+
+// The pixels are made the first time something draws the texture: a run that draws nothing
+// (headless, the tests) never pays for them, and a window pays once per texture and run.
+std::shared_ptr<Texture> make_texture(const std::string& id, Pattern pattern,
+                                      const std::vector<Color>& colors, int size) {
+    auto t = std::make_shared<Texture>();
+    t->name = id;
+    t->width = t->height = size;
+    t->set_maker([id, pattern, colors, size](std::vector<uint8_t>& pixels) {
+        fill_texture(pixels, id, pattern, colors, size);
+    });
     return t;
 }
 

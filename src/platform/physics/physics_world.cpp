@@ -19,6 +19,7 @@ struct Obb {
     Vec3 c;
     Vec3 axis[3];
     Vec3 half;
+    float r = 0;  // radius of the bounding sphere
 };
 
 Obb obb_of(const BoxCollider& b, float shrink = 0) {
@@ -31,6 +32,7 @@ Obb obb_of(const BoxCollider& b, float shrink = 0) {
     o.axis[1] = r * Vec3{0, 1, 0};
     o.axis[2] = r * Vec3{0, 0, 1};
     o.half = glm::max(glm::abs(b.size) * s * 0.5f - shrink, Vec3(0.001f));
+    o.r = glm::length(o.half);
     return o;
 }
 
@@ -45,7 +47,7 @@ float radius_on(const Obb& o, Vec3 l) {
 bool obb_overlap(const Obb& a, const Obb& b) {
     const Vec3 d = b.c - a.c;
     // Boxes further apart than their bounding spheres reach cannot touch.
-    const float reach = glm::length(a.half) + glm::length(b.half);
+    const float reach = a.r + b.r;
     if (glm::dot(d, d) > reach * reach * 1.0001f + 1e-6f) return false;
     auto separated = [&](Vec3 l) {
         const float len2 = glm::dot(l, l);
@@ -126,6 +128,9 @@ struct PhysicsWorld::Impl {
     btDiscreteDynamicsWorld world;
     explicit Impl(Collision& c) : world(&c.dispatcher, &broadphase, &solver, &c.config) {
         world.setGravity(btVector3(0, kGravity, 0));
+        // Only moving bodies get their bounds again each step; a static box that game code
+        // moves, a teleported body and a changed shape update theirs where that happens.
+        world.setForceUpdateAllAabbs(false);
     }
     std::vector<std::unique_ptr<PhysicsBody>> bodies;
     std::vector<std::unique_ptr<StaticBox>> statics;
@@ -141,6 +146,7 @@ struct PhysicsWorld::Impl {
     };
     std::vector<TriggerBox> trigger_boxes;  // beside triggers_, same order
     std::vector<std::vector<Obb>> obbs_of_body;
+    std::vector<Obb> sphere_of_body;
     std::vector<std::pair<Vec3, Quat>> chain;
 
     ~Impl() {
@@ -697,6 +703,20 @@ void PhysicsWorld::dispatch_triggers() {
         if (i >= im.boxes_of_body.size()) continue;
         for (BoxCollider* c : im.boxes_of_body[i]) obbs[i].push_back(obb_of(*c));
     }
+    // And a sphere round all of each body's boxes, so that a volume far from a body costs one
+    // test, not one per box.
+    auto& spheres = im.sphere_of_body;
+    spheres.assign(bodies_.size(), Obb{});
+    for (size_t i = 0; i < bodies_.size(); ++i) {
+        if (obbs[i].empty()) continue;
+        Vec3 c{0, 0, 0};
+        for (const Obb& o : obbs[i]) c += o.c;
+        c /= float(obbs[i].size());
+        float r = 0;
+        for (const Obb& o : obbs[i]) r = std::max(r, glm::length(o.c - c) + o.r);
+        spheres[i].c = c;
+        spheres[i].r = r;
+    }
     next_.clear();
     if (im.trigger_boxes.size() != triggers_.size()) im.trigger_boxes.assign(triggers_.size(), {});
     for (size_t k = 0; k < triggers_.size(); ++k) {
@@ -718,6 +738,9 @@ void PhysicsWorld::dispatch_triggers() {
             Rigidbody* b = bodies_[i];
             if (b == own) continue;  // a body's own sensors do not trigger on it
             if (!b->is_active_and_enabled()) continue;
+            const Vec3 d = spheres[i].c - vol.c;
+            const float reach = spheres[i].r + vol.r;
+            if (glm::dot(d, d) > reach * reach * 1.0001f + 1e-6f) continue;
             for (const Obb& box : obbs[i])
                 if (obb_overlap(vol, box)) {
                     next_.push_back({t, b});

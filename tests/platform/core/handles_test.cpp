@@ -197,6 +197,23 @@ TEST_F(CoreHandles, AnEmptyArgumentLeavesTheTargetAsItWas) {
     EXPECT_EQ(mr.material.main_texture().name(), "checks");
 }
 
+// Pixels are made on first read, and the made pixels are the pattern's colours.
+TEST_F(CoreHandles, ProceduralTexturesAreMadeWhenFirstRead) {
+    const Texture& t = *comp<Palette>("holder").paint.main_texture().ptr();
+    ASSERT_EQ(t.width, 64);
+    const std::vector<uint8_t>& px = t.pixels();
+    ASSERT_EQ(px.size(), 64u * 64u * 4u);
+    size_t red = 0, blue = 0;
+    for (size_t i = 0; i < px.size(); i += 4) {
+        red += px[i] == 255 && px[i + 1] == 0 && px[i + 2] == 0 && px[i + 3] == 255;
+        blue += px[i] == 0 && px[i + 1] == 0 && px[i + 2] == 255 && px[i + 3] == 255;
+    }
+    EXPECT_EQ(red + blue, 64u * 64u);
+    EXPECT_GT(red, 64u * 64u / 4);
+    EXPECT_GT(blue, 64u * 64u / 4);
+    EXPECT_EQ(&t.pixels(), &px);  // made once
+}
+
 TEST_F(CoreHandles, TagsAndNamesCompareExactly) {
     ObjectRef a = find("a");
     const struct {
