@@ -168,6 +168,17 @@ struct PhysicsWorld::Impl {
         b.in_world = true;
         for (auto& o : bodies) join(*o);
     }
+    // Wakes the sleeping bodies whose bounds reach into the box from lo to hi: a static box
+    // that game code moved may have left one standing on nothing, or be pushing into it.
+    void wake_near(const btVector3& lo, const btVector3& hi) {
+        const btVector3 skin(0.05f, 0.05f, 0.05f);
+        for (auto& o : bodies) {
+            if (!o->in_world || o->body->isActive()) continue;
+            const btBroadphaseProxy& p = *o->body->getBroadphaseHandle();
+            if (TestAabbAgainstAabb2(lo - skin, hi + skin, p.m_aabbMin, p.m_aabbMax))
+                o->body->activate(true);
+        }
+    }
     void take_out(PhysicsBody& b) {
         if (!b.in_world) return;
         for (auto& o : bodies)
@@ -556,7 +567,7 @@ void PhysicsWorld::apply_kinematic(PhysicsBody& pb, bool on) {
     } else {
         give_mass(pb);
         body.setCollisionFlags(body.getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT);
-        body.forceActivationState(pb.action ? DISABLE_DEACTIVATION : ACTIVE_TAG);
+        body.forceActivationState(ACTIVE_TAG);
         body.setDeactivationTime(0);
     }
     body.updateInertiaTensor();
@@ -648,7 +659,12 @@ void PhysicsWorld::sync_statics() {
                                       collision_group::kWheelRay | collision_group::kCamera);
             s.in_world = true;
         } else if (moved) {
+            const btBroadphaseProxy& proxy = *s.body->getBroadphaseHandle();
+            btVector3 lo = proxy.m_aabbMin, hi = proxy.m_aabbMax;
             im.world.updateSingleAabb(s.body.get());
+            lo.setMin(proxy.m_aabbMin);
+            hi.setMax(proxy.m_aabbMax);
+            im.wake_near(lo, hi);
         }
     }
     statics_empty_ = !any;

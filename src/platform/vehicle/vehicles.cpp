@@ -69,7 +69,7 @@ struct VehicleRig : btActionInterface {
         vehicle.setCoordinateSystem(0, 1, 2);
     }
     void updateAction(btCollisionWorld* world, btScalar dt) override {
-        vehicle.updateAction(world, dt);
+        if (vehicle.getRigidBody()->isActive()) vehicle.updateAction(world, dt);
     }
     void debugDraw(btIDebugDraw* d) override { vehicle.debugDraw(d); }
 };
@@ -126,7 +126,9 @@ VehicleRig* rig_for(const Behaviour& owner, const RefList<ObjectRef>& wheels, fl
     }
     pb->group = collision_group::kVehicle;
     auto r = std::make_unique<VehicleRig>(bullet_world(world), *pb->body);
-    pb->body->setActivationState(DISABLE_DEACTIVATION);
+    // A machine at rest falls asleep like any body (its rays and friction cost nothing then);
+    // driving it, touching it, moving its parts or the ground under it wakes it.
+    pb->body->forceActivationState(ACTIVE_TAG);
 
     const Transform& bt = owner.game_object().transform();
     const Quat inv_rot = glm::inverse(bt.rotation());
@@ -287,8 +289,8 @@ void VehicleController::fixed_update(float dt) {
         chassis.setAngularVelocity(w);
     }
     if (throttle != 0 || steer_in != 0) chassis.activate(true);
-    // A frozen machine's wheels stay where they were.
-    if (!body->is_kinematic) pose_wheels(*r, game_object().transform());
+    // A frozen or sleeping machine's wheels stay where they were.
+    if (!body->is_kinematic && chassis.isActive()) pose_wheels(*r, game_object().transform());
 }
 
 void Hitch::describe(ComponentTypeBuilder<Hitch>& t) {
