@@ -483,26 +483,39 @@ bool HeadlessRunner::steer_drive() {
         if (!d.point) {
             // A target that hides or goes the moment it is reached (a stone pile taken onto
             // the fork) has been reached: the game reacted to the touch.
-            GameObject* t = engine_.scene().find_active(d.target).ptr();
+            if (!d.target_obj.active_in_hierarchy()) {
+                d.target_obj = engine_.scene().find_active(d.target);
+                BoxCollider* b = d.target_obj ? volume_of(d.target_obj.ptr(), true) : nullptr;
+                if (!b && d.target_obj) b = volume_of(d.target_obj.ptr(), false);
+                d.volume = b ? b->self<BoxCollider>() : Ref<BoxCollider>{};
+            }
+            GameObject* t = d.target_obj.ptr();
             if (!t) return finish(true);
-            tv = volume_of(t, true);
-            if (!tv) tv = volume_of(t, false);
+            tv = d.volume.ptr();
             goal = tv ? tv->world_center() : t->transform().position();
         }
         // Arrived: one of the vehicle's own solid boxes touches the goal's volume.
         bool there = false;
         if (tv) {
-            Rigidbody* own = v->find_component<Rigidbody>();
-            auto visit = [&](auto& self, GameObject* g) -> void {
-                if (there || !g->active_in_hierarchy()) return;
-                for (auto& c : g->components())
-                    if (auto* b = dynamic_cast<BoxCollider*>(c.get());
-                        b && !b->is_trigger && b->enabled() && PhysicsWorld::body_of(*b) == own &&
-                        PhysicsWorld::overlaps(*b, *tv))
-                        there = true;
-                for (auto& ch : g->children()) self(self, ch.get());
-            };
-            visit(visit, v);
+            if (d.boxes_of.ptr() != v) {
+                d.boxes_of = v->ref();
+                d.boxes.clear();
+                Rigidbody* own = v->find_component<Rigidbody>();
+                auto visit = [&](auto& self, GameObject* g) -> void {
+                    for (auto& c : g->components())
+                        if (auto* b = dynamic_cast<BoxCollider*>(c.get());
+                            b && !b->is_trigger && PhysicsWorld::body_of(*b) == own)
+                            d.boxes.push_back(b->self<BoxCollider>());
+                    for (auto& ch : g->children()) self(self, ch.get());
+                };
+                visit(visit, v);
+            }
+            for (const Ref<BoxCollider>& b : d.boxes)
+                if (b && b->enabled() && b->game_object().active_in_hierarchy() &&
+                    PhysicsWorld::overlaps(*b, *tv)) {
+                    there = true;
+                    break;
+                }
         } else {
             const Vec3 p = v->transform().position();
             there = glm::length(Vec2{goal.x - p.x, goal.z - p.z}) < 1.0f;

@@ -35,10 +35,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/handles.h"
 #include "platform/core/math.h"
 
 namespace platform {
 
+class BoxCollider;
 class Engine;
 class GameObject;
 class Input;
@@ -113,6 +115,12 @@ private:
         bool active = false;
         float speed = 1;
         double started = 0, deadline = 0;
+        // Looked up once and kept while they stay: the target, its volume, and the driven
+        // vehicle's own solid boxes.
+        ObjectRef target_obj;
+        Ref<BoxCollider> volume;
+        ObjectRef boxes_of;
+        std::vector<Ref<BoxCollider>> boxes;
     };
     Drive drive_;
     Recorder* recorder_ = nullptr;
