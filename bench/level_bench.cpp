@@ -83,6 +83,20 @@ void BM_ColdSceneLoad(benchmark::State& state) {
 }
 BENCHMARK(BM_ColdSceneLoad)->DenseRange(0, 8)->ArgName("scene")->Unit(benchmark::kMicrosecond);
 
+// The same scene loaded again by an engine that has read its files already: a scene change
+// during play, as from a level back to the menu.
+void BM_WarmSceneLoad(benchmark::State& state) {
+    Engine e(game_registry(), nullptr, game_options());
+    std::vector<std::string> errors;
+    e.content().read_build(errors);
+    const std::string name = e.content().scenes().at(static_cast<size_t>(state.range(0)));
+    state.SetLabel(name);
+    if (!e.load_scene_now(name)) return state.SkipWithError("the scene did not load");
+    for (auto _ : state)
+        if (!e.load_scene_now(name)) return state.SkipWithError("the scene did not load");
+}
+BENCHMARK(BM_WarmSceneLoad)->DenseRange(0, 8)->ArgName("scene")->Unit(benchmark::kMicrosecond);
+
 // Turns its object and reads where the tip of the arm below it is, as tool controllers and
 // follow cameras do every frame.
 class Mover : public Behaviour {

@@ -103,5 +103,12 @@ struct RayHit {
 };
 bool cast_ray(btCollisionWorld& world, const btVector3& from, const btVector3& to,
               int group, int mask, const btCollisionObject* skip, RayHit& hit);
+// For many segments in one region (a vehicle's wheel rays): the objects whose bounds touch the
+// box from lo to hi and whose filter passes, gathered once, and a cast among just those.
+void gather_objects(btCollisionWorld& world, const btVector3& lo, const btVector3& hi, int group,
+                    int mask, const btCollisionObject* skip,
+                    std::vector<const btCollisionObject*>& out);
+bool cast_ray_among(const std::vector<const btCollisionObject*>& objects, const btVector3& from,
+                    const btVector3& to, RayHit& hit);
 
 }  // namespace platform

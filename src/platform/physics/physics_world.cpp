@@ -113,6 +113,16 @@ struct StaticBox {
     uint32_t version = 0;
     Vec3 center{0, 0, 0};
     Vec3 size{0, 0, 0};
+    Obb obb;  // where the box is, for the tool-stop test
+};
+
+// A body's box where it was last seen, kept while its pose and size stand.
+struct CachedObb {
+    const BoxCollider* box = nullptr;
+    uint32_t version = 0;
+    Vec3 center{0, 0, 0};
+    Vec3 size{0, 0, 0};
+    Obb obb;
 };
 
 // Bullet's collision set-up and its memory pools, made once for the whole run: filling the
@@ -147,6 +157,7 @@ struct PhysicsWorld::Impl {
     std::vector<TriggerBox> trigger_boxes;  // beside triggers_, same order
     std::vector<std::vector<Obb>> obbs_of_body;
     std::vector<Obb> sphere_of_body;
+    std::vector<std::vector<CachedObb>> obb_cache;
     std::vector<std::pair<Vec3, Quat>> chain;
 
     ~Impl() {
@@ -450,7 +461,7 @@ void PhysicsWorld::sync_bodies(float dt) {
                     bool hits = false;
                     for (auto& s : im.statics) {
                         if (!s->in_world) continue;
-                        if (obb_overlap(box, obb_of(*s->collider))) {
+                        if (obb_overlap(box, s->obb)) {
                             hits = true;
                             break;
                         }
@@ -639,6 +650,7 @@ void PhysicsWorld::sync_statics() {
         s.version = version;
         s.center = c->center;
         s.size = c->size;
+        s.obb = obb_of(*c);
         const Vec3 pos = t.transform_point(c->center);
         const Quat rot = t.rotation();
         const Vec3 half =
@@ -714,10 +726,20 @@ void PhysicsWorld::dispatch_triggers() {
     // Every body's boxes where this step left them, computed once for all the volumes.
     auto& obbs = im.obbs_of_body;
     if (obbs.size() < bodies_.size()) obbs.resize(bodies_.size());
+    if (im.obb_cache.size() < bodies_.size()) im.obb_cache.resize(bodies_.size());
     for (size_t i = 0; i < bodies_.size(); ++i) {
         obbs[i].clear();
         if (i >= im.boxes_of_body.size()) continue;
-        for (BoxCollider* c : im.boxes_of_body[i]) obbs[i].push_back(obb_of(*c));
+        auto& cache = im.obb_cache[i];
+        cache.resize(im.boxes_of_body[i].size());
+        for (size_t k = 0; k < cache.size(); ++k) {
+            const BoxCollider& c = *im.boxes_of_body[i][k];
+            CachedObb& e = cache[k];
+            const uint32_t version = c.game_object().transform().world_version();
+            if (e.box != &c || e.version != version || e.center != c.center || e.size != c.size)
+                e = {&c, version, c.center, c.size, obb_of(c)};
+            obbs[i].push_back(e.obb);
+        }
     }
     // And a sphere round all of each body's boxes, so that a volume far from a body costs one
     // test, not one per box.

@@ -4,6 +4,7 @@
 // most of a step's time with a few vehicles' wheel rays. Other shapes still go through
 // Bullet's test, so nothing is lost for them.
 #include <cmath>
+#include <vector>
 
 #include "platform/physics/bullet_bridge.h"
 
@@ -106,11 +107,12 @@ struct Caster : btBroadphaseRayCallback {
         m_lambda_max = hit.fraction * length;
     }
 
-    bool process(const btBroadphaseProxy* proxy) override {
-        if (!(proxy->m_collisionFilterGroup & mask) || !(group & proxy->m_collisionFilterMask))
-            return true;
-        const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        if (object == skip) return true;
+    bool passes(const btBroadphaseProxy* proxy) const {
+        return (proxy->m_collisionFilterGroup & mask) && (group & proxy->m_collisionFilterMask) &&
+               proxy->m_clientObject != skip;
+    }
+
+    void test(const btCollisionObject* object) {
         const btCollisionShape* shape = object->getCollisionShape();
         const btTransform& pose = object->getWorldTransform();
         if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
@@ -121,21 +123,53 @@ struct Caster : btBroadphaseRayCallback {
             for (int i = 0; i < compound.getNumChildShapes(); ++i)
                 boxes_only = boxes_only &&
                              compound.getChildShape(i)->getShapeType() == BOX_SHAPE_PROXYTYPE;
-            if (!boxes_only) {
-                other(object);
-                return true;
-            }
+            if (!boxes_only) return other(object);
             for (int i = 0; i < compound.getNumChildShapes(); ++i)
                 box(object, pose * compound.getChildTransform(i),
                     *static_cast<const btBoxShape*>(compound.getChildShape(i)));
         } else {
             other(object);
         }
+    }
+
+    bool process(const btBroadphaseProxy* proxy) override {
+        if (passes(proxy)) test(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+        return true;
+    }
+};
+
+// Collects the objects whose bounds touch a box and whose filter passes.
+struct Gatherer : btBroadphaseAabbCallback {
+    int group, mask;
+    const btCollisionObject* skip;
+    std::vector<const btCollisionObject*>& out;
+    Gatherer(int g, int m, const btCollisionObject* s, std::vector<const btCollisionObject*>& o)
+        : group(g), mask(m), skip(s), out(o) {}
+    bool process(const btBroadphaseProxy* proxy) override {
+        if ((proxy->m_collisionFilterGroup & mask) && (group & proxy->m_collisionFilterMask) &&
+            proxy->m_clientObject != skip)
+            out.push_back(static_cast<const btCollisionObject*>(proxy->m_clientObject));
         return true;
     }
 };
 
 }  // namespace
+
+void gather_objects(btCollisionWorld& world, const btVector3& lo, const btVector3& hi, int group,
+                    int mask, const btCollisionObject* skip,
+                    std::vector<const btCollisionObject*>& out) {
+    out.clear();
+    Gatherer g(group, mask, skip, out);
+    world.getBroadphase()->aabbTest(lo, hi, g);
+}
+
+bool cast_ray_among(const std::vector<const btCollisionObject*>& objects, const btVector3& from,
+                    const btVector3& to, RayHit& hit) {
+    Caster caster(from, to, 0, 0, nullptr, hit);
+    for (const btCollisionObject* o : objects) caster.test(o);
+    if (!caster.found) hit.object = nullptr;
+    return caster.found;
+}
 
 bool cast_ray(btCollisionWorld& world, const btVector3& from, const btVector3& to,
               int group, int mask, const btCollisionObject* skip, RayHit& hit) {

@@ -1,6 +1,7 @@
 #include "platform/ui/ui.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cctype>
 #include <cstdio>
 #include <nlohmann/json.hpp>
@@ -209,8 +210,8 @@ void Text::describe(ComponentTypeBuilder<Text>& t) {
 
 void Text::set_number(long long n) {
     char b[24];
-    const int len = std::snprintf(b, sizeof b, "%lld", n);
-    set_text(std::string_view(b, static_cast<size_t>(len)));
+    const auto r = std::to_chars(b, b + sizeof b, n);
+    set_text(std::string_view(b, static_cast<size_t>(r.ptr - b)));
 }
 
 void Button::describe(ComponentTypeBuilder<Button>& t) {

@@ -21,17 +21,35 @@ namespace {
 constexpr float kDeg = 57.2957795f;
 
 // Wheel rays hit the static world and other bodies, never trigger volumes (they are not in the
-// Bullet world) and never the vehicle's own body.
+// Bullet world) and never the vehicle's own body. The things near the wheels are gathered once
+// a step (`gather`), and each wheel's ray is cast among just those.
 class FilteredRaycaster : public btVehicleRaycaster {
 public:
     FilteredRaycaster(btDynamicsWorld& w, const btCollisionObject* self) : world_(w), self_(self) {}
 
+    // The region every wheel ray of this step lies in.
+    void gather(const btVector3& lo, const btVector3& hi) {
+        const btVector3 pad(0.01f, 0.01f, 0.01f);
+        lo_ = lo - pad;
+        hi_ = hi + pad;
+        gather_objects(world_, lo_, hi_, collision_group::kWheelRay, collision_group::kSolid,
+                       self_, near_);
+        gathered_ = true;
+    }
+
     void* castRay(const btVector3& from, const btVector3& to,
                   btVehicleRaycasterResult& result) override {
         RayHit hit;
-        if (!cast_ray(world_, from, to, collision_group::kWheelRay, collision_group::kSolid, self_,
-                      hit))
-            return nullptr;
+        btVector3 a = from, b = from;
+        a.setMin(to);
+        b.setMax(to);
+        const bool inside = gathered_ && lo_.x() <= a.x() && lo_.y() <= a.y() &&
+                            lo_.z() <= a.z() && b.x() <= hi_.x() && b.y() <= hi_.y() &&
+                            b.z() <= hi_.z();
+        const bool found = inside ? cast_ray_among(near_, from, to, hit)
+                                  : cast_ray(world_, from, to, collision_group::kWheelRay,
+                                             collision_group::kSolid, self_, hit);
+        if (!found) return nullptr;
         const btRigidBody* body = btRigidBody::upcast(hit.object);
         if (!body || !body->hasContactResponse()) return nullptr;
         result.m_hitPointInWorld = hit.point;
@@ -43,6 +61,9 @@ public:
 private:
     btDynamicsWorld& world_;
     const btCollisionObject* self_;
+    std::vector<const btCollisionObject*> near_;
+    btVector3 lo_{0, 0, 0}, hi_{0, 0, 0};
+    bool gathered_ = false;
 };
 
 }  // namespace
@@ -69,7 +90,22 @@ struct VehicleRig : btActionInterface {
         vehicle.setCoordinateSystem(0, 1, 2);
     }
     void updateAction(btCollisionWorld* world, btScalar dt) override {
-        if (vehicle.getRigidBody()->isActive()) vehicle.updateAction(world, dt);
+        if (!vehicle.getRigidBody()->isActive()) return;
+        // Each wheel's ray as the vehicle will cast it: from its hard point down its travel.
+        btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi = -lo;
+        for (int i = 0; i < vehicle.getNumWheels(); ++i) {
+            btWheelInfo& w = vehicle.getWheelInfo(i);
+            vehicle.updateWheelTransformsWS(w, false);
+            const btVector3 from = w.m_raycastInfo.m_hardPointWS;
+            const btVector3 to = from + w.m_raycastInfo.m_wheelDirectionWS *
+                                            (w.getSuspensionRestLength() + w.m_wheelsRadius);
+            lo.setMin(from);
+            lo.setMin(to);
+            hi.setMax(from);
+            hi.setMax(to);
+        }
+        if (vehicle.getNumWheels() > 0) raycaster.gather(lo, hi);
+        vehicle.updateAction(world, dt);
     }
     void debugDraw(btIDebugDraw* d) override { vehicle.debugDraw(d); }
 };
