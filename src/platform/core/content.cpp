@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "platform/core/json_text.h"
+
 namespace platform {
 
 namespace fs = std::filesystem;
@@ -17,21 +19,27 @@ Content::~Content() = default;
 const nlohmann::json* Content::json_file(const std::string& path, std::string& error) {
     auto it = files_.find(path);
     if (it != files_.end()) return it->second.get();
-    std::ifstream in(path);
+    std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = path + ": cannot be read";
         return nullptr;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    try {
-        auto j = std::make_unique<nlohmann::json>(nlohmann::json::parse(ss.str()));
-        return files_.emplace(path, std::move(j)).first->second.get();
-    } catch (const nlohmann::json::exception& e) {
-        // Not only syntax: a number too large for a double (1e400) is an out_of_range error.
-        error = path + ": not valid JSON: " + e.what();
+    std::string text;
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.seekg(0, std::ios::beg);
+    if (size > 0) {
+        text.resize(static_cast<size_t>(size));
+        in.read(text.data(), size);
+        text.resize(static_cast<size_t>(in.gcount()));
+    }
+    auto j = std::make_unique<nlohmann::json>();
+    std::string why;
+    if (!parse_json(text, *j, why)) {
+        error = path + ": not valid JSON: " + why;
         return nullptr;
     }
+    return files_.emplace(path, std::move(j)).first->second.get();
 }
 
 bool Content::read_build(std::vector<std::string>& errors) {

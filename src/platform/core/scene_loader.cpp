@@ -320,21 +320,26 @@ public:
         return obj;
     }
 
+    // The keys every kind of object entry shares, first in each entry's list of keys, in this
+    // order (see apply_common).
+    enum Common { kName, kTag, kActive, kPosition, kRotation, kScale, kCommon };
+
     std::unique_ptr<GameObject> read_plain_object(const Json& j, Scene& scene) {
-        static constexpr std::string_view keys[] = {"name",       "id",       "tag",   "active",
-                                                    "position",   "rotation", "scale", "rect",
+        static constexpr std::string_view keys[] = {"name",     "tag",   "active", "position",
+                                                    "rotation", "scale", "id",     "rect",
                                                     "components", "children"};
-        check_keys(j, keys);
-        auto obj = std::make_unique<GameObject>(str(j, "name", "object"), &scene);
-        apply_common(*obj, j);
-        if (j.contains("id")) register_id(j["id"], obj.get());
-        if (j.contains("rect")) {
+        enum { kId = kCommon, kRect, kComponents, kChildren };
+        const auto v = take_keys(j, keys);
+        auto obj = std::make_unique<GameObject>(str_at(v[kName], "name", "object"), &scene);
+        apply_common(*obj, v.data());
+        if (v[kId]) register_id(*v[kId], obj.get());
+        if (v[kRect]) {
             PathScope p(*this, "rect");
-            add_component(*obj, "RectTransform", j["rect"], true);
+            add_component(*obj, "RectTransform", *v[kRect], true);
         }
-        read_components(*obj, j);
+        read_components(*obj, v[kComponents]);
         if (obj->find_component<RectTransform>()) obj->set_ui(true);
-        read_children(*obj, j, scene);
+        read_children(*obj, v[kChildren], scene);
         return obj;
     }
 
@@ -354,31 +359,30 @@ public:
 
 private:
     // "components": [{"type": T, field: value...}] added to the object in order.
-    void read_components(GameObject& obj, const Json& j) {
-        if (!j.contains("components")) return;
+    void read_components(GameObject& obj, const Json* list) {
+        if (!list) return;
         PathScope p(*this, "components");
-        const Json& list = j["components"];
-        if (!list.is_array()) return error("expected a list of components");
-        for (size_t i = 0; i < list.size(); ++i) {
+        if (!list->is_array()) return error("expected a list of components");
+        for (size_t i = 0; i < list->size(); ++i) {
             PathScope q(*this, "[" + std::to_string(i) + "]");
-            const Json& c = list[i];
-            if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) {
+            const Json& c = (*list)[i];
+            const auto type = c.is_object() ? c.find("type") : c.end();
+            if (!c.is_object() || type == c.end() || !type->is_string()) {
                 error("a component needs a \"type\"");
                 continue;
             }
-            add_component(obj, c["type"].get<std::string>(), c, false);
+            add_component(obj, type->get_ref<const std::string&>(), c, false);
         }
     }
 
     // "children": [objects] appended in order.
-    void read_children(GameObject& obj, const Json& j, Scene& scene) {
-        if (!j.contains("children")) return;
+    void read_children(GameObject& obj, const Json* list, Scene& scene) {
+        if (!list) return;
         PathScope p(*this, "children");
-        const Json& list = j["children"];
-        if (!list.is_array()) return error("expected a list of objects");
-        for (size_t i = 0; i < list.size(); ++i) {
+        if (!list->is_array()) return error("expected a list of objects");
+        for (size_t i = 0; i < list->size(); ++i) {
             PathScope q(*this, "[" + std::to_string(i) + "]");
-            if (auto c = read_object(list[i], scene)) obj.add_child(std::move(c));
+            if (auto c = read_object((*list)[i], scene)) obj.add_child(std::move(c));
         }
     }
 
@@ -390,6 +394,26 @@ private:
         std::function<void(GameObject*)> set;
         const void* field;
     };
+
+    // One pass over an object's keys: the value of each allowed key (null when absent), and an
+    // error for any other key. Lookups by name in the object afterwards would cost a search
+    // of its keys each.
+    template <size_t N>
+    std::array<const Json*, N> take_keys(const Json& j, const std::string_view (&allowed)[N]) {
+        std::array<const Json*, N> out{};
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            const std::string& k = it.key();
+            size_t i = 0;
+            while (i < N && allowed[i] != k) ++i;
+            if (i < N) {
+                out[i] = &*it;
+            } else {
+                PathScope p(*this, k);
+                error("unknown key");
+            }
+        }
+        return out;
+    }
 
     template <size_t N>
     void check_keys(const Json& j, const std::string_view (&allowed)[N]) {
@@ -410,6 +434,16 @@ private:
             PathScope p(*this, "[" + std::to_string(i) + "]");
             f(j[i]);
         }
+    }
+
+    // A string value that may be absent.
+    std::string str_at(const Json* v, const char* key, const char* fallback) {
+        if (!v) return fallback;
+        if (!v->is_string()) {
+            PathScope p(*this, key);
+            return error("expected a string"), fallback;
+        }
+        return v->get<std::string>();
     }
 
     std::string str(const Json& j, const char* key, const char* fallback) {
@@ -517,29 +551,30 @@ private:
         clips_[id] = AudioClipRef(c);
     }
 
-    void apply_common(GameObject& obj, const Json& j) {
-        if (j.contains("name")) obj.set_name(str(j, "name", "object"));
-        if (j.contains("tag")) obj.set_tag(str(j, "tag", ""));
-        if (j.contains("active")) {
+    // The shared keys' values, as take_keys found them (the first kCommon of its list).
+    void apply_common(GameObject& obj, const Json* const* v) {
+        if (v[kName]) obj.set_name(str_at(v[kName], "name", "object"));
+        if (v[kTag]) obj.set_tag(str_at(v[kTag], "tag", ""));
+        if (v[kActive]) {
             PathScope p(*this, "active");
             bool a = true;
-            FieldCodec<bool>::read(a, j["active"], *this);
+            FieldCodec<bool>::read(a, *v[kActive], *this);
             obj.set_active(a);
         }
         Transform& t = obj.transform();
-        if (j.contains("position")) {
+        if (v[kPosition]) {
             PathScope p(*this, "position");
-            FieldCodec<Vec3>::read(t.local_position, j["position"], *this);
+            FieldCodec<Vec3>::read(t.local_position, *v[kPosition], *this);
         }
-        if (j.contains("rotation")) {
+        if (v[kRotation]) {
             PathScope p(*this, "rotation");
             Vec3 e{0, 0, 0};
-            FieldCodec<Vec3>::read(e, j["rotation"], *this);
+            FieldCodec<Vec3>::read(e, *v[kRotation], *this);
             t.local_rotation = euler(e);
         }
-        if (j.contains("scale")) {
+        if (v[kScale]) {
             PathScope p(*this, "scale");
-            FieldCodec<Vec3>::read(t.local_scale, j["scale"], *this);
+            FieldCodec<Vec3>::read(t.local_scale, *v[kScale], *this);
         }
         // The codec wrote the values in place.
         t.mark_changed();
@@ -602,11 +637,12 @@ private:
     //    inner id (or "." for the root): {"active", "name", "tag", "position", "rotation", "scale",
     //               "components": {Type: {field: value}}}}}
     std::unique_ptr<GameObject> read_prefab_instance(const Json& j, Scene& scene) {
-        static constexpr std::string_view keys[] = {"prefab",    "id",         "name",     "tag",
-                                                    "active",    "position",   "rotation", "scale",
-                                                    "overrides", "components", "children", "remap"};
-        check_keys(j, keys);
-        const std::string pname = str(j, "prefab", "");
+        static constexpr std::string_view keys[] = {
+            "name",   "tag", "active",    "position",   "rotation", "scale",
+            "prefab", "id",  "overrides", "components", "children", "remap"};
+        enum { kPrefab = kCommon, kId, kOverrides, kComponents, kChildren, kRemap };
+        const auto v = take_keys(j, keys);
+        const std::string pname = str_at(v[kPrefab], "prefab", "");
         if (!Content::stays_inside(pname)) {
             PathScope p(*this, "prefab");
             error("'" + pname + "' is outside the prefabs folder");
@@ -627,12 +663,12 @@ private:
         }
         // "remap": {prefab material id: scene material id}, for this instance only.
         std::map<std::string, std::string> remap;
-        if (j.contains("remap")) {
+        if (v[kRemap]) {
             PathScope p(*this, "remap");
-            if (!j["remap"].is_object())
+            if (!v[kRemap]->is_object())
                 error("expected an object of material id: material id");
             else
-                for (auto& [from, to] : j["remap"].items()) {
+                for (auto& [from, to] : v[kRemap]->items()) {
                     if (!to.is_string()) {
                         PathScope q(*this, from);
                         error("expected a material id");
@@ -641,8 +677,8 @@ private:
                     remap[from] = to.get<std::string>();
                 }
         }
-        std::string inst = j.contains("id") && j["id"].is_string() ? j["id"].get<std::string>()
-                                                                   : "#" + std::to_string(++anon_);
+        std::string inst = v[kId] && v[kId]->is_string() ? v[kId]->get<std::string>()
+                                                         : "#" + std::to_string(++anon_);
         const std::string saved_file = file_;
         const auto saved_path = path_;
         file_ = ppath;
@@ -668,14 +704,14 @@ private:
         path_ = saved_path;
         --depth_;
         if (!obj) return nullptr;
-        apply_common(*obj, j);
-        if (j.contains("id")) register_id(j["id"], obj.get());
+        apply_common(*obj, v.data());
+        if (v[kId]) register_id(*v[kId], obj.get());
         // Extra components and children go after the prefab's own, so indices keep.
-        read_components(*obj, j);
-        read_children(*obj, j, scene);
-        if (j.contains("overrides")) {
+        read_components(*obj, v[kComponents]);
+        read_children(*obj, v[kChildren], scene);
+        if (v[kOverrides]) {
             PathScope p(*this, "overrides");
-            const Json& ov = j["overrides"];
+            const Json& ov = *v[kOverrides];
             if (!ov.is_object()) {
                 error("expected an object of inner id: changes");
             } else {
@@ -702,11 +738,12 @@ private:
         if (!change.is_object()) return error("expected an object");
         static constexpr std::string_view keys[] = {"name",     "tag",   "active",    "position",
                                                     "rotation", "scale", "components"};
-        check_keys(change, keys);
-        apply_common(obj, change);
-        if (!change.contains("components")) return;
+        enum { kComponents = kCommon };
+        const auto v = take_keys(change, keys);
+        apply_common(obj, v.data());
+        if (!v[kComponents]) return;
         PathScope p(*this, "components");
-        const Json& cs = change["components"];
+        const Json& cs = *v[kComponents];
         if (!cs.is_object()) return error("expected an object of type: fields");
         for (auto& [type_name, fields] : cs.items()) {
             PathScope q(*this, type_name);
