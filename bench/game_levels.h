@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/ads/ads.h"
+#include "platform/audio/audio.h"
 #include "platform/core/engine.h"
 #include "platform/core/registry.h"
 #include "platform/core/scene.h"
@@ -53,6 +55,9 @@ inline std::vector<Level> levels() {
 // reached.
 inline bool enter_level(platform::Engine& e, platform::HeadlessRunner& r, const Level& level,
                         std::string& err) {
+    // As in the window: the logs of sounds played and adverts asked for are for tests.
+    e.audio().set_recording(false);
+    e.ads().set_recording(false);
     for (const char* mode : {"F", "L", "E"})
         for (int n = 1; n <= 4; ++n) e.prefs().set_int("lock" + std::to_string(n) + mode, 1);
     e.prefs().set_int("loadermode", 1);
