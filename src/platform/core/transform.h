@@ -80,7 +80,13 @@ public:
 
     // The world pose of this transform and everything below must be recomputed; writes through
     // the local values and set_position / set_rotation call this themselves.
-    void mark_changed() { invalidate(); }
+    void mark_changed() {
+        ++local_version_;
+        invalidate();
+    }
+    // Changes each time this transform's own values change, not when something above it
+    // moves: a reader can tell a part moved on its body from the body moving.
+    uint32_t local_version() const { return local_version_; }
     // Engine bookkeeping: the object whose children this transform's changes reach.
     void set_owner(GameObject* o) { owner_ = o; }
 
@@ -110,6 +116,7 @@ private:
     mutable const Transform* seen_parent_ = nullptr;
     mutable bool dirty_ = true;
     mutable uint32_t version_ = 0;
+    uint32_t local_version_ = 0;
     GameObject* owner_ = nullptr;
 };
 

@@ -40,9 +40,10 @@ struct BodyPart {
     // that the part had the last time it was clear of the static world.
     std::vector<std::pair<Vec3, Quat>> clear_poses;
     bool clear_known = false;
-    // The transform versions and box this part was last placed from.
-    uint32_t version = 0;
-    uint32_t body_version = 0;
+    // The chain from the body down to the part, and the box and scale, it was last placed
+    // from.
+    uint64_t chain = 0;
+    Vec3 body_scale{1, 1, 1};
     Vec3 size{0, 0, 0};
     Vec3 center{0, 0, 0};
 };

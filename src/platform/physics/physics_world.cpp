@@ -22,6 +22,17 @@ struct Obb {
     float r = 0;  // radius of the bounding sphere
 };
 
+// Which objects lie between a part and its body, and their own local versions: unchanged while
+// the part keeps its place on the body, however the body moves.
+uint64_t chain_signature(const GameObject& part, const GameObject& body) {
+    uint64_t h = 1469598103934665603ull;
+    for (const GameObject* g = &part; g && g != &body; g = g->parent()) {
+        h = (h ^ g->transform().local_version()) * 1099511628211ull;
+        h = (h ^ reinterpret_cast<uintptr_t>(g)) * 1099511628211ull;
+    }
+    return h;
+}
+
 Obb obb_of(const BoxCollider& b, float shrink = 0) {
     const Transform& t = b.game_object().transform();
     const Quat r = t.rotation();
@@ -445,13 +456,15 @@ void PhysicsWorld::sync_bodies(float dt) {
         bool shape_changed = rebuilt;
         pb->parts_moved = false;
         const uint32_t body_version = t.world_version();
+        const Vec3 body_scale = t.lossy_scale();
         for (size_t k = 0; k < pb->parts.size(); ++k) {
             BodyPart& part = *pb->parts[k];
             BoxCollider& c = *part.collider;
-            // Neither the body nor the part moved: its place in the shape stands.
-            const uint32_t part_version = c.game_object().transform().world_version();
-            if (!rebuilt && part.body_version == body_version && part.version == part_version &&
-                part.size == c.size && part.center == c.center)
+            // The part did not move on the body (whatever the body did): its place in the
+            // shape stands.
+            const uint64_t chain = chain_signature(c.game_object(), obj);
+            if (!rebuilt && part.chain == chain && part.size == c.size && part.center == c.center &&
+                part.body_scale == body_scale)
                 continue;
             if (!part.on_root && !statics_empty_) {
                 auto& chain = im.chain;
@@ -486,8 +499,8 @@ void PhysicsWorld::sync_bodies(float dt) {
                 shape_changed = true;
             }
             // Read again: a part that was stopped has been put back.
-            part.version = c.game_object().transform().world_version();
-            part.body_version = body_version;
+            part.chain = chain_signature(c.game_object(), obj);
+            part.body_scale = body_scale;
             part.size = c.size;
             part.center = c.center;
             if (rebuilt) {
