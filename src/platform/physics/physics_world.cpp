@@ -191,9 +191,10 @@ struct PhysicsWorld::Impl {
         for (auto& o : bodies) join(*o);
     }
     // Wakes the sleeping bodies whose bounds reach into the box from lo to hi: a static box
-    // that game code moved may have left one standing on nothing, or be pushing into it.
+    // that game code moved may have left one standing on nothing, or be pushing into it. A
+    // vehicle stands on its wheel rays, below its own bounds: the box reaches up that far.
     void wake_near(const btVector3& lo, const btVector3& hi) {
-        const btVector3 skin(0.05f, 0.05f, 0.05f);
+        const btVector3 skin(0.1f, 2.0f, 0.1f);
         for (auto& o : bodies) {
             if (!o->in_world || o->body->isActive()) continue;
             const btBroadphaseProxy& p = *o->body->getBroadphaseHandle();
@@ -729,7 +730,11 @@ void PhysicsWorld::step(float dt) {
     sync_bodies(dt);
     parts_moving_ = false;
     for (auto& b : impl_->bodies) parts_moving_ = parts_moving_ || (b->in_world && b->parts_moved);
-    impl_->world.stepSimulation(dt, 0, dt);
+    // A world whose bodies are all asleep has nothing to simulate; anything that could wake
+    // one (input, a push, a teleport, a moved part or static box) has woken it above.
+    bool awake = false;
+    for (auto& b : impl_->bodies) awake = awake || (b->in_world && b->body->isActive());
+    if (awake) impl_->world.stepSimulation(dt, 0, dt);
     write_back();
     dispatch_triggers();
 }

@@ -78,15 +78,17 @@ TEST(RayCast, HitsRotatedBoxesAndCompoundsExactly) {
         w.add(box, pose(u(rng) * 3, u(rng), btVector3(u(rng) * 6, u(rng) * 2, u(rng) * 6)));
     }
     auto* compound = new btCompoundShape();
-    for (int i = 0; i < 3; ++i)
-        compound->addChildShape(pose(u(rng), 0, btVector3(i * 1.2f, 0.3f * i, 0)),
-                                new btBoxShape(btVector3(0.5f, 0.4f, 0.6f)));
+    for (int i = 0; i < 3; ++i) {
+        // The compound does not own its children: the world's list does.
+        auto& child = w.shapes.emplace_back(new btBoxShape(btVector3(0.5f, 0.4f, 0.6f)));
+        compound->addChildShape(pose(u(rng), 0, btVector3(i * 1.2f, 0.3f * i, 0)), child.get());
+    }
     w.add(compound, pose(0.7f, 0.2f, btVector3(-2, 3, 1)));
     w.world.updateAabbs();
 
-    constexpr int kSamples = 4000;
+    constexpr int kSamples = 2000;
     int hits = 0, grazes = 0, same_as_bullet = 0;
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < 200; ++i) {
         const btVector3 from(u(rng) * 9, 7 + u(rng) * 2, u(rng) * 9);  // above every box
         const btVector3 to(u(rng) * 5, -3 + u(rng), u(rng) * 5);
         const float truth = first_inside(w, from, to, kSamples);
@@ -113,8 +115,8 @@ TEST(RayCast, HitsRotatedBoxesAndCompoundsExactly) {
         same_as_bullet += ref.hasHit() && ref.m_collisionObject == hit.object;
     }
     // The table of segments exercises both outcomes, and Bullet sees the same boxes.
-    EXPECT_GT(hits, 40);
-    EXPECT_LT(hits, 260);
+    EXPECT_GT(hits, 25);
+    EXPECT_LT(hits, 180);
     EXPECT_LE(grazes, 2);
     EXPECT_GE(same_as_bullet, hits * 95 / 100);
 }

@@ -68,6 +68,24 @@ TEST_F(Driving, AVehicleSettlesOnItsWheelsAndDoesNotCreep) {
     EXPECT_LT(std::abs(heading(car())), 0.1f);
 }
 
+// At rest a machine falls asleep (its velocity reads exactly zero, not the springs' jitter);
+// driving wakes it, and so does the ground under it moving away.
+TEST_F(Driving, AMachineAtRestSleepsAndWakesForInputAndForTheGroundMoving) {
+    yard_with("");
+    Rigidbody& rb = comp<Rigidbody>("car");
+    frames(240);
+    EXPECT_EQ(rb.velocity(), Vec3(0, 0, 0)) << "asleep after standing still";
+    const Vec3 rest = car().position();
+    drive(1, 0, 1.0f);
+    EXPECT_GT(glm::length(car().position() - rest), 1.0f) << "the throttle woke it";
+    frames(300);
+    EXPECT_EQ(rb.velocity(), Vec3(0, 0, 0)) << "asleep again once stopped";
+    const Vec3 parked = car().position();
+    find("ground").set_position({0, -0.5f, 0});
+    frames(90);
+    EXPECT_NEAR(car().position().y, parked.y - 0.5f, 0.06f) << "it settled onto the lowered ground";
+}
+
 TEST_F(Driving, StraightAndTurningRunsEndWhereTheyShould) {
     // Three seconds of input from rest: distance along the start heading and the heading change.
     const struct {
