@@ -168,6 +168,7 @@ struct PhysicsWorld::Impl {
     std::vector<TriggerBox> trigger_boxes;  // beside triggers_, same order
     std::vector<std::vector<Obb>> obbs_of_body;
     std::vector<Obb> sphere_of_body;
+    std::vector<char> obbs_made;
     std::vector<std::vector<CachedObb>> obb_cache;
     std::vector<std::pair<Vec3, Quat>> chain;
 
@@ -741,13 +742,17 @@ void PhysicsWorld::step(float dt) {
 
 void PhysicsWorld::dispatch_triggers() {
     Impl& im = *impl_;
-    // Every body's boxes where this step left them, computed once for all the volumes.
+    // Every body's boxes where this step left them, made only for a body that some volume
+    // comes near, and then once for all the volumes.
     auto& obbs = im.obbs_of_body;
     if (obbs.size() < bodies_.size()) obbs.resize(bodies_.size());
     if (im.obb_cache.size() < bodies_.size()) im.obb_cache.resize(bodies_.size());
-    for (size_t i = 0; i < bodies_.size(); ++i) {
+    im.obbs_made.assign(bodies_.size(), 0);
+    auto boxes_of = [&](size_t i) -> const std::vector<Obb>& {
+        if (im.obbs_made[i]) return obbs[i];
+        im.obbs_made[i] = 1;
         obbs[i].clear();
-        if (i >= im.boxes_of_body.size()) continue;
+        if (i >= im.boxes_of_body.size()) return obbs[i];
         auto& cache = im.obb_cache[i];
         cache.resize(im.boxes_of_body[i].size());
         for (size_t k = 0; k < cache.size(); ++k) {
@@ -758,18 +763,28 @@ void PhysicsWorld::dispatch_triggers() {
                 e = {&c, version, c.center, c.size, obb_of(c)};
             obbs[i].push_back(e.obb);
         }
-    }
+        return obbs[i];
+    };
     // And a sphere round all of each body's boxes, so that a volume far from a body costs one
-    // test, not one per box.
+    // test, not one per box: from the bounds of its shape in the world, or else its boxes.
     auto& spheres = im.sphere_of_body;
     spheres.assign(bodies_.size(), Obb{});
     for (size_t i = 0; i < bodies_.size(); ++i) {
-        if (obbs[i].empty()) continue;
+        const PhysicsBody* pb = bodies_[i]->native;
+        if (pb && pb->in_world && pb->compound->getNumChildShapes() > 0) {
+            btVector3 lo, hi;
+            pb->compound->getAabb(pb->body->getWorldTransform(), lo, hi);
+            spheres[i].c = from_bt((lo + hi) * 0.5f);
+            spheres[i].r = (hi - lo).length() * 0.5f;
+            continue;
+        }
+        const std::vector<Obb>& boxes = boxes_of(i);
+        if (boxes.empty()) continue;
         Vec3 c{0, 0, 0};
-        for (const Obb& o : obbs[i]) c += o.c;
-        c /= float(obbs[i].size());
+        for (const Obb& o : boxes) c += o.c;
+        c /= float(boxes.size());
         float r = 0;
-        for (const Obb& o : obbs[i]) r = std::max(r, glm::length(o.c - c) + o.r);
+        for (const Obb& o : boxes) r = std::max(r, glm::length(o.c - c) + o.r);
         spheres[i].c = c;
         spheres[i].r = r;
     }
@@ -797,7 +812,7 @@ void PhysicsWorld::dispatch_triggers() {
             const Vec3 d = spheres[i].c - vol.c;
             const float reach = spheres[i].r + vol.r;
             if (glm::dot(d, d) > reach * reach * 1.0001f + 1e-6f) continue;
-            for (const Obb& box : obbs[i])
+            for (const Obb& box : boxes_of(i))
                 if (obb_overlap(vol, box)) {
                     next_.push_back({t, b});
                     break;

@@ -235,7 +235,8 @@ VehicleRig* rig_for(const Behaviour& owner, const RefList<ObjectRef>& wheels, fl
 }
 
 // Moves the wheel objects to where the suspension holds them, spun and steered.
-void pose_wheels(VehicleRig& r, const Transform& bt) {
+void pose_wheels(VehicleRig& r, const GameObject& body) {
+    const Transform& bt = body.transform();
     btRaycastVehicle& v = r.vehicle;
     const Quat rot = bt.rotation();
     const Vec3 origin = bt.position();
@@ -247,6 +248,13 @@ void pose_wheels(VehicleRig& r, const Transform& bt) {
                          Vec3{0, info.m_raycastInfo.m_suspensionLength, 0};
         const Quat spin = glm::angleAxis(info.m_rotation, Vec3{1, 0, 0});
         const Quat yaw = glm::angleAxis(info.m_steering, Vec3{0, 1, 0});
+        GameObject& g = *w.object.ptr();
+        if (g.parent() == &body && body.transform().lossy_scale() == Vec3(1, 1, 1)) {
+            // A wheel straight under an unscaled body: its pose on the body is the pose itself.
+            g.transform().local_position = hub;
+            g.transform().local_rotation = yaw * spin * w.base;
+            continue;
+        }
         w.object.set_position(origin + rot * hub);
         w.object.set_rotation(rot * yaw * spin * w.base);
     }
@@ -326,7 +334,7 @@ void VehicleController::fixed_update(float dt) {
     }
     if (throttle != 0 || steer_in != 0) chassis.activate(true);
     // A frozen or sleeping machine's wheels stay where they were.
-    if (!body->is_kinematic && chassis.isActive()) pose_wheels(*r, game_object().transform());
+    if (!body->is_kinematic && chassis.isActive()) pose_wheels(*r, game_object());
 }
 
 void Hitch::describe(ComponentTypeBuilder<Hitch>& t) {
@@ -339,7 +347,7 @@ void Hitch::describe(ComponentTypeBuilder<Hitch>& t) {
 void Hitch::fixed_update(float) {
     // The trailer's own wheels roll free, with no engine, brake or steering.
     if (VehicleRig* r = rig_for(*this, wheels, wheel_radius, 0.25f, 1, "none"))
-        pose_wheels(*r, game_object().transform());
+        pose_wheels(*r, game_object());
     Ref<Rigidbody> mine = get<Rigidbody>();
     Ref<Rigidbody> theirs = tow.get<Rigidbody>();
     if (!mine || !theirs || !Engine::has_current()) return;
