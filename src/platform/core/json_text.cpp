@@ -1,6 +1,7 @@
 #include "platform/core/json_text.h"
 
 #include <charconv>
+#include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -323,19 +324,32 @@ private:
             }
             // Too large for 64 bits: read as a double, as the general reader does.
         }
-        double d;
-        const auto r = std::from_chars(start, p_, d);
-        if (r.ec == std::errc::result_out_of_range) {
-            // Either too small (it reads as zero or a denormal) or too large.
-            const std::string copy(start, p_);
-            d = std::strtod(copy.c_str(), nullptr);
-            if (!std::isfinite(d)) {
-                p_ = start;
-                return fail("number overflow");
-            }
-        } else if (r.ec != std::errc() || r.ptr != p_) {
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
+        // The fast way where the library reads decimals itself; a number out of range goes on
+        // to strtod, which tells a tiny one (zero) from a huge one.
+        double quick;
+        const auto r = std::from_chars(start, p_, quick);
+        if (r.ec == std::errc() && r.ptr == p_) {
+            out = quick;
+            return true;
+        }
+#endif
+        // strtod reads the decimal point of the running locale: give it that one.
+        std::string text(start, p_);
+        const char point = *std::localeconv()->decimal_point;
+        if (point != '.')
+            for (char& c : text)
+                if (c == '.') c = point;
+        char* end = nullptr;
+        const double d = std::strtod(text.c_str(), &end);
+        if (end != text.c_str() + text.size()) {
             p_ = start;
             return fail("invalid number");
+        }
+        // Too small reads as zero or a denormal, as it should; too large is an error.
+        if (!std::isfinite(d)) {
+            p_ = start;
+            return fail("number overflow");
         }
         out = d;
         return true;
