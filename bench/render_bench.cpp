@@ -101,6 +101,7 @@ void BM_DrawScene(benchmark::State& state) {
     }
     state.counters["draws"] = r.stats().draws;
     state.counters["shadow_draws"] = r.stats().shadow_draws;
+    state.counters["triangles"] = r.stats().triangles;
     state.counters["culled"] = r.stats().culled;
 }
 BENCHMARK(BM_DrawScene)

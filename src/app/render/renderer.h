@@ -62,6 +62,7 @@ struct RenderSettings {
 struct FrameStats {
     int draws = 0;         // world draw calls, shadow pass included
     int shadow_draws = 0;  // of which in the shadow pass
+    int triangles = 0;     // world triangles sent, shadow pass included
     int culled = 0;        // objects left out because the camera cannot see them
     int faded = 0;         // objects drawn see-through because they hide the vehicle
 };

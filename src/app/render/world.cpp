@@ -399,6 +399,7 @@ void Renderer::draw_shadow_map(const ShadowFit& fit) {
         gl::DrawArrays(GL_TRIANGLES, it.first, it.count);
         ++stats_.draws;
         ++stats_.shadow_draws;
+        stats_.triangles += it.count / 3;
     }
     gl::Disable(GL_POLYGON_OFFSET_FILL);
     gl::BindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
@@ -450,6 +451,7 @@ void Renderer::draw_item(const Item& it, const glm::mat4& view_proj) {
     gl::BindVertexArray(it.vao);
     gl::DrawArrays(GL_TRIANGLES, it.first, it.count);
     ++stats_.draws;
+    stats_.triangles += it.count / 3;
 }
 
 void Renderer::draw_scene(platform::Engine& e, int width, int height) {
