@@ -546,11 +546,17 @@ void Renderer::draw_scene(platform::Engine& e, int width, int height) {
               [](const Item& a, const Item& b) { return a.distance > b.distance; });
 
     ShadowFit fit;
-    const bool shadows = settings_.shadows && ensure_shadow_map();
+    bool shadows = settings_.shadows && ensure_shadow_map();
     if (shadows) {
         fit = fit_shadow(cam_world, fov, aspect, near_plane,
                          std::min(settings_.shadow_distance, far_plane), light_dir, 60,
                          shadow_size_now_);
+        // Nothing to cast a shadow (a menu, an empty view): no map to clear and wait for.
+        shadows = std::any_of(casters_.begin(), casters_.end(), [&](const Item& it) {
+            return it.casts && opaque(it.material) && fit.covers(it.bounds);
+        });
+    }
+    if (shadows) {
         draw_shadow_map(fit);
         gl::Viewport(0, 0, width, height);
     }
