@@ -448,12 +448,7 @@ private:
 
     std::string str(const Json& j, const char* key, const char* fallback) {
         const auto it = j.find(key);
-        if (it == j.end()) return fallback;
-        if (!it->is_string()) {
-            PathScope p(*this, key);
-            return error("expected a string"), fallback;
-        }
-        return it->get<std::string>();
+        return str_at(it == j.end() ? nullptr : &*it, key, fallback);
     }
 
     std::string asset_id(const Json& j) {

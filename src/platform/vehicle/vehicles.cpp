@@ -92,12 +92,13 @@ struct VehicleRig : btActionInterface {
     void updateAction(btCollisionWorld* world, btScalar dt) override {
         if (!vehicle.getRigidBody()->isActive()) return;
         // Each wheel's ray as the vehicle will cast it: from its hard point down its travel.
+        // The vehicle places its hard points from the chassis pose itself; read once here.
+        const btTransform chassis = vehicle.getChassisWorldTransform();
         btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi = -lo;
         for (int i = 0; i < vehicle.getNumWheels(); ++i) {
-            btWheelInfo& w = vehicle.getWheelInfo(i);
-            vehicle.updateWheelTransformsWS(w, false);
-            const btVector3 from = w.m_raycastInfo.m_hardPointWS;
-            const btVector3 to = from + w.m_raycastInfo.m_wheelDirectionWS *
+            const btWheelInfo& w = vehicle.getWheelInfo(i);
+            const btVector3 from = chassis(w.m_chassisConnectionPointCS);
+            const btVector3 to = from + chassis.getBasis() * w.m_wheelDirectionCS *
                                             (w.getSuspensionRestLength() + w.m_wheelsRadius);
             lo.setMin(from);
             lo.setMin(to);
