@@ -136,6 +136,7 @@ private:
         glm::mat4 model;
         GLint first;
         GLsizei count;
+        uint32_t version;  // the object's transform version the model was last checked at
         bool evicted = false;
         bool shown = true;   // this frame
         bool faded = false;  // this frame
@@ -157,7 +158,7 @@ private:
     void collect(platform::Engine& e, const glm::vec3& eye, const Frustum& frustum,
                  bool fade_blockers, glm::vec3 target);
     void draw_shadow_map(const ShadowFit& fit);
-    void draw_item(const Item& it, const glm::mat4& view_proj);
+    void draw_item(const Item& it);
     void draw_sky(const glm::mat4& view_proj, const glm::vec3& eye, const glm::vec3& horizon,
                   const glm::vec3& zenith);
     void draw_ui(platform::Engine& e);

@@ -180,7 +180,8 @@ void Renderer::build_batches(platform::Engine& e) {
                        mr->mesh,
                        model,
                        static_cast<GLint>(out.size()),
-                       static_cast<GLsizei>(unit.size())};
+                       static_cast<GLsizei>(unit.size()),
+                       o->transform().world_version()};
             for (size_t v = 0; v < unit.size(); ++v) {
                 // A mirrored piece keeps its outward faces by turning each triangle over.
                 const size_t s = mirrored ? (v / 3) * 3 + (2 - v % 3) : v;
@@ -238,8 +239,11 @@ void Renderer::collect(platform::Engine& e, const Vec3& eye, const Frustum& frus
                 any_out = true;
                 continue;
             }
-            if (m.renderer->material.ptr() != m.material || m.renderer->mesh != m.mesh ||
-                model_of(*m.object) != m.model) {
+            // The model is built again only when the transform says it may have moved.
+            const uint32_t version = m.object->transform().world_version();
+            const bool moved = version != m.version && model_of(*m.object) != m.model;
+            m.version = version;
+            if (m.renderer->material.ptr() != m.material || m.renderer->mesh != m.mesh || moved) {
                 m.evicted = true;  // from now on it is drawn on its own
                 any_out = true;
                 continue;
@@ -423,11 +427,10 @@ void Renderer::draw_sky(const glm::mat4& view_proj, const Vec3& eye, const Vec3&
     gl::DepthMask(GL_TRUE);
 }
 
-void Renderer::draw_item(const Item& it, const glm::mat4& view_proj) {
+void Renderer::draw_item(const Item& it) {
     const platform::Material* m = it.material;
     const Color col = m ? m->color : Color{1, 1, 1, 1};
     const glm::mat3 normal_matrix = glm::transpose(glm::inverse(glm::mat3(it.model)));
-    gl::UniformMatrix4fv(mu_.view_proj, 1, GL_FALSE, glm::value_ptr(view_proj));
     gl::UniformMatrix4fv(mu_.model, 1, GL_FALSE, glm::value_ptr(it.model));
     gl::UniformMatrix3fv(mu_.normal_matrix, 1, GL_FALSE, glm::value_ptr(normal_matrix));
     gl::Uniform4f(mu_.color, col.r, col.g, col.b, it.faded ? col.a * kFadedAlpha : col.a);
@@ -562,6 +565,8 @@ void Renderer::draw_scene(platform::Engine& e, int width, int height) {
     }
 
     gl::UseProgram(mesh_program_);
+    // One camera for the frame: the program keeps it across the sky pass.
+    gl::UniformMatrix4fv(mu_.view_proj, 1, GL_FALSE, glm::value_ptr(view_proj));
     gl::Uniform1i(mu_.tex, 0);
     gl::Uniform1i(mu_.shadow, 1);
     gl::ActiveTexture(GL_TEXTURE1);
@@ -585,13 +590,13 @@ void Renderer::draw_scene(platform::Engine& e, int width, int height) {
     gl::CullFace(GL_BACK);
 
     gl::Disable(GL_BLEND);
-    for (const Item& it : opaque_) draw_item(it, view_proj);
+    for (const Item& it : opaque_) draw_item(it);
     gl::Disable(GL_POLYGON_OFFSET_FILL);
     draw_sky(view_proj, eye, horizon, zenith);
     gl::UseProgram(mesh_program_);
     gl::Enable(GL_BLEND);
     gl::DepthMask(GL_FALSE);
-    for (const Item& it : blended_) draw_item(it, view_proj);
+    for (const Item& it : blended_) draw_item(it);
     gl::DepthMask(GL_TRUE);
     gl::Disable(GL_POLYGON_OFFSET_FILL);
     gl::BindVertexArray(0);
