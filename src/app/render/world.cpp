@@ -76,23 +76,25 @@ void Renderer::note_fixed_step(platform::Engine& e) {
         bodies_scene_ = e.scene().serial();
     }
     for (BodyPose& b : bodies_) b.seen = false;
-    e.scene().for_each_object([&](platform::GameObject* o) {
-        if (!o->active_in_hierarchy() || !o->find_component<platform::Rigidbody>()) return;
+    for (platform::Rigidbody* rb : e.physics().bodies()) {
+        const platform::GameObject* o = &rb->game_object();
+        if (!o->active_in_hierarchy()) continue;
         const Vec3 p = o->transform().position();
         const glm::quat q = o->transform().rotation();
-        for (BodyPose& b : bodies_)
-            if (b.object == o) {
-                // A body placed somewhere new jumps there rather than sliding.
-                const bool jumped = glm::distance(p, b.position) > 5;
-                b.previous_position = jumped ? p : b.position;
-                b.previous_rotation = jumped ? q : b.rotation;
-                b.position = p;
-                b.rotation = q;
-                b.seen = true;
-                return;
-            }
-        bodies_.push_back({o, p, p, q, q, glm::mat4(1), true});
-    });
+        auto known = std::find_if(bodies_.begin(), bodies_.end(),
+                                  [&](const BodyPose& b) { return b.object == o; });
+        if (known == bodies_.end()) {
+            bodies_.push_back({o, p, p, q, q, glm::mat4(1), true});
+            continue;
+        }
+        // A body placed somewhere new jumps there rather than sliding.
+        const bool jumped = glm::distance(p, known->position) > 5;
+        known->previous_position = jumped ? p : known->position;
+        known->previous_rotation = jumped ? q : known->rotation;
+        known->position = p;
+        known->rotation = q;
+        known->seen = true;
+    }
     // Gone or hidden bodies are forgotten; their objects may not outlive this frame.
     bodies_.erase(
         std::remove_if(bodies_.begin(), bodies_.end(), [](const BodyPose& b) { return !b.seen; }),

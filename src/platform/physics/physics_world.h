@@ -51,6 +51,8 @@ public:
     float cast_static(Vec3 from, Vec3 to) const;
 
     uint64_t steps() const { return steps_; }
+    // Every body of the scene, in the order they came.
+    const std::vector<Rigidbody*>& bodies() const { return bodies_; }
     // Whether any body's moving part (a fork, an arm, a boom) moved in the last step.
     bool parts_moving() const { return parts_moving_; }
 
