@@ -8,6 +8,7 @@
 #include "app/render/renderer.h"
 #include "platform/core/engine.h"
 #include "platform/core/scene.h"
+#include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/render/render.h"
 #include "platform/vehicle/vehicles.h"
