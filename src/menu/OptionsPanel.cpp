@@ -33,6 +33,8 @@ void OptionsPanel::start() {
     const Settings s = Settings::load(prefs());
     sensitivity->set_value(s.steer_sensitivity);
     deadzone->set_value(s.wheel_dead_zone);
+    shown_sensitivity_ = sensitivity->get_value();
+    shown_deadzone_ = deadzone->get_value();
     controls().cancel_capture();
     message->set_text("");
     show();
@@ -49,11 +51,17 @@ void OptionsPanel::show() {
 }
 
 void OptionsPanel::update() {
-    // The sliders are read every frame; an unchanged value does not touch the store.
-    Settings s = Settings::load(prefs());
-    s.steer_sensitivity = sensitivity->get_value();
-    s.wheel_dead_zone = deadzone->get_value();
-    s.save(prefs());
+    // The sliders are read every frame; the store hears only of a value that moved.
+    const float steer = sensitivity->get_value();
+    const float dead = deadzone->get_value();
+    if (steer != shown_sensitivity_ || dead != shown_deadzone_) {
+        Settings s = Settings::load(prefs());
+        s.steer_sensitivity = steer;
+        s.wheel_dead_zone = dead;
+        s.save(prefs());
+        shown_sensitivity_ = steer;
+        shown_deadzone_ = dead;
+    }
     message->set_text(controls().message());
 }
 
@@ -90,7 +98,16 @@ void BindingRow::describe(ComponentTypeBuilder<BindingRow>& t) {
         .handler("capture", &BindingRow::capture);
 }
 
-void BindingRow::update() { label->set_text(controls().describe(action)); }
+void BindingRow::update() {
+    // The label is written again only when the binding or the wait for a key changed.
+    const Controls::Action* a = controls().find(action);
+    const bool capturing = controls().capturing() == action;
+    if (shown_ && a && a->codes == shown_codes_ && capturing == shown_capturing_) return;
+    label->set_text(controls().describe(action));
+    shown_codes_ = a ? a->codes : std::vector<int>{};
+    shown_capturing_ = capturing;
+    shown_ = true;
+}
 
 void BindingRow::capture() { controls().begin_capture(action); }
 

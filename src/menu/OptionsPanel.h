@@ -3,6 +3,7 @@
 // and the wheel's dead zone, the camera, and the key and pad bindings (one BindingRow each).
 // Every change goes to the prefs store at once.
 #include <string>
+#include <vector>
 
 #include "platform/core/registry.h"
 #include "platform/ui/ui.h"
@@ -31,6 +32,9 @@ public:
 
 private:
     void show();
+    // The slider values last written to the store.
+    float shown_sensitivity_ = -1;
+    float shown_deadzone_ = -1;
 };
 
 // One action's row: its keys and pad buttons, and a press that waits for a new one.
@@ -42,6 +46,11 @@ public:
 
     std::string action;
     platform::Ref<platform::Text> label;
+
+private:
+    std::vector<int> shown_codes_;
+    bool shown_capturing_ = false;
+    bool shown_ = false;
 };
 
 // The HUD's camera button (and its key): follow, near follow, high view in turn.

@@ -42,6 +42,18 @@ protected:
     fs::path dir_;
 };
 
+// Looking at the panel changes nothing: its sliders reach the store only once moved.
+TEST_F(OptionsPanel, OpeningThePanelWritesNothing) {
+    auto h = start();
+    h->load("mainmenu");
+    h->script("0.1 click Settings\n0.2 click MoreOptions\n", 1.0);
+    EXPECT_FALSE(h->engine().prefs().has(game::keys::opt_steer_sensitivity));
+    EXPECT_FALSE(h->engine().prefs().has(game::keys::opt_wheel_dead_zone));
+    h->component<platform::Slider>("SensitivitySlider")->set_value(1.5f);
+    h->seconds(0.2);
+    EXPECT_TRUE(h->engine().prefs().has(game::keys::opt_steer_sensitivity));
+}
+
 TEST_F(OptionsPanel, EveryOptionAndBindingSurvivesARestart) {
     {
         auto h = start();
