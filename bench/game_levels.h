@@ -1,8 +1,8 @@
 #pragma once
-// The game as the benchmarks play it: its registry and content, and each gameplay level entered
-// from the main menu through its buttons, as a player would, every level already open. Uses
-// only what the engine has long offered, so a benchmark built on it also builds against an
-// earlier commit for a before-and-after comparison.
+// The game as the benchmarks play it: its content, and each gameplay level entered from the
+// main menu through its buttons, as a player would, every level already open. Built against an
+// earlier commit for a before-and-after comparison, only `game::game_registry()` needs that
+// commit's way of registering the components in its place.
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -27,8 +27,6 @@ inline std::string read_text(const std::string& path) {
     ss << in.rdbuf();
     return ss.str();
 }
-
-inline const platform::Registry& game_registry() { return game::game_registry(); }
 
 inline platform::EngineOptions game_options() {
     platform::EngineOptions o;

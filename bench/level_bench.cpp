@@ -33,7 +33,7 @@ using namespace platform;
 
 using bench::enter_level;
 using bench::game_options;
-using bench::game_registry;
+using game::game_registry;
 using bench::Level;
 using bench::levels;
 

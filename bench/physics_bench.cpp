@@ -31,7 +31,7 @@ namespace {
 using namespace platform;
 
 using bench::game_options;
-using bench::game_registry;
+using game::game_registry;
 using bench::Level;
 using bench::levels;
 

@@ -10,6 +10,7 @@
 #include "app/gl_window.h"
 #include "app/render/gl.h"
 #include "app/render/renderer.h"
+#include "game_levels.h"
 #include "platform/core/engine.h"
 #include "platform/runtime/headless.h"
 #include "state/register_game.h"
@@ -29,15 +30,6 @@ const Level kLevels[] = {
     {"mainmenu", ""},
 };
 
-const platform::Registry& registry() {
-    static platform::Registry* r = [] {
-        auto* reg = new platform::Registry;
-        game::register_game_components(*reg);
-        return reg;
-    }();
-    return *r;
-}
-
 app::OffscreenGl& context() {
     static app::OffscreenGl gl;
     return gl;
@@ -51,12 +43,10 @@ void BM_DrawScene(benchmark::State& state) {
         state.SkipWithError(context().error().c_str());
         return;
     }
-    platform::EngineOptions eo;
-    eo.content_dir = std::string(SITEWORK_SOURCE_DIR) + "/content";
-    eo.asset_dirs = {SITEWORK_GENERATED_DIR};
+    platform::EngineOptions eo = bench::game_options();
     eo.screen_width = kWidth;
     eo.screen_height = kHeight;
-    platform::Engine e(registry(), nullptr, eo);
+    platform::Engine e(game::game_registry(), nullptr, eo);
     if (!e.load_scene_now(level.scene)) {
         state.SkipWithError("the scene does not load");
         return;

@@ -12,7 +12,7 @@
 #include "state/register_game.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    platform::Registry& registry = sw_fuzz::game_registry();
+    platform::Registry& registry = game::game_registry();
     const std::string dir = sw_fuzz::write_scene_input(data, size);
 
     registry.reset_statics();

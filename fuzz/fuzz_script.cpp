@@ -11,7 +11,7 @@
 #include "state/register_game.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    platform::Registry& registry = sw_fuzz::game_registry();
+    platform::Registry& registry = game::game_registry();
     registry.reset_statics();
     platform::EngineOptions o;
     o.content_dir = sw_fuzz::content_copy();

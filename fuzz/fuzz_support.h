@@ -13,10 +13,6 @@
 #include "platform/core/registry.h"
 #include "state/register_game.h"
 
-#ifndef SITEWORK_SOURCE_DIR
-#define SITEWORK_SOURCE_DIR "."
-#endif
-
 namespace sw_fuzz {
 
 inline const std::filesystem::path& scratch() {
@@ -66,9 +62,6 @@ inline std::pair<std::string_view, std::string_view> split(const uint8_t* data, 
     if (nul == std::string_view::npos) return {all, {}};
     return {all.substr(0, nul), all.substr(nul + 1)};
 }
-
-// The game's registry, made once.
-inline platform::Registry& game_registry() { return game::game_registry(); }
 
 // Writes an input into the content copy as the scene "fuzz" and, after a NUL byte, the prefab
 // "fuzz" it may use; returns the content folder.

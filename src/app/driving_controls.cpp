@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "app/drive_input.h"
 #include "platform/prefs/prefs.h"
 #include "state/settings.h"
 
@@ -142,8 +143,7 @@ platform::VehicleInput DrivingControls::input() const {
     // The brake pedal slows the vehicle and then backs it up, like the reverse arrow.
     in.throttle = held(Part::Forward) + held(Part::Gas) - held(Part::Reverse) - held(Part::Brake);
     float wheel = wheel_angle_ / kWheelLock;
-    const float dz = std::clamp(fit_.dead_zone, 0.0f, 0.9f);
-    wheel = std::abs(wheel) <= dz ? 0 : std::copysign((std::abs(wheel) - dz) / (1 - dz), wheel);
+    wheel = dead_zone(wheel, std::clamp(fit_.dead_zone, 0.0f, 0.9f));
     in.steer = (held(Part::Right) - held(Part::Left) + wheel) * fit_.sensitivity;
     in.throttle = std::clamp(in.throttle, -1.0f, 1.0f);
     in.steer = std::clamp(in.steer, -1.0f, 1.0f);

@@ -55,13 +55,9 @@ Sequence AutoTypeText::TypeText() {
     // The sequence keeps its own copy: a later showing may take a new word meanwhile.
     const std::string text = word;
     const std::vector<std::string_view> letters = letters_of(text);
-    // Each letter is added in a buffer made once, so typing does not allocate a string a letter.
-    std::string line;
-    line.reserve(text.size() + 16);
     for (size_t next = 0; next < letters.size(); ++next) {
-        line.assign(get<Text>()->get_text());
-        line += letters[next];
-        get<Text>()->set_text(line);
+        // Added in place: the label's own buffer grows, no string is made a letter.
+        get<Text>()->text += letters[next];
         // "Music" only ever holds a float, so this integer read gives 0 and every letter clicks.
         if (prefs().get_int(keys::Music) == 0) get<AudioSource>()->play_one_shot(sound);
         co_await wait(letterPause);

@@ -21,7 +21,8 @@ void pay_coin(CoinPurse& purse, const ObjectRef& animcoin) {
     animcoin.hide();
 }
 
-void pay_waiting_coins(const ObjectRef& vehicle) {
+void pay_waiting_coins(const ObjectRef& vehicle, const ObjectRef& animcoin) {
+    animcoin.hide();
     GameObject* o = vehicle.ptr();
     if (!o) return;
     for (auto& c : o->components())

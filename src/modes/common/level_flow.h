@@ -30,9 +30,9 @@ bool take_coin(const platform::ObjectRef& coin, const platform::ObjectRef& animc
 // hides the coin animation.
 void pay_coin(CoinPurse& purse, const platform::ObjectRef& animcoin);
 
-// Pays the rewards still waiting on every coin-taking component of a vehicle. A level end calls
-// it just before it hides the vehicle.
-void pay_waiting_coins(const platform::ObjectRef& vehicle);
+// Pays the rewards still waiting on every coin-taking component of a vehicle and, like
+// pay_coin, hides the coin animation. A level end calls it just before it hides the vehicle.
+void pay_waiting_coins(const platform::ObjectRef& vehicle, const platform::ObjectRef& animcoin);
 
 // The three banners of the pause and level-end screens: top-right, top-left, then the
 // bottom-left rectangle.

@@ -168,8 +168,7 @@ Sequence forklift::completecall() {
     common::add_coins(common::kLevelReward);
     // Hiding the vehicle stops the coin sequences on it: what they still owe is paid now, and
     // the coin's "+20" goes with the payment rather than staying over the level-complete panel.
-    common::pay_waiting_coins(object());
-    animcoin.hide();
+    common::pay_waiting_coins(object(), animcoin);
     // The label stops following the balance with the vehicle hidden; show the final sum.
     common::show_coins(coinss);
     object().hide();
