@@ -417,14 +417,7 @@ private:
 
     template <size_t N>
     void check_keys(const Json& j, const std::string_view (&allowed)[N]) {
-        for (auto& [k, v] : j.items()) {
-            bool ok = false;
-            for (std::string_view a : allowed) ok = ok || k == a;
-            if (!ok) {
-                PathScope p(*this, k);
-                error("unknown key");
-            }
-        }
+        take_keys(j, allowed);
     }
 
     template <class F>

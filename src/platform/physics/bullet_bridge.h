@@ -63,7 +63,6 @@ struct PhysicsBody {
     bool in_world = false;
     bool ever_in_world = false;
     bool kinematic = false;
-    bool was_vehicle = false;
     int group = collision_group::kLoad;
     // The object's world pose as the world last wrote it; anything else found there at the
     // next step was put there by game code or a script, and the body is moved to it.
@@ -82,6 +81,8 @@ btDiscreteDynamicsWorld& bullet_world(PhysicsWorld& w);
 // in the simulation exactly while both bodies are in it.
 void set_joint(PhysicsWorld& w, PhysicsBody& b, PhysicsBody* to,
                std::unique_ptr<btTypedConstraint> joint);
+// Takes a body out of the simulation, its joints with it; the next step puts it back.
+void take_out(PhysicsWorld& w, PhysicsBody& b);
 // Freezes or lets go of a body at once (no-op when it already is so).
 void set_kinematic(PhysicsWorld& w, PhysicsBody& b, bool on);
 // What is in the simulation now, for tools that compare against a bare Bullet world.

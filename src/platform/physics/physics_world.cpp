@@ -403,7 +403,7 @@ bool chain_differs(const std::vector<std::pair<Vec3, Quat>>& a,
 
 }  // namespace
 
-void PhysicsWorld::sync_bodies(float dt) {
+void PhysicsWorld::sync_bodies() {
     Impl& im = *impl_;
     auto& lists = im.boxes_of_body;
     if (lists.size() < bodies_.size()) lists.resize(bodies_.size());
@@ -438,7 +438,6 @@ void PhysicsWorld::sync_bodies(float dt) {
         sig ^= lists[i].size();
         bool rebuilt = false;
         if (sig != pb->parts_signature) {
-            const bool was_in = pb->in_world;
             im.take_out(*pb);
             while (pb->compound->getNumChildShapes() > 0) pb->compound->removeChildShapeByIndex(0);
             pb->parts.clear();
@@ -450,7 +449,6 @@ void PhysicsWorld::sync_bodies(float dt) {
             }
             pb->parts_signature = sig;
             rebuilt = true;
-            (void)was_in;
         }
 
         // Follow the parts as game code moves them; a moving part stops where it would enter
@@ -576,7 +574,6 @@ void PhysicsWorld::sync_bodies(float dt) {
             body.activate(true);
             im.world.updateSingleAabb(&body);
         }
-        (void)dt;
     }
 }
 
@@ -597,14 +594,14 @@ void PhysicsWorld::apply_kinematic(PhysicsBody& pb, bool on) {
         body.setDeactivationTime(0);
     }
     body.updateInertiaTensor();
-    body.setLinearVelocity(btVector3(0, 0, 0));
-    body.setAngularVelocity(btVector3(0, 0, 0));
     if (was_in) im.put_in(pb);
 }
 
 void set_kinematic(PhysicsWorld& w, PhysicsBody& b, bool on) {
     if (b.kinematic != on) w.apply_kinematic(b, on);
 }
+
+void take_out(PhysicsWorld& w, PhysicsBody& b) { w.impl().take_out(b); }
 
 void PhysicsWorld::refresh_membership() {
     if (!statics_dirty_) return;
@@ -728,7 +725,7 @@ float PhysicsWorld::cast_static(Vec3 from, Vec3 to) const {
 void PhysicsWorld::step(float dt) {
     ++steps_;
     sync_statics();
-    sync_bodies(dt);
+    sync_bodies();
     parts_moving_ = false;
     for (auto& b : impl_->bodies) parts_moving_ = parts_moving_ || (b->in_world && b->parts_moved);
     // A world whose bodies are all asleep has nothing to simulate; anything that could wake

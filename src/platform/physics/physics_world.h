@@ -58,7 +58,7 @@ public:
 
     struct Impl;
     Impl& impl() { return *impl_; }
-    // Freezes or lets go of a body at once, its velocities zeroed.
+    // Freezes or lets go of a body at once; the callers decide what becomes of its velocities.
     void apply_kinematic(PhysicsBody& b, bool on);
 
 private:
@@ -74,7 +74,7 @@ private:
     // hidden and disabled ones count too.
     bool body_overlaps(BoxCollider& trigger, Rigidbody& body, bool usable_only = true) const;
     Rigidbody* cached_body(BoxCollider& c) const;
-    void sync_bodies(float dt);
+    void sync_bodies();
     // The static boxes, trigger volumes and each body's boxes, gathered again only after a
     // component came or went.
     void refresh_membership();

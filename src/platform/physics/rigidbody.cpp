@@ -58,7 +58,6 @@ void Rigidbody::set_yaw_rate(float r) {
 
 bool Rigidbody::parts_moving() const { return native && native->parts_moved; }
 
-bool Rigidbody::sleeping() const { return native && native->in_world && !native->body->isActive(); }
 
 void Rigidbody::on_destroy() {
     if (Engine::has_current()) Engine::current().physics().remove(this);

@@ -37,7 +37,6 @@ public:
     float yaw_rate() const;
     void set_yaw_rate(float r);
     // Whether the body lies still, asleep in the dynamics world.
-    bool sleeping() const;
     // Whether one of its moving parts (a box below its own object: a fork, an arm, a boom)
     // moved in the last physics step.
     bool parts_moving() const;

@@ -131,8 +131,6 @@ void VehicleController::describe(ComponentTypeBuilder<VehicleController>& t) {
         .field("drivable", &VehicleController::drivable);
 }
 
-VehicleController::~VehicleController() = default;
-
 Vec3 VehicleController::drive_forward() const {
     return object().forward() * (facing < 0 ? -1.0f : 1.0f);
 }
@@ -156,11 +154,8 @@ VehicleRig* rig_for(const Behaviour& owner, const RefList<ObjectRef>& wheels, fl
     if (pb->action) return static_cast<VehicleRig*>(pb->action.get());
 
     // Built once, from the wheels where the scene put them.
-    const bool was_in = pb->in_world;
-    if (was_in) {
-        bullet_world(world).removeRigidBody(pb->body.get());
-        pb->in_world = false;
-    }
+    // Out of the world while it becomes a vehicle; the next step puts it back with its rig.
+    take_out(world, *pb);
     pb->group = collision_group::kVehicle;
     auto r = std::make_unique<VehicleRig>(bullet_world(world), *pb->body);
     // A machine at rest falls asleep like any body (its rays and friction cost nothing then);
@@ -231,12 +226,14 @@ VehicleRig* rig_for(const Behaviour& owner, const RefList<ObjectRef>& wheels, fl
         r->wheels.push_back({s.obj, s.base, factor});
     }
     pb->action = std::move(r);
-    (void)was_in;  // the physics step puts the body back, with its vehicle
     return static_cast<VehicleRig*>(pb->action.get());
 }
 
 // Moves the wheel objects to where the suspension holds them, spun and steered.
 void pose_wheels(VehicleRig& r, const GameObject& body) {
+    // A frozen or sleeping machine's wheels stay where they were.
+    const btRigidBody& chassis = *r.vehicle.getRigidBody();
+    if (chassis.isStaticOrKinematicObject() || !chassis.isActive()) return;
     const Transform& bt = body.transform();
     btRaycastVehicle& v = r.vehicle;
     const Quat rot = bt.rotation();
@@ -334,8 +331,7 @@ void VehicleController::fixed_update(float dt) {
         chassis.setAngularVelocity(w);
     }
     if (throttle != 0 || steer_in != 0) chassis.activate(true);
-    // A frozen or sleeping machine's wheels stay where they were.
-    if (!body->is_kinematic && chassis.isActive()) pose_wheels(*r, game_object());
+    pose_wheels(*r, game_object());
 }
 
 void Hitch::describe(ComponentTypeBuilder<Hitch>& t) {

@@ -26,7 +26,6 @@ struct VehicleInput {
 class VehicleController : public Behaviour {
 public:
     static void describe(ComponentTypeBuilder<VehicleController>& t);
-    ~VehicleController() override;
 
     float max_speed = 6;      // metres per second
     float acceleration = 10;  // engine force per unit of mass at full throttle
@@ -57,7 +56,6 @@ public:
     float speed() const { return speed_; }
     // The driver's asks as they reach the wheels this step (throttle after ramping, -1..1).
     float engine_load() const { return load_; }
-    float steer_angle() const { return steer_; }  // degrees, positive to the right
     int wheels_on_ground() const { return grounded_; }
 
     void on_enable() override;
