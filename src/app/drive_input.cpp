@@ -63,13 +63,14 @@ PadState Gamepads::read(const platform::Controls& controls) const {
     auto axis = [](SDL_GameController* c, SDL_GameControllerAxis a) {
         return static_cast<float>(SDL_GameControllerGetAxis(c, a)) / 32767.0f;
     };
+    const platform::Controls::Action* brake = controls.find("brake");
     for (SDL_GameController* c : pads_) {
         const float x = axis(c, SDL_CONTROLLER_AXIS_LEFTX);
         if (std::abs(x) > std::abs(out.stick_x)) out.stick_x = x;
         out.throttle = std::max(out.throttle, axis(c, SDL_CONTROLLER_AXIS_TRIGGERRIGHT));
         out.reverse = std::max(out.reverse, axis(c, SDL_CONTROLLER_AXIS_TRIGGERLEFT));
-        if (const platform::Controls::Action* b = controls.find("brake"))
-            for (int code : b->codes)
+        if (brake)
+            for (int code : brake->codes)
                 if (code >= platform::Controls::kPadBase &&
                     SDL_GameControllerGetButton(c, static_cast<SDL_GameControllerButton>(
                                                        code - platform::Controls::kPadBase)))
