@@ -89,20 +89,12 @@ std::optional<platform::Vec2> bound_button(platform::Engine& e, int code, const 
     };
     std::optional<platform::Vec2> at;
     if (action)
-        e.scene().for_each_object([&](platform::GameObject* o) {
-            auto* b = o->find_component<platform::Button>();
-            if (!b || !o->active_in_hierarchy() || !b->enabled() ||
-                !o->find_component<platform::RectTransform>() ||
-                std::find(action->buttons.begin(), action->buttons.end(), o->name()) ==
-                    action->buttons.end())
-                return;
-            const platform::Vec2 c = centre(o);
-            for (platform::GameObject* h = e.ui().hit_test(e.scene(), c); h; h = h->parent())
-                if (h->find_component<platform::Button>()) {
-                    if (h == o) at = c;  // later in scene order draws on top, so the last one wins
-                    break;
-                }
-        });
+        if (platform::GameObject* o =
+                e.ui().topmost_button(e.scene(), [&](const platform::GameObject& g) {
+                    return std::find(action->buttons.begin(), action->buttons.end(), g.name()) !=
+                           action->buttons.end();
+                }))
+            at = centre(o);
     if (at || !key_name) return at;
     // Other buttons keep the key their scene gives them (Escape to go back); an action's own
     // buttons answer to its bindings only, so that a key moved elsewhere lets go of them.

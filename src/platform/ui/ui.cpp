@@ -283,14 +283,13 @@ bool same_key(std::string_view a, std::string_view b) {
 }
 }  // namespace
 
-GameObject* UiSystem::key_target(Scene& s, std::string_view key) const {
+GameObject* UiSystem::topmost_button(Scene& s,
+                                     const std::function<bool(const GameObject&)>& wanted) const {
     GameObject* target = nullptr;
     s.for_each_object([&](GameObject* o) {
         auto* b = o->find_component<Button>();
         auto* rt = o->find_component<RectTransform>();
-        if (!b || !rt || b->key.empty() || !o->active_in_hierarchy() || !b->enabled() ||
-            !same_key(b->key, key))
-            return;
+        if (!b || !rt || !o->active_in_hierarchy() || !b->enabled() || !wanted(*o)) return;
         // Later in scene order draws on top, so the last one reachable wins.
         for (GameObject* h = hit_test(s, screen_rect(*rt).center()); h; h = h->parent())
             if (h->find_component<Button>()) {
@@ -299,6 +298,13 @@ GameObject* UiSystem::key_target(Scene& s, std::string_view key) const {
             }
     });
     return target;
+}
+
+GameObject* UiSystem::key_target(Scene& s, std::string_view key) const {
+    return topmost_button(s, [&](const GameObject& o) {
+        const std::string& k = o.find_component<Button>()->key;
+        return !k.empty() && same_key(k, key);
+    });
 }
 
 namespace {

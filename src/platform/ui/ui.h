@@ -1,6 +1,7 @@
 #pragma once
 // Screen-space UI: rectangles laid out on a 1280x720 reference canvas scaled to the screen,
 // images, labels, buttons and sliders, and the routing of pointer events to them.
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -133,6 +134,9 @@ public:
     // The button a key presses: of the shown buttons that carry the key (by name, any case),
     // the topmost one that a press at its centre would reach; or nothing.
     GameObject* key_target(Scene& s, std::string_view key) const;
+    // The last in scene order (the one drawn on top) of the shown, enabled buttons that
+    // `wanted` picks and that a press at their centre reaches; null when none.
+    GameObject* topmost_button(Scene& s, const std::function<bool(const GameObject&)>& wanted) const;
     // Routes this frame's pointer events to buttons, sliders and on_gui.
     void route(Scene& s, const std::vector<PointerEvent>& events);
     void clear() { pressed_.clear(); }
