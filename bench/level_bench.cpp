@@ -33,9 +33,9 @@ using namespace platform;
 
 using bench::enter_level;
 using bench::game_options;
-using game::game_registry;
 using bench::Level;
 using bench::levels;
+using game::game_registry;
 
 void BM_LevelFrame(benchmark::State& state) {
     const Level level = levels().at(static_cast<size_t>(state.range(0)));

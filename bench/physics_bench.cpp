@@ -31,9 +31,9 @@ namespace {
 using namespace platform;
 
 using bench::game_options;
-using game::game_registry;
 using bench::Level;
 using bench::levels;
+using game::game_registry;
 
 // A level entered from the main menu, every level open, standing a second to settle.
 struct Entered {

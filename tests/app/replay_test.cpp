@@ -128,9 +128,9 @@ TEST(AppReplay, AReplayThatEndsElsewhereFailsItsClosingCheck) {
 }
 
 TEST(AppReplay, MalformedRecordedLinesAreRefusedWhenRead) {
-    for (const char* line : {"@x pointer-down 0 1 2", "@-3 input 0 0 0", "@1 pointer-up 0 1",
-                             "@1 input 1 nan 0", "@1 screen 0x 720", "@1 pointer-move a 1 2",
-                             "@1 pointer-down 1.5 1 2"}) {
+    for (const char* line :
+         {"@x pointer-down 0 1 2", "@-3 input 0 0 0", "@1 pointer-up 0 1", "@1 input 1 nan 0",
+          "@1 screen 0x 720", "@1 pointer-move a 1 2", "@1 pointer-down 1.5 1 2"}) {
         SCOPED_TRACE(line);
         sw_test::Harness h;
         std::string err;

@@ -16,7 +16,8 @@ using Json = nlohmann::json;
 
 class Reader {
 public:
-    explicit Reader(std::string_view t) : p_(t.data()), begin_(t.data()), end_(t.data() + t.size()) {}
+    explicit Reader(std::string_view t)
+        : p_(t.data()), begin_(t.data()), end_(t.data() + t.size()) {}
 
     bool document(Json& out) {
         // A byte-order mark may open a file saved by some editors.
@@ -41,7 +42,8 @@ private:
                 ++column;
             }
         }
-        error_ = "line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + what;
+        error_ =
+            "line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + what;
         return false;
     }
 
@@ -231,7 +233,8 @@ private:
             // The plain run up to the next quote, escape, control or non-ASCII byte at once.
             const char* run = p_;
             while (p_ < end_ && *p_ != '"' && *p_ != '\\' &&
-                   static_cast<unsigned char>(*p_) >= 0x20 && static_cast<unsigned char>(*p_) < 0x80)
+                   static_cast<unsigned char>(*p_) >= 0x20 &&
+                   static_cast<unsigned char>(*p_) < 0x80)
                 ++p_;
             s.append(run, static_cast<size_t>(p_ - run));
             if (p_ == end_) return fail("unterminated string");
@@ -250,14 +253,30 @@ private:
             if (p_ == end_) return fail("unterminated string");
             const char e = *p_++;
             switch (e) {
-                case '"': s += '"'; break;
-                case '\\': s += '\\'; break;
-                case '/': s += '/'; break;
-                case 'b': s += '\b'; break;
-                case 'f': s += '\f'; break;
-                case 'n': s += '\n'; break;
-                case 'r': s += '\r'; break;
-                case 't': s += '\t'; break;
+                case '"':
+                    s += '"';
+                    break;
+                case '\\':
+                    s += '\\';
+                    break;
+                case '/':
+                    s += '/';
+                    break;
+                case 'b':
+                    s += '\b';
+                    break;
+                case 'f':
+                    s += '\f';
+                    break;
+                case 'n':
+                    s += '\n';
+                    break;
+                case 'r':
+                    s += '\r';
+                    break;
+                case 't':
+                    s += '\t';
+                    break;
                 case 'u': {
                     uint32_t cp = 0;
                     if (!hex4(cp)) return false;

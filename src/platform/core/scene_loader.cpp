@@ -325,8 +325,8 @@ public:
     enum Common { kName, kTag, kActive, kPosition, kRotation, kScale, kCommon };
 
     std::unique_ptr<GameObject> read_plain_object(const Json& j, Scene& scene) {
-        static constexpr std::string_view keys[] = {"name",     "tag",   "active", "position",
-                                                    "rotation", "scale", "id",     "rect",
+        static constexpr std::string_view keys[] = {"name",       "tag",     "active", "position",
+                                                    "rotation",   "scale",   "id",     "rect",
                                                     "components", "children"};
         enum { kId = kCommon, kRect, kComponents, kChildren };
         const auto v = take_keys(j, keys);

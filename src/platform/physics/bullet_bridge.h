@@ -103,8 +103,8 @@ struct RayHit {
     btVector3 normal{0, 1, 0};  // unit length
     btScalar fraction = 1;      // of the segment's length
 };
-bool cast_ray(btCollisionWorld& world, const btVector3& from, const btVector3& to,
-              int group, int mask, const btCollisionObject* skip, RayHit& hit);
+bool cast_ray(btCollisionWorld& world, const btVector3& from, const btVector3& to, int group,
+              int mask, const btCollisionObject* skip, RayHit& hit);
 // For many segments in one region (a vehicle's wheel rays): the objects whose bounds touch the
 // box from lo to hi and whose filter passes, gathered once, and a cast among just those.
 void gather_objects(btCollisionWorld& world, const btVector3& lo, const btVector3& hi, int group,

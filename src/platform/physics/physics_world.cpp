@@ -127,13 +127,25 @@ struct StaticBox {
     Obb obb;  // where the box is, for the tool-stop test
 };
 
-// A body's box where it was last seen, kept while its pose and size stand.
+// A collider's box where it was last seen, made again only once its pose or size changed.
 struct CachedObb {
     const BoxCollider* box = nullptr;
     uint32_t version = 0;
     Vec3 center{0, 0, 0};
     Vec3 size{0, 0, 0};
     Obb obb;
+
+    const Obb& of(const BoxCollider& c) {
+        const uint32_t v = c.game_object().transform().world_version();
+        if (box != &c || version != v || center != c.center || size != c.size) {
+            box = &c;
+            version = v;
+            center = c.center;
+            size = c.size;
+            obb = obb_of(c);
+        }
+        return obb;
+    }
 };
 
 // Bullet's collision set-up and its memory pools, made once for the whole run: filling the
@@ -158,14 +170,7 @@ struct PhysicsWorld::Impl {
     // Scratch lists kept between steps so that a steady step allocates nothing.
     std::vector<std::vector<BoxCollider*>> boxes_of_body;
     std::vector<std::vector<BoxCollider*>> candidates;  // every solid box of each body
-    struct TriggerBox {
-        Obb box;
-        uint32_t version = 0;
-        Vec3 center{0, 0, 0};
-        Vec3 size{0, 0, 0};
-        bool known = false;
-    };
-    std::vector<TriggerBox> trigger_boxes;  // beside triggers_, same order
+    std::vector<CachedObb> trigger_boxes;               // beside triggers_, same order
     std::vector<std::vector<Obb>> obbs_of_body;
     std::vector<Obb> sphere_of_body;
     std::vector<char> obbs_made;
@@ -752,14 +757,8 @@ void PhysicsWorld::dispatch_triggers() {
         if (i >= im.boxes_of_body.size()) return obbs[i];
         auto& cache = im.obb_cache[i];
         cache.resize(im.boxes_of_body[i].size());
-        for (size_t k = 0; k < cache.size(); ++k) {
-            const BoxCollider& c = *im.boxes_of_body[i][k];
-            CachedObb& e = cache[k];
-            const uint32_t version = c.game_object().transform().world_version();
-            if (e.box != &c || e.version != version || e.center != c.center || e.size != c.size)
-                e = {&c, version, c.center, c.size, obb_of(c)};
-            obbs[i].push_back(e.obb);
-        }
+        for (size_t k = 0; k < cache.size(); ++k)
+            obbs[i].push_back(cache[k].of(*im.boxes_of_body[i][k]));
         return obbs[i];
     };
     // And a sphere round all of each body's boxes, so that a volume far from a body costs one
@@ -792,16 +791,7 @@ void PhysicsWorld::dispatch_triggers() {
         if (!usable(*t)) continue;
         Rigidbody* own = cached_body(*t);
         // A volume that did not move keeps its box from the step before.
-        Impl::TriggerBox& tb = im.trigger_boxes[k];
-        const uint32_t version = t->game_object().transform().world_version();
-        if (!tb.known || tb.version != version || tb.center != t->center || tb.size != t->size) {
-            tb.box = obb_of(*t);
-            tb.version = version;
-            tb.center = t->center;
-            tb.size = t->size;
-            tb.known = true;
-        }
-        const Obb& vol = tb.box;
+        const Obb& vol = im.trigger_boxes[k].of(*t);
         for (size_t i = 0; i < bodies_.size(); ++i) {
             Rigidbody* b = bodies_[i];
             if (b == own) continue;  // a body's own sensors do not trigger on it

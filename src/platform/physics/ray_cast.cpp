@@ -121,8 +121,8 @@ struct Caster : btBroadphaseRayCallback {
             const auto& compound = *static_cast<const btCompoundShape*>(shape);
             bool boxes_only = true;
             for (int i = 0; i < compound.getNumChildShapes(); ++i)
-                boxes_only = boxes_only &&
-                             compound.getChildShape(i)->getShapeType() == BOX_SHAPE_PROXYTYPE;
+                boxes_only =
+                    boxes_only && compound.getChildShape(i)->getShapeType() == BOX_SHAPE_PROXYTYPE;
             if (!boxes_only) return other(object);
             for (int i = 0; i < compound.getNumChildShapes(); ++i)
                 box(object, pose * compound.getChildTransform(i),
@@ -171,8 +171,8 @@ bool cast_ray_among(const std::vector<const btCollisionObject*>& objects, const 
     return caster.found;
 }
 
-bool cast_ray(btCollisionWorld& world, const btVector3& from, const btVector3& to,
-              int group, int mask, const btCollisionObject* skip, RayHit& hit) {
+bool cast_ray(btCollisionWorld& world, const btVector3& from, const btVector3& to, int group,
+              int mask, const btCollisionObject* skip, RayHit& hit) {
     Caster caster(from, to, group, mask, skip, hit);
     world.getBroadphase()->rayTest(from, to, caster);
     if (!caster.found) hit.object = nullptr;

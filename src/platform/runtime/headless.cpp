@@ -113,15 +113,15 @@ std::string HeadlessRunner::bad_number(const ScriptCommand& c) {
         size_t count = 99;  // how many from `first`: all the rest unless told
     };
     static const NumericArgs numeric[] = {
-        {"slide", 1, Num::Real},          {"drag", 0, Num::Real},
-        {"move", 1, Num::Real},           {"drive", 0, Num::Real},
-        {"set-int", 1, Num::Int},         {"set-float", 1, Num::Float},
-        {"expect-int", 1, Num::Int},      {"pointer-down", 0, Num::Int, 1},
-        {"pointer-down", 1, Num::Real},   {"pointer-move", 0, Num::Int, 1},
-        {"pointer-move", 1, Num::Real},   {"pointer-up", 0, Num::Int, 1},
-        {"pointer-up", 1, Num::Real},     {"input", 0, Num::Real},
-        {"screen", 0, Num::Int},          {"mobile", 0, Num::Int},
-        {"start-int", 1, Num::Int},       {"start-float", 1, Num::Float}};
+        {"slide", 1, Num::Real},        {"drag", 0, Num::Real},
+        {"move", 1, Num::Real},         {"drive", 0, Num::Real},
+        {"set-int", 1, Num::Int},       {"set-float", 1, Num::Float},
+        {"expect-int", 1, Num::Int},    {"pointer-down", 0, Num::Int, 1},
+        {"pointer-down", 1, Num::Real}, {"pointer-move", 0, Num::Int, 1},
+        {"pointer-move", 1, Num::Real}, {"pointer-up", 0, Num::Int, 1},
+        {"pointer-up", 1, Num::Real},   {"input", 0, Num::Real},
+        {"screen", 0, Num::Int},        {"mobile", 0, Num::Int},
+        {"start-int", 1, Num::Int},     {"start-float", 1, Num::Float}};
     for (const NumericArgs& s : numeric) {
         if (c.verb != s.verb) continue;
         for (size_t i = s.first; i < c.args.size() && i < s.first + s.count; ++i) {

@@ -136,7 +136,8 @@ public:
     GameObject* key_target(Scene& s, std::string_view key) const;
     // The last in scene order (the one drawn on top) of the shown, enabled buttons that
     // `wanted` picks and that a press at their centre reaches; null when none.
-    GameObject* topmost_button(Scene& s, const std::function<bool(const GameObject&)>& wanted) const;
+    GameObject* topmost_button(Scene& s,
+                               const std::function<bool(const GameObject&)>& wanted) const;
     // Routes this frame's pointer events to buttons, sliders and on_gui.
     void route(Scene& s, const std::vector<PointerEvent>& events);
     void clear() { pressed_.clear(); }

@@ -32,8 +32,8 @@ public:
         const btVector3 pad(0.01f, 0.01f, 0.01f);
         lo_ = lo - pad;
         hi_ = hi + pad;
-        gather_objects(world_, lo_, hi_, collision_group::kWheelRay, collision_group::kSolid,
-                       self_, near_);
+        gather_objects(world_, lo_, hi_, collision_group::kWheelRay, collision_group::kSolid, self_,
+                       near_);
         gathered_ = true;
     }
 
@@ -43,9 +43,8 @@ public:
         btVector3 a = from, b = from;
         a.setMin(to);
         b.setMax(to);
-        const bool inside = gathered_ && lo_.x() <= a.x() && lo_.y() <= a.y() &&
-                            lo_.z() <= a.z() && b.x() <= hi_.x() && b.y() <= hi_.y() &&
-                            b.z() <= hi_.z();
+        const bool inside = gathered_ && lo_.x() <= a.x() && lo_.y() <= a.y() && lo_.z() <= a.z() &&
+                            b.x() <= hi_.x() && b.y() <= hi_.y() && b.z() <= hi_.z();
         const bool found = inside ? cast_ray_among(near_, from, to, hit)
                                   : cast_ray(world_, from, to, collision_group::kWheelRay,
                                              collision_group::kSolid, self_, hit);

@@ -26,8 +26,9 @@ struct RayWorld {
         auto& o = objects.emplace_back(std::make_unique<btCollisionObject>());
         o->setCollisionShape(shape);
         o->setWorldTransform(pose);
-        world.addCollisionObject(o.get(), group, collision_group::kSolid | collision_group::kCamera |
-                                                     collision_group::kWheelRay);
+        world.addCollisionObject(
+            o.get(), group,
+            collision_group::kSolid | collision_group::kCamera | collision_group::kWheelRay);
         return *o;
     }
     ~RayWorld() {
@@ -61,7 +62,8 @@ float first_inside(const RayWorld& w, const btVector3& from, const btVector3& to
             }
             const auto* c = static_cast<const btCompoundShape*>(shape);
             for (int m = 0; m < c->getNumChildShapes(); ++m)
-                if (inside(o->getWorldTransform() * c->getChildTransform(m), c->getChildShape(m), q))
+                if (inside(o->getWorldTransform() * c->getChildTransform(m), c->getChildShape(m),
+                           q))
                     return t;
         }
     }
@@ -73,8 +75,8 @@ TEST(RayCast, HitsRotatedBoxesAndCompoundsExactly) {
     std::mt19937 rng(7);
     std::uniform_real_distribution<float> u(-1, 1);
     for (int i = 0; i < 6; ++i) {
-        auto* box = new btBoxShape(btVector3(0.4f + std::abs(u(rng)), 0.3f + std::abs(u(rng)),
-                                             0.5f + std::abs(u(rng))));
+        auto* box = new btBoxShape(
+            btVector3(0.4f + std::abs(u(rng)), 0.3f + std::abs(u(rng)), 0.5f + std::abs(u(rng))));
         w.add(box, pose(u(rng) * 3, u(rng), btVector3(u(rng) * 6, u(rng) * 2, u(rng) * 6)));
     }
     auto* compound = new btCompoundShape();
@@ -123,10 +125,10 @@ TEST(RayCast, HitsRotatedBoxesAndCompoundsExactly) {
 
 TEST(RayCast, KeepsFilterSkipAndStartInsideRules) {
     RayWorld w;
-    auto& ground = w.add(new btBoxShape(btVector3(10, 0.5f, 10)),
-                         pose(0, 0, btVector3(0, -0.5f, 0)));
-    auto& load = w.add(new btBoxShape(btVector3(0.5f, 0.5f, 0.5f)),
-                       pose(0, 0, btVector3(0, 1, 0)), collision_group::kLoad);
+    auto& ground =
+        w.add(new btBoxShape(btVector3(10, 0.5f, 10)), pose(0, 0, btVector3(0, -0.5f, 0)));
+    auto& load = w.add(new btBoxShape(btVector3(0.5f, 0.5f, 0.5f)), pose(0, 0, btVector3(0, 1, 0)),
+                       collision_group::kLoad);
     w.world.updateAabbs();
     const btVector3 from(0, 5, 0), to(0, -2, 0);
     RayHit hit;
