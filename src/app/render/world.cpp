@@ -532,11 +532,14 @@ void Renderer::draw_scene(platform::Engine& e, int width, int height) {
     if (vehicle) {
         vehicle_ = vehicle.ptr();
         Bounds vb{vehicle_->transform().position(), vehicle_->transform().position()};
-        e.scene().for_each_object([&](platform::GameObject* o) {
-            if (o->active_in_hierarchy() && o->find_component<platform::MeshRenderer>() &&
-                under(o, vehicle_))
+        // The vehicle's own pieces only: a walk of its subtree, not of the scene.
+        auto grow = [&](auto& self, const platform::GameObject* o) -> void {
+            if (!o->active_in_hierarchy()) return;
+            if (o->find_component<platform::MeshRenderer>())
                 vb.grow(bounds_of_unit(shift_for(o) * model_of(*o)));
-        });
+            for (const auto& c : o->children()) self(self, c.get());
+        };
+        grow(grow, vehicle_);
         target = vb.center();
         fade = following;
     }
