@@ -55,6 +55,38 @@ TEST(AppMeshes, FacesPointOutwardAndFillTheUnitBox) {
     }
 }
 
+TEST(AppMeshes, ATiledPlaneIsThePlaneCutIntoTilesInOrder) {
+    constexpr int n = 4;
+    const auto tiled = app::render::build_tiled_plane(n);
+    ASSERT_EQ(tiled.size(), static_cast<size_t>(6 * n * n));
+    // The one-quad plane's texture coordinates, as a function of the position.
+    const auto plane = build_mesh(Mesh::Plane);
+    const Vec3 du = plane[1].position - plane[0].position,
+               dv = plane[5].position - plane[0].position;
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            SCOPED_TRACE(testing::Message() << "tile " << i << " " << j);
+            const float x0 = -0.5f + static_cast<float>(i) / n,
+                        z0 = -0.5f + static_cast<float>(j) / n;
+            for (int k = 0; k < 6; ++k) {
+                const auto& v = tiled[static_cast<size_t>(6 * (j * n + i) + k)];
+                EXPECT_GE(v.position.x, x0 - 1e-5f);
+                EXPECT_LE(v.position.x, x0 + 1.0f / n + 1e-5f);
+                EXPECT_GE(v.position.z, z0 - 1e-5f);
+                EXPECT_LE(v.position.z, z0 + 1.0f / n + 1e-5f);
+                const Vec3 p = v.position - plane[0].position;
+                EXPECT_NEAR(v.uv.x, glm::dot(p, du) / glm::dot(du, du), 1e-5f);
+                EXPECT_NEAR(v.uv.y, glm::dot(p, dv) / glm::dot(dv, dv), 1e-5f);
+            }
+            for (int t = 0; t < 2; ++t) {
+                const auto* f = &tiled[static_cast<size_t>(6 * (j * n + i) + 3 * t)];
+                const Vec3 face =
+                    glm::cross(f[1].position - f[0].position, f[2].position - f[0].position);
+                EXPECT_GT(face.y, 0) << "faces up, as the plane does";
+            }
+        }
+}
+
 TEST(AppMeshes, WedgeRisesTowardsItsFront) {
     // Every top vertex (y = +0.5) is on the front edge, so a vehicle drives up it forwards.
     for (const auto& v : build_mesh(Mesh::Wedge)) {

@@ -67,4 +67,51 @@ TEST(RenderViewMath, TheShadowMapCoversTheNearViewAndStandsStillAsTheCameraCreep
     EXPECT_NEAR(moved, std::round(moved), 1e-2f);
 }
 
+TEST(RenderViewMath, ACasterReachesOnlyTheSurfacesItsShadowFallsOn) {
+    // Light from above and behind, down at 45 degrees toward +z: a thing's shadow falls on the
+    // ground in front of it.
+    const glm::vec3 light = glm::normalize(glm::vec3(0, -1, 1));
+    const glm::mat4 cam = glm::translate(glm::mat4(1), glm::vec3(0, 10, -20));
+    const auto fit =
+        app::render::fit_shadow(cam, glm::radians(60.0f), 16.0f / 9, 0.1f, 45, light, 60, 2048);
+    const app::render::ShadowReach reach(fit);
+    using Reach = app::render::ShadowReach;
+    // A post 4 high: its shadow runs 4 along the ground from its foot toward +z.
+    const auto post = reach.shape(bounds_of_unit(placed({0, 2, 0}, {0.4f, 4, 0.4f})));
+    auto tile = [&](float x, float z) {
+        return reach.shape(bounds_of_unit(placed({x, 0, z}, {1, 0.01f, 1})));
+    };
+    const struct {
+        float x, z;
+        bool shaded;
+    } cases[] = {
+        {0, 3, true},    // inside the shadow
+        {0, -3, false},  // behind the post, toward the light
+        {0, 7, false},   // past the shadow's end
+        {3, 2, false},   // beside it
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Reach::may_shade(post, tile(c.x, c.z), 0.05f), c.shaded) << c.x << " " << c.z;
+    // A surface wholly nearer the light than the caster is not shaded by it.
+    EXPECT_FALSE(Reach::may_shade(tile(0, 3), post, 0.05f));
+
+    // A long wall along x, with the light coming across it at an angle: seen from the light its
+    // box's outline is a slanted band. A tile beside the band but inside the band's bounding
+    // rectangle on the map is out of its reach.
+    const glm::vec3 slanted = glm::normalize(glm::vec3(0.6f, -1, 0.8f));
+    const auto fit2 =
+        app::render::fit_shadow(cam, glm::radians(60.0f), 16.0f / 9, 0.1f, 45, slanted, 60, 2048);
+    const app::render::ShadowReach reach2(fit2);
+    const Bounds wall = bounds_of_unit(placed({0, 0.6f, 10}, {60, 1.2f, 0.6f}));
+    const Bounds away = bounds_of_unit(placed({-15, 0, 25}, {2, 0.01f, 2}));
+    const Bounds l = fit2.in_light(wall), a = fit2.in_light(away);
+    ASSERT_TRUE(l.min.x <= a.max.x && l.max.x >= a.min.x && l.min.y <= a.max.y &&
+                l.max.y >= a.min.y)
+        << "the case needs the bounding rectangles to overlap";
+    EXPECT_FALSE(Reach::may_shade(reach2.shape(wall), reach2.shape(away), 0.05f));
+    EXPECT_TRUE(Reach::may_shade(reach2.shape(wall),
+                                 reach2.shape(bounds_of_unit(placed({0, 0, 11}, {2, 0.01f, 2}))),
+                                 0.05f));
+}
+
 }  // namespace

@@ -10,8 +10,10 @@ using platform::Vec3;
 namespace {
 
 constexpr float kPi = 3.14159265358979323846f;
-constexpr int kSegments = 32;  // around a cylinder or sphere
-constexpr int kRings = 16;     // from pole to pole of a sphere
+// Round enough at a phone's resolution; every triangle costs set-up time on a software
+// rasteriser, in the shadow map and in the view.
+constexpr int kSegments = 20;  // around a cylinder or sphere
+constexpr int kRings = 10;     // from pole to pole of a sphere
 
 void tri(std::vector<Vertex>& out, const Vertex& a, const Vertex& b, const Vertex& c) {
     out.push_back(a);
@@ -113,6 +115,25 @@ std::vector<Vertex> sphere() {
 }
 
 }  // namespace
+
+std::vector<Vertex> build_tiled_plane(int tiles) {
+    std::vector<Vertex> v;
+    const float step = 1.0f / static_cast<float>(tiles);
+    for (int j = 0; j < tiles; ++j)
+        for (int i = 0; i < tiles; ++i) {
+            const float x0 = -0.5f + step * static_cast<float>(i), x1 = x0 + step;
+            const float z0 = -0.5f + step * static_cast<float>(j), z1 = z0 + step;
+            const Vec3 n{0, 1, 0};
+            // The same corners, winding and texture coordinates as the one-quad plane.
+            const Vertex a{{x0, 0, z0}, n, {z0 + 0.5f, x0 + 0.5f}};
+            const Vertex b{{x0, 0, z1}, n, {z1 + 0.5f, x0 + 0.5f}};
+            const Vertex c{{x1, 0, z1}, n, {z1 + 0.5f, x1 + 0.5f}};
+            const Vertex d{{x1, 0, z0}, n, {z0 + 0.5f, x1 + 0.5f}};
+            tri(v, a, b, c);
+            tri(v, a, c, d);
+        }
+    return v;
+}
 
 std::vector<Vertex> build_mesh(platform::Mesh m) {
     switch (m) {

@@ -24,4 +24,9 @@ struct Vertex {
 // A triangle list: every three vertices make one triangle.
 std::vector<Vertex> build_mesh(platform::Mesh m);
 
+// The plane as a grid of tiles x tiles quads, a row of tiles at a time from -z, each row from
+// -x: tile (i, j) is the six vertices from 6 * (j * tiles + i). A large surface drawn a part at
+// a time leaves out what the camera cannot see, and gives each part only the work it needs.
+std::vector<Vertex> build_tiled_plane(int tiles);
+
 }  // namespace app::render

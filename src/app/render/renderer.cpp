@@ -21,10 +21,10 @@ using platform::Vec3;
 
 namespace {
 
-GLuint compile(GLenum kind, const char* src, std::string& error) {
+GLuint compile(GLenum kind, const char* src, const char* defines, std::string& error) {
     GLuint s = gl::CreateShader(kind);
-    const char* parts[] = {gl::kShaderVersion, src};
-    gl::ShaderSource(s, 2, parts, nullptr);
+    const char* parts[] = {gl::kShaderVersion, defines, src};
+    gl::ShaderSource(s, 3, parts, nullptr);
     gl::CompileShader(s);
     GLint ok = 0;
     gl::GetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -38,10 +38,11 @@ GLuint compile(GLenum kind, const char* src, std::string& error) {
     return s;
 }
 
-GLuint link(const char* vs, const char* fs, std::string& error) {
-    GLuint v = compile(GL_VERTEX_SHADER, vs, error);
+// The fragment shader's source follows its defines, each a line of its own.
+GLuint link(const char* vs, const char* fs, std::string& error, const char* fs_defines = "") {
+    GLuint v = compile(GL_VERTEX_SHADER, vs, "", error);
     if (!v) return 0;
-    GLuint f = compile(GL_FRAGMENT_SHADER, fs, error);
+    GLuint f = compile(GL_FRAGMENT_SHADER, fs, fs_defines, error);
     if (!f) {
         gl::DeleteShader(v);
         return 0;
@@ -131,8 +132,10 @@ Renderer::~Renderer() {
     if (shadow_fbo_) gl::DeleteFramebuffers(1, &shadow_fbo_);
     gl::DeleteBuffers(1, &quad_vbo_);
     gl::DeleteVertexArrays(1, &quad_vao_);
-    for (GLuint p : {mesh_program_, depth_program_, sky_program_, ui_program_})
-        gl::DeleteProgram(p);
+    gl::DeleteBuffers(1, &tiled_plane_.vbo);
+    gl::DeleteVertexArrays(1, &tiled_plane_.vao);
+    for (const MeshProgram& p : mesh_) gl::DeleteProgram(p.id);
+    for (GLuint p : {depth_program_, sky_program_, ui_program_}) gl::DeleteProgram(p);
 }
 
 void Renderer::upload(GpuMesh& m, const std::vector<Vertex>& v) {
@@ -158,20 +161,36 @@ void Renderer::upload(GpuMesh& m, const std::vector<Vertex>& v) {
 
 bool Renderer::init(std::string& error) {
     namespace sh = shaders;
-    if (!(mesh_program_ = link(sh::kMeshVertex, sh::kMeshFragment, error))) return false;
+    for (int v = 0; v < kMeshVariants; ++v) {
+        std::string defines;
+        if (v & 1) defines += "#define SHADOWED 1\n";
+        if (v & 2) defines += "#define TEXTURED 1\n";
+        if (v & 4) defines += "#define GLOSSY 1\n";
+        MeshProgram& p = mesh_[v];
+        if (!(p.id = link(sh::kMeshVertex, sh::kMeshFragment, error, defines.c_str())))
+            return false;
+        auto loc = [&](const char* n) { return gl::GetUniformLocation(p.id, n); };
+        p.u = {loc("u_view_proj"),
+               loc("u_model"),
+               loc("u_normal_matrix"),
+               loc("u_light_view_proj"),
+               loc("u_world_uv"),
+               loc("u_color"),
+               loc("u_tex"),
+               loc("u_shadow"),
+               loc("u_shadow_texel"),
+               loc("u_light_dir"),
+               loc("u_light_color"),
+               loc("u_sky_ambient"),
+               loc("u_ground_ambient"),
+               loc("u_eye"),
+               loc("u_fog_color"),
+               loc("u_fog_density"),
+               loc("u_gloss")};
+    }
     if (!(depth_program_ = link(sh::kDepthVertex, sh::kDepthFragment, error))) return false;
     if (!(sky_program_ = link(sh::kSkyVertex, sh::kSkyFragment, error))) return false;
     if (!(ui_program_ = link(sh::kUiVertex, sh::kUiFragment, error))) return false;
-    auto mloc = [&](const char* n) { return gl::GetUniformLocation(mesh_program_, n); };
-    mu_ = {mloc("u_view_proj"),     mloc("u_model"),
-           mloc("u_normal_matrix"), mloc("u_light_view_proj"),
-           mloc("u_world_uv"),      mloc("u_color"),
-           mloc("u_tex"),           mloc("u_shadow"),
-           mloc("u_shadow_on"),     mloc("u_shadow_texel"),
-           mloc("u_light_dir"),     mloc("u_light_color"),
-           mloc("u_sky_ambient"),   mloc("u_ground_ambient"),
-           mloc("u_eye"),           mloc("u_fog_color"),
-           mloc("u_fog_density"),   mloc("u_gloss")};
     du_ = {gl::GetUniformLocation(depth_program_, "u_mvp")};
     auto sloc = [&](const char* n) { return gl::GetUniformLocation(sky_program_, n); };
     su_ = {sloc("u_inverse_view_proj"), sloc("u_eye"), sloc("u_horizon"), sloc("u_zenith")};
@@ -188,6 +207,7 @@ bool Renderer::init(std::string& error) {
         unit_vertices_[i] = build_mesh(k);
         upload(meshes_[i], unit_vertices_[i]);
     }
+    upload(tiled_plane_, build_tiled_plane(kPlaneTiles));
 
     const float corners[] = {0, 0, 1, 0, 0, 1, 1, 1};
     gl::GenVertexArrays(1, &quad_vao_);
@@ -234,7 +254,9 @@ GLuint Renderer::texture_for(const std::shared_ptr<platform::Texture>& t) {
     gl::GenerateMipmap(GL_TEXTURE_2D);
     // Smooth up close and no shimmer far away: nearest filtering turns a pattern seen at an
     // angle into a field of jagged blotches.
-    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    // Bilinear within the nearer mip level: blending two levels as well nearly doubles the
+    // cost of every textured pixel on a software rasteriser, for a difference hard to see.
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);

@@ -121,10 +121,12 @@ private:
         float distance = 0;  // squared, from the eye
         float world_uv = 0;
         int layer = 0;  // flat pieces: how far in front of larger ones they are drawn
+        bool flat = false;
         bool two_sided = false;
         bool mirrored = false;
         bool faded = false;
         bool casts = true;
+        bool receives = false;  // some caster's shadow may fall on it this frame
     };
     // Level pieces that never move, merged per material and area at load. A member that moves,
     // changes material or hides is drawn on its own from then on, and the batch skips its part.
@@ -147,6 +149,7 @@ private:
         Bounds bounds;
         float world_uv = 0;
         int layer = 0;
+        bool flat = false;
         bool casts = true;
         std::vector<Member> members;
     };
@@ -157,6 +160,7 @@ private:
     static void upload(GpuMesh& m, const std::vector<Vertex>& v);
     void collect(platform::Engine& e, const glm::vec3& eye, const Frustum& frustum,
                  bool fade_blockers, glm::vec3 target);
+    void mark_receivers(const ShadowFit& fit);
     void draw_shadow_map(const ShadowFit& fit);
     void draw_item(const Item& it);
     void draw_sky(const glm::mat4& view_proj, const glm::vec3& eye, const glm::vec3& horizon,
@@ -177,16 +181,28 @@ private:
     FrameStats stats_;
     GpuMesh meshes_[5];
     std::vector<Vertex> unit_vertices_[5];
-    GLuint mesh_program_ = 0, depth_program_ = 0, sky_program_ = 0, ui_program_ = 0;
+    // Planes wider than this many metres are drawn a tile at a time.
+    static constexpr float kTiledPlaneAbove = 12;
+    static constexpr int kPlaneTiles = 8;
+    GpuMesh tiled_plane_;
+    // The mesh shader's variants, by shadowed + 2 * textured + 4 * glossy.
+    struct MeshProgram {
+        GLuint id = 0;
+        struct {
+            GLint view_proj, model, normal_matrix, light_view_proj, world_uv, color, tex, shadow,
+                shadow_texel, light_dir, light_color, sky_ambient, ground_ambient, eye, fog_color,
+                fog_density, gloss;
+        } u{};
+    };
+    static constexpr int kMeshVariants = 8;
+    MeshProgram mesh_[kMeshVariants];
+    const MeshProgram* mesh_now_ = nullptr;  // in use since the last draw
+    bool frame_shadows_ = false;
+    GLuint depth_program_ = 0, sky_program_ = 0, ui_program_ = 0;
     GLuint quad_vao_ = 0, quad_vbo_ = 0;
     GLuint white_ = 0;
     GLuint shadow_fbo_ = 0, shadow_tex_ = 0;
     int shadow_size_now_ = 0;
-    struct {
-        GLint view_proj, model, normal_matrix, light_view_proj, world_uv, color, tex, shadow,
-            shadow_on, shadow_texel, light_dir, light_color, sky_ambient, ground_ambient, eye,
-            fog_color, fog_density, gloss;
-    } mu_{};
     struct {
         GLint mvp;
     } du_{};
@@ -207,6 +223,8 @@ private:
     std::vector<std::pair<const platform::MeshRenderer*, const Member*>> batched_;
     float largest_flat_ = 0;
     std::vector<Item> opaque_, blended_, casters_;
+    // The casters that go into this frame's map, as boxes in the light's view.
+    std::vector<ShadowReach::Shape> caster_shapes_;
     const platform::GameObject* vehicle_ = nullptr;
     char key_label_[160] = {};
 

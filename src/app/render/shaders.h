@@ -16,6 +16,8 @@ uniform mat4 u_light_view_proj;
 // Above 0: texture coordinates come from the world's x and z at this many per metre, so that
 // ground pieces laid side by side show one continuous surface.
 uniform float u_world_uv;
+// Variants draw neighbouring pieces of one surface: they must agree on every edge.
+invariant gl_Position;
 out vec3 v_world;
 out vec3 v_normal;
 out vec2 v_uv;
@@ -30,6 +32,12 @@ void main() {
 }
 )";
 
+// The mesh shader comes in variants, each with only the work its surfaces need: on a
+// software rasteriser every instruction is paid per pixel, and a branch on a uniform is not
+// skipped. The renderer prefixes the features a variant has:
+//   SHADOWED  the surface may lie in a caster's shadow: look it up in the map
+//   TEXTURED  the material has a texture
+//   GLOSSY    the material shines (gloss above 0)
 inline constexpr const char* kMeshFragment = R"(
 precision highp float;
 precision mediump sampler2DShadow;
@@ -40,7 +48,6 @@ in vec4 v_light;
 uniform vec4 u_color;
 uniform sampler2D u_tex;
 uniform sampler2DShadow u_shadow;
-uniform float u_shadow_on;
 uniform float u_shadow_texel;
 uniform vec3 u_light_dir;   // the way the light travels, world space
 uniform vec3 u_light_color;
@@ -52,14 +59,14 @@ uniform float u_fog_density;
 uniform float u_gloss;
 out vec4 o_color;
 
+#ifdef SHADOWED
 float lit_share(vec3 n) {
-    if (u_shadow_on < 0.5) return 1.0;
-    vec3 p = v_light.xyz / v_light.w * 0.5 + 0.5;
+    // The light's projection is orthographic: no divide by w.
+    vec3 p = v_light.xyz * 0.5 + 0.5;
     // Outside the map there is no shadow; near its rim the shadow fades rather than ending
     // in a line.
     vec2 rim = min(p.xy, 1.0 - p.xy);
     float edge = clamp(min(rim.x, rim.y) * 20.0, 0.0, 1.0);
-    if (edge <= 0.0 || p.z >= 1.0) return 1.0;
     // Surfaces turned away from the light need a larger bias to stay clear of acne.
     float slope = 1.0 - clamp(dot(n, -u_light_dir), 0.0, 1.0);
     float ref = p.z - (0.0012 + 0.004 * slope);
@@ -70,22 +77,33 @@ float lit_share(vec3 n) {
                 texture(u_shadow, vec3(p.xy + vec2(o.x, -o.y), ref)) +
                 texture(u_shadow, vec3(p.xy + vec2(-o.x, o.y), ref)) +
                 texture(u_shadow, vec3(p.xy + vec2(o.x, o.y), ref));
-    return mix(1.0, sum * 0.25, edge);
+    return p.z >= 1.0 ? 1.0 : mix(1.0, sum * 0.25, edge);
 }
+#endif
 
 void main() {
     vec3 n = normalize(v_normal);
     if (!gl_FrontFacing) n = -n;  // the back of a plane
+#ifdef TEXTURED
     vec4 albedo = u_color * texture(u_tex, v_uv);
+#else
+    vec4 albedo = u_color;
+#endif
     float lambert = max(dot(n, -u_light_dir), 0.0);
+#ifdef SHADOWED
     float lit = lambert > 0.0 ? lit_share(n) : 0.0;
+#else
+    float lit = 1.0;
+#endif
     vec3 ambient = mix(u_ground_ambient, u_sky_ambient, n.y * 0.5 + 0.5);
     vec3 to_eye = u_eye - v_world;
-    float dist = length(to_eye);
-    vec3 h = normalize(-u_light_dir + to_eye / max(dist, 0.001));
-    float spec = u_gloss * pow(max(dot(n, h), 0.0), 40.0) * lit;
-    vec3 rgb = albedo.rgb * (ambient + lambert * lit * u_light_color) + spec * u_light_color;
-    float fog = 1.0 - exp(-(u_fog_density * dist) * (u_fog_density * dist));
+    float dist2 = dot(to_eye, to_eye);
+    vec3 rgb = albedo.rgb * (ambient + lambert * lit * u_light_color);
+#ifdef GLOSSY
+    vec3 h = normalize(-u_light_dir + to_eye * inversesqrt(max(dist2, 1e-6)));
+    rgb += u_gloss * pow(max(dot(n, h), 0.0), 40.0) * lit * u_light_color;
+#endif
+    float fog = 1.0 - exp(-(u_fog_density * u_fog_density) * dist2);
     o_color = vec4(mix(rgb, u_fog_color, fog), albedo.a);
 }
 )";
@@ -108,26 +126,28 @@ void main() {}
 inline constexpr const char* kSkyVertex = R"(
 precision highp float;
 layout(location = 0) in vec2 a_corner;  // 0..1
-out vec2 v_ndc;
+uniform mat4 u_inverse_view_proj;
+uniform vec3 u_eye;
+out vec3 v_dir;
 void main() {
-    v_ndc = a_corner * 2.0 - 1.0;
+    vec2 ndc = a_corner * 2.0 - 1.0;
+    // Every point of the far plane lies at the same depth from the eye, so the way to it runs
+    // straight across the screen: found at the corners, it interpolates exactly.
+    vec4 far_point = u_inverse_view_proj * vec4(ndc, 1.0, 1.0);
+    v_dir = far_point.xyz / far_point.w - u_eye;
     // On the far plane: drawn after the world, it fills only what nothing else covered.
-    gl_Position = vec4(v_ndc, 1.0, 1.0);
+    gl_Position = vec4(ndc, 1.0, 1.0);
 }
 )";
 
 inline constexpr const char* kSkyFragment = R"(
 precision highp float;
-in vec2 v_ndc;
-uniform mat4 u_inverse_view_proj;
-uniform vec3 u_eye;
+in vec3 v_dir;
 uniform vec3 u_horizon;
 uniform vec3 u_zenith;
 out vec4 o_color;
 void main() {
-    vec4 far_point = u_inverse_view_proj * vec4(v_ndc, 1.0, 1.0);
-    vec3 dir = normalize(far_point.xyz / far_point.w - u_eye);
-    float up = smoothstep(0.0, 0.55, dir.y);
+    float up = smoothstep(0.0, 0.55, v_dir.y * inversesqrt(dot(v_dir, v_dir)));
     o_color = vec4(mix(u_horizon, u_zenith, up), 1.0);
 }
 )";

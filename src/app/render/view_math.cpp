@@ -55,14 +55,58 @@ bool segment_hits_unit_box(const glm::mat4& model, glm::vec3 a, glm::vec3 b) {
     return true;
 }
 
-bool ShadowFit::covers(const Bounds& world) const {
+Bounds ShadowFit::in_light(const Bounds& world) const {
     // The light's view is a rotation and a shift, so the box's corners bound it there too.
     const glm::vec3 c = glm::vec3(view * glm::vec4(world.center(), 1));
     const glm::mat3 r(view);
     const glm::vec3 e = world.extent();
     const glm::vec3 le = glm::abs(r[0]) * e.x + glm::abs(r[1]) * e.y + glm::abs(r[2]) * e.z;
-    return c.x + le.x >= min.x && c.x - le.x <= max.x && c.y + le.y >= min.y &&
-           c.y - le.y <= max.y && c.z + le.z >= min.z && c.z - le.z <= max.z;
+    return {c - le, c + le};
+}
+
+bool ShadowFit::covers(const Bounds& world) const {
+    const Bounds l = in_light(world);
+    return l.max.x >= min.x && l.min.x <= max.x && l.max.y >= min.y && l.min.y <= max.y &&
+           l.max.z >= min.z && l.min.z <= max.z;
+}
+
+ShadowReach::ShadowReach(const ShadowFit& fit) : view_(fit.view) {
+    const glm::mat3 r(fit.view);
+    axes_[0] = {1, 0};
+    axes_[1] = {0, 1};
+    for (int i = 0; i < 3; ++i) {
+        world_axes_[i] = glm::vec2(r[i]);
+        const glm::vec2 normal(-world_axes_[i].y, world_axes_[i].x);
+        const float length = glm::length(normal);
+        // A world axis along the light shows as a point and separates nothing; the map's own
+        // axes stand in.
+        axes_[2 + i] = length > 1e-4f ? normal / length : axes_[i % 2];
+    }
+}
+
+ShadowReach::Shape ShadowReach::shape(const Bounds& world) const {
+    Shape s{};
+    const glm::vec3 c = glm::vec3(view_ * glm::vec4(world.center(), 1));
+    const glm::vec3 e = world.extent();
+    for (int k = 0; k < 5; ++k) {
+        s.mid[k] = glm::dot(glm::vec2(c), axes_[k]);
+        s.half[k] = 0;
+        for (int i = 0; i < 3; ++i)
+            s.half[k] += e[i] * std::abs(glm::dot(world_axes_[i], axes_[k]));
+    }
+    const glm::mat3 r(view_);
+    const float ez = std::abs(r[0].z) * e.x + std::abs(r[1].z) * e.y + std::abs(r[2].z) * e.z;
+    s.near_z = c.z - ez;
+    s.far_z = c.z + ez;
+    return s;
+}
+
+bool ShadowReach::may_shade(const Shape& caster, const Shape& receiver, float margin) {
+    if (caster.near_z > receiver.far_z) return false;
+    for (int k = 0; k < 5; ++k)
+        if (std::abs(caster.mid[k] - receiver.mid[k]) > caster.half[k] + receiver.half[k] + margin)
+            return false;
+    return true;
 }
 
 ShadowFit fit_shadow(const glm::mat4& cam_world, float fov_y, float aspect, float near_plane,

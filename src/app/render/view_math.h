@@ -36,6 +36,29 @@ struct ShadowFit {
     // The light-space box the map covers, for choosing casters.
     glm::vec3 min{0}, max{0};
     bool covers(const Bounds& world) const;
+    // A world box's bounds in the light's view: x and y across the map, z away from the light.
+    Bounds in_light(const Bounds& world) const;
+};
+
+// Which surfaces a caster's shadow can reach. Seen along the light, a world box is a convex
+// outline on the map, and two such outlines are apart exactly when one of five axes separates
+// them: the map's two and the normals of the world axes as the map shows them.
+class ShadowReach {
+public:
+    explicit ShadowReach(const ShadowFit& fit);
+    struct Shape {
+        float mid[5], half[5];  // along each axis
+        float near_z, far_z;    // depth range along the light
+    };
+    Shape shape(const Bounds& world) const;
+    // Whether a caster of that shape may shade some of the receiver: their outlines come within
+    // margin of each other (light-space units) and the caster is not wholly behind it.
+    static bool may_shade(const Shape& caster, const Shape& receiver, float margin);
+
+private:
+    glm::mat4 view_;
+    glm::vec2 world_axes_[3];  // the world's x, y and z on the map
+    glm::vec2 axes_[5];        // unit length
 };
 
 // Fits an orthographic light camera around the view frustum's corners up to distance from the

@@ -168,6 +168,7 @@ void Renderer::build_batches(platform::Engine& e) {
                 b.material = m;
                 b.layer = k.layer;
                 b.world_uv = k.world_uv ? 1 / kGroundTile : 0;
+                b.flat = flat;
                 b.casts = !flat;
                 b.bounds = bounds_of_unit(model);
                 batches_.push_back(std::move(b));
@@ -223,7 +224,7 @@ void Renderer::collect(platform::Engine& e, const Vec3& eye, const Frustum& frus
     auto finish = [&](Item& it) {
         const Vec3 d = it.bounds.center() - eye;
         it.distance = glm::dot(d, d);
-        casters_.push_back(it);
+        if (it.casts && opaque(it.material)) casters_.push_back(it);
         if (!frustum.sees(it.bounds)) {
             ++stats_.culled;
             return;
@@ -279,12 +280,13 @@ void Renderer::collect(platform::Engine& e, const Vec3& eye, const Frustum& frus
         base.bounds = b.bounds;
         base.world_uv = b.world_uv;
         base.layer = b.layer;
+        base.flat = b.flat;
         const Vec3 d = b.bounds.center() - eye;
         base.distance = glm::dot(d, d);
         if (!any_out) {
             base.first = 0;
             base.count = b.mesh.count;
-            casters_.push_back(base);
+            if (base.casts) casters_.push_back(base);
             if (seen) opaque_.push_back(base);
         } else {
             auto add_runs = [&](std::vector<Item>& to, bool with_faded) {
@@ -297,7 +299,7 @@ void Renderer::collect(platform::Engine& e, const Vec3& eye, const Frustum& frus
                     },
                     with_faded);
             };
-            add_runs(casters_, true);
+            if (base.casts) add_runs(casters_, true);
             if (seen) add_runs(opaque_, false);
         }
         if (!seen) ++stats_.culled;
@@ -339,13 +341,53 @@ void Renderer::collect(platform::Engine& e, const Vec3& eye, const Frustum& frus
             if (is_flat(mr->mesh, it.model, area)) {
                 // Flat pieces lie on the ground: their shadow would be too thin to see.
                 it.casts = false;
+                it.flat = true;
                 it.layer = flat_layer(area, largest_flat_);
                 if (it.material && it.material->texture) it.world_uv = 1 / kGroundTile;
             }
             it.faded = !under(o, vehicle_) && blocks(it.model);
-            finish(it);
+            const glm::vec3 sx(it.model[0]), sz(it.model[2]);
+            if (mr->mesh != platform::Mesh::Plane ||
+                std::max(glm::length(sx), glm::length(sz)) <= kTiledPlaneAbove) {
+                finish(it);
+                continue;
+            }
+            // A wide plane goes a tile at a time: tiles out of view are left out, and a tile
+            // that no shadow can reach is drawn without looking in the map.
+            const glm::mat4 model = it.model;
+            const float step = 1.0f / kPlaneTiles;
+            for (int j = 0; j < kPlaneTiles; ++j)
+                for (int i = 0; i < kPlaneTiles; ++i) {
+                    const glm::vec3 at(-0.5f + step * (static_cast<float>(i) + 0.5f), 0,
+                                       -0.5f + step * (static_cast<float>(j) + 0.5f));
+                    Item tile = it;
+                    tile.vao = tiled_plane_.vao;
+                    tile.first = 6 * (j * kPlaneTiles + i);
+                    tile.count = 6;
+                    tile.bounds =
+                        bounds_of_unit(model * glm::translate(glm::mat4(1), at) *
+                                       glm::scale(glm::mat4(1), glm::vec3(step, 1, step)));
+                    finish(tile);
+                }
         }
     });
+}
+
+void Renderer::mark_receivers(const ShadowFit& fit) {
+    // A surface can lie in a caster's shadow only where the two overlap across the light and
+    // the caster is not behind it. The margin covers the filter's reach.
+    const ShadowReach reach(fit);
+    caster_shapes_.clear();
+    for (const Item& it : casters_) caster_shapes_.push_back(reach.shape(it.bounds));
+    const float margin = 4 * (fit.max.x - fit.min.x) / static_cast<float>(shadow_size_now_);
+    auto receives = [&](const Item& it) {
+        const ShadowReach::Shape r = reach.shape(it.bounds);
+        for (const ShadowReach::Shape& c : caster_shapes_)
+            if (ShadowReach::may_shade(c, r, margin)) return true;
+        return false;
+    };
+    for (auto* list : {&opaque_, &blended_})
+        for (Item& it : *list) it.receives = receives(it);
 }
 
 bool Renderer::ensure_shadow_map() {
@@ -398,7 +440,6 @@ void Renderer::draw_shadow_map(const ShadowFit& fit) {
     gl::UseProgram(depth_program_);
     const glm::mat4 vp = fit.view_proj();
     for (const Item& it : casters_) {
-        if (!it.casts || !opaque(it.material) || !fit.covers(it.bounds)) continue;
         const glm::mat4 mvp = vp * it.model;
         gl::UniformMatrix4fv(du_.mvp, 1, GL_FALSE, glm::value_ptr(mvp));
         gl::FrontFace(it.mirrored ? GL_CCW : GL_CW);
@@ -433,13 +474,21 @@ void Renderer::draw_sky(const glm::mat4& view_proj, const Vec3& eye, const Vec3&
 void Renderer::draw_item(const Item& it) {
     const platform::Material* m = it.material;
     const Color col = m ? m->color : Color{1, 1, 1, 1};
+    const float gloss = m ? m->gloss : 0.3f;
+    const GLuint texture = m ? texture_for(m->texture.shared()) : white_;
+    const MeshProgram& p = mesh_[(frame_shadows_ && it.receives ? 1 : 0) +
+                                 (texture != white_ ? 2 : 0) + (gloss > 0 ? 4 : 0)];
+    if (mesh_now_ != &p) {
+        gl::UseProgram(p.id);
+        mesh_now_ = &p;
+    }
     const glm::mat3 normal_matrix = glm::transpose(glm::inverse(glm::mat3(it.model)));
-    gl::UniformMatrix4fv(mu_.model, 1, GL_FALSE, glm::value_ptr(it.model));
-    gl::UniformMatrix3fv(mu_.normal_matrix, 1, GL_FALSE, glm::value_ptr(normal_matrix));
-    gl::Uniform4f(mu_.color, col.r, col.g, col.b, it.faded ? col.a * kFadedAlpha : col.a);
-    gl::Uniform1f(mu_.world_uv, it.world_uv);
-    gl::Uniform1f(mu_.gloss, m ? m->gloss : 0.3f);
-    gl::BindTexture(GL_TEXTURE_2D, m ? texture_for(m->texture.shared()) : white_);
+    gl::UniformMatrix4fv(p.u.model, 1, GL_FALSE, glm::value_ptr(it.model));
+    gl::UniformMatrix3fv(p.u.normal_matrix, 1, GL_FALSE, glm::value_ptr(normal_matrix));
+    gl::Uniform4f(p.u.color, col.r, col.g, col.b, it.faded ? col.a * kFadedAlpha : col.a);
+    gl::Uniform1f(p.u.world_uv, it.world_uv);
+    gl::Uniform1f(p.u.gloss, gloss);
+    if (texture != white_) gl::BindTexture(GL_TEXTURE_2D, texture);
     // The meshes' outward faces turn clockwise on screen under this projection; a mirrored
     // object turns them the other way.
     gl::FrontFace(it.mirrored ? GL_CCW : GL_CW);
@@ -474,6 +523,8 @@ void Renderer::draw_scene(platform::Engine& e, int width, int height) {
             }
         });
     const Color bg = cam ? cam->background : Color{0, 0, 0, 1};
+    // Cleared before the shadow pass: a software rasteriser clears it while the map's draws
+    // are being prepared.
     gl::ClearColor(bg.r, bg.g, bg.b, 1);
     gl::DepthMask(GL_TRUE);
     gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -545,14 +596,6 @@ void Renderer::draw_scene(platform::Engine& e, int width, int height) {
     }
 
     collect(e, eye, Frustum(view_proj), fade, target);
-    // Front to back and by material, so hidden pixels are rejected early and state changes
-    // stay few; see-through things go back to front after them.
-    std::sort(opaque_.begin(), opaque_.end(), [](const Item& a, const Item& b) {
-        if (a.layer != b.layer) return a.layer < b.layer;
-        return a.distance < b.distance;
-    });
-    std::sort(blended_.begin(), blended_.end(),
-              [](const Item& a, const Item& b) { return a.distance > b.distance; });
 
     ShadowFit fit;
     bool shadows = settings_.shadows && ensure_shadow_map();
@@ -560,37 +603,74 @@ void Renderer::draw_scene(platform::Engine& e, int width, int height) {
         fit = fit_shadow(cam_world, fov, aspect, near_plane,
                          std::min(settings_.shadow_distance, far_plane), light_dir, 60,
                          shadow_size_now_);
+        casters_.erase(std::remove_if(casters_.begin(), casters_.end(),
+                                      [&](const Item& it) { return !fit.covers(it.bounds); }),
+                       casters_.end());
         // Nothing to cast a shadow (a menu, an empty view): no map to clear and wait for.
-        shadows = std::any_of(casters_.begin(), casters_.end(), [&](const Item& it) {
-            return it.casts && opaque(it.material) && fit.covers(it.bounds);
-        });
+        shadows = !casters_.empty();
     }
+    frame_shadows_ = shadows;
+    if (shadows) mark_receivers(fit);
+    // Neighbouring tiles of a plane that are drawn alike go in one call.
+    for (auto* list : {&opaque_, &blended_}) {
+        size_t out = 0;
+        for (size_t i = 0; i < list->size(); ++i) {
+            const Item& b = (*list)[i];
+            if (out > 0) {
+                Item& a = (*list)[out - 1];
+                if (a.vao == b.vao && a.first + a.count == b.first && a.model == b.model &&
+                    a.material == b.material && a.receives == b.receives && a.faded == b.faded) {
+                    a.count += b.count;
+                    a.bounds.grow(b.bounds);
+                    a.distance = std::min(a.distance, b.distance);
+                    continue;
+                }
+            }
+            (*list)[out++] = b;
+        }
+        list->resize(out);
+    }
+    // Solid things front to back, then the flat pieces from the top layer down to the ground:
+    // hidden pixels are rejected before they are shaded, and the ground is shaded only where
+    // it shows. See-through things go back to front after them.
+    std::sort(opaque_.begin(), opaque_.end(), [](const Item& a, const Item& b) {
+        if (a.flat != b.flat) return !a.flat;
+        if (a.layer != b.layer) return a.layer > b.layer;
+        return a.distance < b.distance;
+    });
+    std::sort(blended_.begin(), blended_.end(),
+              [](const Item& a, const Item& b) { return a.distance > b.distance; });
     if (shadows) {
         draw_shadow_map(fit);
         gl::Viewport(0, 0, width, height);
     }
 
-    gl::UseProgram(mesh_program_);
-    // One camera for the frame: the program keeps it across the sky pass.
-    gl::UniformMatrix4fv(mu_.view_proj, 1, GL_FALSE, glm::value_ptr(view_proj));
-    gl::Uniform1i(mu_.tex, 0);
-    gl::Uniform1i(mu_.shadow, 1);
+    // One camera and one light for the frame, in every variant of the mesh shader.
+    // Depth from 0 to 1 in the map: the light's clip space, halved and shifted in the shader.
+    const glm::mat4 light_vp = fit.view_proj();
+    const float shadow_texel = 1.0f / static_cast<float>(std::max(shadow_size_now_, 1));
+    // Thick enough to soften the far edge of the level, thin enough to keep the work area clear.
+    const float fog_density = 1.0f / std::max(far_plane * 0.6f, 60.0f);
+    for (const MeshProgram& p : mesh_) {
+        gl::UseProgram(p.id);
+        gl::UniformMatrix4fv(p.u.view_proj, 1, GL_FALSE, glm::value_ptr(view_proj));
+        gl::Uniform1i(p.u.tex, 0);
+        gl::Uniform1i(p.u.shadow, 1);
+        gl::Uniform1f(p.u.shadow_texel, shadow_texel);
+        gl::UniformMatrix4fv(p.u.light_view_proj, 1, GL_FALSE, glm::value_ptr(light_vp));
+        gl::Uniform3f(p.u.light_dir, light_dir.x, light_dir.y, light_dir.z);
+        gl::Uniform3f(p.u.light_color, light_color.x, light_color.y, light_color.z);
+        gl::Uniform3f(p.u.sky_ambient, sky_ambient.x, sky_ambient.y, sky_ambient.z);
+        gl::Uniform3f(p.u.ground_ambient, ground_ambient.x, ground_ambient.y, ground_ambient.z);
+        gl::Uniform3f(p.u.eye, eye.x, eye.y, eye.z);
+        gl::Uniform3f(p.u.fog_color, horizon.x, horizon.y, horizon.z);
+        gl::Uniform1f(p.u.fog_density, fog_density);
+    }
+    mesh_now_ = nullptr;
     gl::ActiveTexture(GL_TEXTURE1);
     gl::BindTexture(GL_TEXTURE_2D, shadows ? shadow_tex_ : 0);
     gl::ActiveTexture(GL_TEXTURE0);
-    gl::Uniform1f(mu_.shadow_on, shadows ? 1.0f : 0.0f);
-    gl::Uniform1f(mu_.shadow_texel, 1.0f / static_cast<float>(std::max(shadow_size_now_, 1)));
-    // Depth from 0 to 1 in the map: the light's clip space, halved and shifted in the shader.
-    const glm::mat4 light_vp = fit.view_proj();
-    gl::UniformMatrix4fv(mu_.light_view_proj, 1, GL_FALSE, glm::value_ptr(light_vp));
-    gl::Uniform3f(mu_.light_dir, light_dir.x, light_dir.y, light_dir.z);
-    gl::Uniform3f(mu_.light_color, light_color.x, light_color.y, light_color.z);
-    gl::Uniform3f(mu_.sky_ambient, sky_ambient.x, sky_ambient.y, sky_ambient.z);
-    gl::Uniform3f(mu_.ground_ambient, ground_ambient.x, ground_ambient.y, ground_ambient.z);
-    gl::Uniform3f(mu_.eye, eye.x, eye.y, eye.z);
-    gl::Uniform3f(mu_.fog_color, horizon.x, horizon.y, horizon.z);
-    // Thick enough to soften the far edge of the level, thin enough to keep the work area clear.
-    gl::Uniform1f(mu_.fog_density, 1.0f / std::max(far_plane * 0.6f, 60.0f));
+    gl::BindTexture(GL_TEXTURE_2D, white_);
     gl::Enable(GL_DEPTH_TEST);
     gl::DepthFunc(GL_LEQUAL);
     gl::CullFace(GL_BACK);
@@ -599,7 +679,7 @@ void Renderer::draw_scene(platform::Engine& e, int width, int height) {
     for (const Item& it : opaque_) draw_item(it);
     gl::Disable(GL_POLYGON_OFFSET_FILL);
     draw_sky(view_proj, eye, horizon, zenith);
-    gl::UseProgram(mesh_program_);
+    mesh_now_ = nullptr;
     gl::Enable(GL_BLEND);
     gl::DepthMask(GL_FALSE);
     for (const Item& it : blended_) draw_item(it);
