@@ -187,6 +187,10 @@ bool Renderer::init(std::string& error) {
                loc("u_fog_color"),
                loc("u_fog_density"),
                loc("u_gloss")};
+        // The samplers' units never change.
+        gl::UseProgram(p.id);
+        gl::Uniform1i(p.u.tex, 0);
+        gl::Uniform1i(p.u.shadow, 1);
     }
     if (!(depth_program_ = link(sh::kDepthVertex, sh::kDepthFragment, error))) return false;
     if (!(sky_program_ = link(sh::kSkyVertex, sh::kSkyFragment, error))) return false;

@@ -223,8 +223,8 @@ private:
     std::vector<std::pair<const platform::MeshRenderer*, const Member*>> batched_;
     float largest_flat_ = 0;
     std::vector<Item> opaque_, blended_, casters_;
-    // The casters that go into this frame's map, as boxes in the light's view.
-    std::vector<ShadowReach::Shape> caster_shapes_;
+    // This frame's casters and what they may shade, as the light sees them.
+    std::vector<ShadowReach::Shape> caster_shapes_, receiver_shapes_;
     const platform::GameObject* vehicle_ = nullptr;
     char key_label_[160] = {};
 

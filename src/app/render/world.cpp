@@ -377,17 +377,30 @@ void Renderer::mark_receivers(const ShadowFit& fit) {
     // A surface can lie in a caster's shadow only where the two overlap across the light and
     // the caster is not behind it. The margin covers the filter's reach.
     const ShadowReach reach(fit);
-    caster_shapes_.clear();
-    for (const Item& it : casters_) caster_shapes_.push_back(reach.shape(it.bounds));
     const float margin = 4 * (fit.max.x - fit.min.x) / static_cast<float>(shadow_size_now_);
-    auto receives = [&](const Item& it) {
-        const ShadowReach::Shape r = reach.shape(it.bounds);
-        for (const ShadowReach::Shape& c : caster_shapes_)
-            if (ShadowReach::may_shade(c, r, margin)) return true;
-        return false;
-    };
+    receiver_shapes_.clear();
     for (auto* list : {&opaque_, &blended_})
-        for (Item& it : *list) it.receives = receives(it);
+        for (const Item& it : *list) receiver_shapes_.push_back(reach.shape(it.bounds));
+    // A caster whose shadow falls on nothing in view stays out of the map.
+    caster_shapes_.clear();
+    size_t kept = 0;
+    for (const Item& it : casters_) {
+        const ShadowReach::Shape c = reach.shape(it.bounds);
+        if (std::none_of(receiver_shapes_.begin(), receiver_shapes_.end(),
+                         [&](const auto& r) { return ShadowReach::may_shade(c, r, margin); }))
+            continue;
+        casters_[kept++] = it;
+        caster_shapes_.push_back(c);
+    }
+    casters_.resize(kept);
+    size_t i = 0;
+    for (auto* list : {&opaque_, &blended_})
+        for (Item& it : *list) {
+            const ShadowReach::Shape& r = receiver_shapes_[i++];
+            it.receives =
+                std::any_of(caster_shapes_.begin(), caster_shapes_.end(),
+                            [&](const auto& c) { return ShadowReach::may_shade(c, r, margin); });
+        }
 }
 
 bool Renderer::ensure_shadow_map() {
@@ -609,8 +622,11 @@ void Renderer::draw_scene(platform::Engine& e, int width, int height) {
         // Nothing to cast a shadow (a menu, an empty view): no map to clear and wait for.
         shadows = !casters_.empty();
     }
+    if (shadows) {
+        mark_receivers(fit);
+        shadows = !casters_.empty();
+    }
     frame_shadows_ = shadows;
-    if (shadows) mark_receivers(fit);
     // Neighbouring tiles of a plane that are drawn alike go in one call.
     for (auto* list : {&opaque_, &blended_}) {
         size_t out = 0;
@@ -654,8 +670,6 @@ void Renderer::draw_scene(platform::Engine& e, int width, int height) {
     for (const MeshProgram& p : mesh_) {
         gl::UseProgram(p.id);
         gl::UniformMatrix4fv(p.u.view_proj, 1, GL_FALSE, glm::value_ptr(view_proj));
-        gl::Uniform1i(p.u.tex, 0);
-        gl::Uniform1i(p.u.shadow, 1);
         gl::Uniform1f(p.u.shadow_texel, shadow_texel);
         gl::UniformMatrix4fv(p.u.light_view_proj, 1, GL_FALSE, glm::value_ptr(light_vp));
         gl::Uniform3f(p.u.light_dir, light_dir.x, light_dir.y, light_dir.z);
