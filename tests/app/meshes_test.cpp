@@ -28,31 +28,35 @@ TEST(AppMeshes, FacesPointOutwardAndFillTheUnitBox) {
         {Mesh::Wedge, "wedge", {0, -0.25f, 0.25f}, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}},
         {Mesh::Plane, "plane", {0, -1, 0}, {-0.5f, 0, -0.5f}, {0.5f, 0, 0.5f}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const auto v = build_mesh(c.mesh);
-        ASSERT_FALSE(v.empty());
-        ASSERT_EQ(v.size() % 3, 0u);
-        Vec3 lo(1e9f), hi(-1e9f);
-        for (size_t i = 0; i < v.size(); i += 3) {
-            const Vec3 a = v[i].position, b = v[i + 1].position, d = v[i + 2].position;
-            const Vec3 face = glm::cross(b - a, d - a);
-            const Vec3 centre = (a + b + d) / 3.0f;
-            ASSERT_GT(glm::length(face), 1e-7f) << "degenerate triangle " << i / 3;
-            EXPECT_GT(glm::dot(face, centre - c.inside), 0) << "triangle " << i / 3 << " faces in";
+    // The coarser meshes of the shadow map hold to the same rules.
+    for (auto* build : {&build_mesh, &app::render::build_shadow_mesh})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(build == &build_mesh ? "view" : "shadow map");
+            const auto v = build(c.mesh);
+            ASSERT_FALSE(v.empty());
+            ASSERT_EQ(v.size() % 3, 0u);
+            Vec3 lo(1e9f), hi(-1e9f);
+            for (size_t i = 0; i < v.size(); i += 3) {
+                const Vec3 a = v[i].position, b = v[i + 1].position, d = v[i + 2].position;
+                const Vec3 face = glm::cross(b - a, d - a);
+                const Vec3 centre = (a + b + d) / 3.0f;
+                ASSERT_GT(glm::length(face), 1e-7f) << "degenerate triangle " << i / 3;
+                EXPECT_GT(glm::dot(face, centre - c.inside), 0)
+                    << "triangle " << i / 3 << " faces in";
+                for (int k = 0; k < 3; ++k) {
+                    // Smooth or flat, a vertex normal leans the way its face does.
+                    EXPECT_GT(glm::dot(v[i + k].normal, face), 0) << "triangle " << i / 3;
+                    EXPECT_NEAR(glm::length(v[i + k].normal), 1, 1e-4f);
+                    lo = glm::min(lo, v[i + k].position);
+                    hi = glm::max(hi, v[i + k].position);
+                }
+            }
             for (int k = 0; k < 3; ++k) {
-                // Smooth or flat, a vertex normal leans the way its face does.
-                EXPECT_GT(glm::dot(v[i + k].normal, face), 0) << "triangle " << i / 3;
-                EXPECT_NEAR(glm::length(v[i + k].normal), 1, 1e-4f);
-                lo = glm::min(lo, v[i + k].position);
-                hi = glm::max(hi, v[i + k].position);
+                EXPECT_NEAR(lo[k], c.min[k], 1e-4f) << "axis " << k;
+                EXPECT_NEAR(hi[k], c.max[k], 1e-4f) << "axis " << k;
             }
         }
-        for (int k = 0; k < 3; ++k) {
-            EXPECT_NEAR(lo[k], c.min[k], 1e-4f) << "axis " << k;
-            EXPECT_NEAR(hi[k], c.max[k], 1e-4f) << "axis " << k;
-        }
-    }
 }
 
 TEST(AppMeshes, ATiledPlaneIsThePlaneCutIntoTilesInOrder) {

@@ -14,6 +14,9 @@ constexpr float kPi = 3.14159265358979323846f;
 // rasteriser, in the shadow map and in the view.
 constexpr int kSegments = 20;  // around a cylinder or sphere
 constexpr int kRings = 10;     // from pole to pole of a sphere
+// A shadow shows only the outline, and a blurred one: coarser still.
+constexpr int kShadowSegments = 12;
+constexpr int kShadowRings = 6;
 
 void tri(std::vector<Vertex>& out, const Vertex& a, const Vertex& b, const Vertex& c) {
     out.push_back(a);
@@ -66,15 +69,15 @@ std::vector<Vertex> wedge() {
     return v;
 }
 
-std::vector<Vertex> cylinder() {
+std::vector<Vertex> cylinder(int segments) {
     std::vector<Vertex> v;
     const float r = 0.5f, h = 0.5f;
-    for (int i = 0; i < kSegments; ++i) {
-        const float a0 = 2 * kPi * static_cast<float>(i) / kSegments;
-        const float a1 = 2 * kPi * static_cast<float>(i + 1) / kSegments;
+    for (int i = 0; i < segments; ++i) {
+        const float a0 = 2 * kPi * static_cast<float>(i) / segments;
+        const float a1 = 2 * kPi * static_cast<float>(i + 1) / segments;
         const Vec3 n0{std::cos(a0), 0, std::sin(a0)}, n1{std::cos(a1), 0, std::sin(a1)};
-        const float u0 = static_cast<float>(i) / kSegments;
-        const float u1 = static_cast<float>(i + 1) / kSegments;
+        const float u0 = static_cast<float>(i) / segments;
+        const float u1 = static_cast<float>(i + 1) / segments;
         const Vertex b0{n0 * r + Vec3{0, -h, 0}, n0, {u0, 0}};
         const Vertex b1{n1 * r + Vec3{0, -h, 0}, n1, {u1, 0}};
         const Vertex t0{n0 * r + Vec3{0, h, 0}, n0, {u0, 1}};
@@ -93,23 +96,23 @@ std::vector<Vertex> cylinder() {
     return v;
 }
 
-std::vector<Vertex> sphere() {
+std::vector<Vertex> sphere(int segments, int rings) {
     std::vector<Vertex> v;
     const float r = 0.5f;
     auto at = [&](int ring, int seg) {
-        const float theta = kPi * static_cast<float>(ring) / kRings;  // 0 at the top pole
-        const float phi = 2 * kPi * static_cast<float>(seg) / kSegments;
+        const float theta = kPi * static_cast<float>(ring) / rings;  // 0 at the top pole
+        const float phi = 2 * kPi * static_cast<float>(seg) / segments;
         const Vec3 n{std::sin(theta) * std::cos(phi), std::cos(theta),
                      std::sin(theta) * std::sin(phi)};
         return Vertex{
-            n * r, n, {static_cast<float>(seg) / kSegments, 1 - static_cast<float>(ring) / kRings}};
+            n * r, n, {static_cast<float>(seg) / segments, 1 - static_cast<float>(ring) / rings}};
     };
-    for (int ring = 0; ring < kRings; ++ring)
-        for (int seg = 0; seg < kSegments; ++seg) {
+    for (int ring = 0; ring < rings; ++ring)
+        for (int seg = 0; seg < segments; ++seg) {
             const Vertex a = at(ring, seg), b = at(ring, seg + 1);
             const Vertex c = at(ring + 1, seg), d = at(ring + 1, seg + 1);
             if (ring > 0) tri(v, a, b, c);
-            if (ring < kRings - 1) tri(v, b, d, c);
+            if (ring < rings - 1) tri(v, b, d, c);
         }
     return v;
 }
@@ -135,14 +138,20 @@ std::vector<Vertex> build_tiled_plane(int tiles) {
     return v;
 }
 
+std::vector<Vertex> build_shadow_mesh(platform::Mesh m) {
+    if (m == platform::Mesh::Cylinder) return cylinder(kShadowSegments);
+    if (m == platform::Mesh::Sphere) return sphere(kShadowSegments, kShadowRings);
+    return build_mesh(m);
+}
+
 std::vector<Vertex> build_mesh(platform::Mesh m) {
     switch (m) {
         case platform::Mesh::Box:
             return box();
         case platform::Mesh::Cylinder:
-            return cylinder();
+            return cylinder(kSegments);
         case platform::Mesh::Sphere:
-            return sphere();
+            return sphere(kSegments, kRings);
         case platform::Mesh::Plane:
             return plane();
         case platform::Mesh::Wedge:

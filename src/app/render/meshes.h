@@ -23,6 +23,8 @@ struct Vertex {
 
 // A triangle list: every three vertices make one triangle.
 std::vector<Vertex> build_mesh(platform::Mesh m);
+// The same shape with fewer facets where it is round, for drawing into the shadow map.
+std::vector<Vertex> build_shadow_mesh(platform::Mesh m);
 
 // The plane as a grid of tiles x tiles quads, a row of tiles at a time from -z, each row from
 // -x: tile (i, j) is the six vertices from 6 * (j * tiles + i). A large surface drawn a part at

@@ -122,10 +122,11 @@ std::vector<uint8_t> Framebuffer::read_rgba() const {
 Renderer::~Renderer() {
     if (!ready_) return;
     clear_batches();
-    for (auto& m : meshes_) {
-        gl::DeleteBuffers(1, &m.vbo);
-        gl::DeleteVertexArrays(1, &m.vao);
-    }
+    for (auto* set : {meshes_, shadow_meshes_})
+        for (int i = 0; i < 5; ++i) {
+            gl::DeleteBuffers(1, &set[i].vbo);
+            gl::DeleteVertexArrays(1, &set[i].vao);
+        }
     for (auto& [k, t] : textures_) gl::DeleteTextures(1, &t.id);
     gl::DeleteTextures(1, &white_);
     if (shadow_tex_) gl::DeleteTextures(1, &shadow_tex_);
@@ -210,6 +211,7 @@ bool Renderer::init(std::string& error) {
         const int i = static_cast<int>(k);
         unit_vertices_[i] = build_mesh(k);
         upload(meshes_[i], unit_vertices_[i]);
+        upload(shadow_meshes_[i], build_shadow_mesh(k));
     }
     upload(tiled_plane_, build_tiled_plane(kPlaneTiles));
 

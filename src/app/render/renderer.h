@@ -127,6 +127,7 @@ private:
         bool faded = false;
         bool casts = true;
         bool receives = false;  // some caster's shadow may fall on it this frame
+        int unit = -1;          // the primitive mesh it draws whole, if it does
     };
     // Level pieces that never move, merged per material and area at load. A member that moves,
     // changes material or hides is drawn on its own from then on, and the batch skips its part.
@@ -179,7 +180,7 @@ private:
     bool ready_ = false;
     RenderSettings settings_;
     FrameStats stats_;
-    GpuMesh meshes_[5];
+    GpuMesh meshes_[5], shadow_meshes_[5];
     std::vector<Vertex> unit_vertices_[5];
     // Planes wider than this many metres are drawn a tile at a time.
     static constexpr float kTiledPlaneAbove = 12;

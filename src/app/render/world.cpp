@@ -333,6 +333,7 @@ void Renderer::collect(platform::Engine& e, const Vec3& eye, const Frustum& frus
             const GpuMesh& g = meshes_[static_cast<int>(mr->mesh)];
             it.vao = g.vao;
             it.count = g.count;
+            it.unit = static_cast<int>(mr->mesh);
             it.model = shift_for(o) * model_of(*o);
             it.bounds = bounds_of_unit(it.model);
             it.mirrored = glm::determinant(glm::mat3(it.model)) < 0;
@@ -364,6 +365,7 @@ void Renderer::collect(platform::Engine& e, const Vec3& eye, const Frustum& frus
                     tile.vao = tiled_plane_.vao;
                     tile.first = 6 * (j * kPlaneTiles + i);
                     tile.count = 6;
+                    tile.unit = -1;
                     tile.bounds =
                         bounds_of_unit(model * glm::translate(glm::mat4(1), at) *
                                        glm::scale(glm::mat4(1), glm::vec3(step, 1, step)));
@@ -456,11 +458,13 @@ void Renderer::draw_shadow_map(const ShadowFit& fit) {
         const glm::mat4 mvp = vp * it.model;
         gl::UniformMatrix4fv(du_.mvp, 1, GL_FALSE, glm::value_ptr(mvp));
         gl::FrontFace(it.mirrored ? GL_CCW : GL_CW);
-        gl::BindVertexArray(it.vao);
-        gl::DrawArrays(GL_TRIANGLES, it.first, it.count);
+        const GpuMesh* coarse = it.unit >= 0 ? &shadow_meshes_[it.unit] : nullptr;
+        gl::BindVertexArray(coarse ? coarse->vao : it.vao);
+        const GLsizei count = coarse ? coarse->count : it.count;
+        gl::DrawArrays(GL_TRIANGLES, coarse ? 0 : it.first, count);
         ++stats_.draws;
         ++stats_.shadow_draws;
-        stats_.triangles += it.count / 3;
+        stats_.triangles += count / 3;
     }
     gl::Disable(GL_POLYGON_OFFSET_FILL);
     gl::BindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
