@@ -36,7 +36,7 @@ inline platform::EngineOptions game_options() {
 }
 
 struct Level {
-    std::string name, scene, enter;
+    std::string name, scene, enter, solution;
     int number = 0;
 };
 
@@ -45,7 +45,8 @@ inline std::vector<Level> levels() {
     std::vector<Level> out;
     const auto plan = nlohmann::json::parse(read_text(kContent + "/solutions/autoplay.json"));
     for (auto& run : plan["runs"])
-        out.push_back({run["name"], run["scene"], run["enter"], run["vars"]["LEVEL"]});
+        out.push_back(
+            {run["name"], run["scene"], run["enter"], run["solution"], run["vars"]["LEVEL"]});
     return out;
 }
 

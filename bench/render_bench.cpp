@@ -102,6 +102,59 @@ BENCHMARK(BM_DrawScene)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
+// The same frame in every level of the game, entered from the main menu as a player would and
+// played for a few seconds by its solution: which level is the heaviest to draw.
+void BM_DrawLevel(benchmark::State& state) {
+    const bench::Level level = bench::levels().at(static_cast<size_t>(state.range(0)));
+    const bool shadows = state.range(1) != 0;
+    state.SetLabel(level.name + (shadows ? " shadows" : " no shadows"));
+    if (!context().ok()) {
+        state.SkipWithError(context().error().c_str());
+        return;
+    }
+    platform::EngineOptions eo = bench::game_options();
+    eo.screen_width = kWidth;
+    eo.screen_height = kHeight;
+    platform::Engine e(game::game_registry(), nullptr, eo);
+    platform::HeadlessRunner runner(e);
+    std::string error;
+    if (!bench::enter_level(e, runner, level, error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    // The solution's times count from the scene's start, a second ago.
+    const std::string solution =
+        bench::read_text(bench::kContent + "/solutions/" + level.solution);
+    if (!runner.load_script(solution, error, runner.now() - 1.0)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    runner.run_until(runner.now() + 4.0);
+    app::render::Framebuffer fb;
+    app::render::Renderer r;
+    if (!fb.create(kWidth, kHeight, error) || !r.init(error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    r.settings().shadows = shadows;
+    fb.bind();
+    for (int i = 0; i < 5; ++i) r.draw(e, kWidth, kHeight, nullptr);
+    gl::Finish();
+    for (auto _ : state) {
+        r.draw(e, kWidth, kHeight, nullptr);
+        gl::Finish();
+    }
+    state.counters["draws"] = r.stats().draws;
+    state.counters["triangles"] = r.stats().triangles;
+}
+BENCHMARK(BM_DrawLevel)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, 14, 1), {1, 0}})
+    ->ArgNames({"level", "shadows"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
 }  // namespace
 
 BENCHMARK_MAIN();
