@@ -122,14 +122,12 @@ void BM_DrawLevel(benchmark::State& state) {
         state.SkipWithError(error.c_str());
         return;
     }
-    // The solution's times count from the scene's start, a second ago.
-    const std::string solution =
-        bench::read_text(bench::kContent + "/solutions/" + level.solution);
-    if (!runner.load_script(solution, error, runner.now() - 1.0)) {
-        state.SkipWithError(error.c_str());
+    const std::string solution = bench::read_text(bench::kContent + "/solutions/" + level.solution);
+    if (!runner.load_script(solution, error, runner.now()) ||
+        !runner.run_until(runner.now() + 4.5)) {
+        state.SkipWithError((error.empty() ? runner.error() : error).c_str());
         return;
     }
-    runner.run_until(runner.now() + 4.0);
     app::render::Framebuffer fb;
     app::render::Renderer r;
     if (!fb.create(kWidth, kHeight, error) || !r.init(error)) {
