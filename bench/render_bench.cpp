@@ -35,28 +35,18 @@ app::OffscreenGl& context() {
     return gl;
 }
 
-void BM_DrawScene(benchmark::State& state) {
-    const Level& level = kLevels[state.range(0)];
-    const bool shadows = state.range(1) != 0;
-    state.SetLabel(std::string(level.scene) + (shadows ? " shadows" : " no shadows"));
-    if (!context().ok()) {
-        state.SkipWithError(context().error().c_str());
-        return;
-    }
+platform::EngineOptions engine_options() {
     platform::EngineOptions eo = bench::game_options();
     eo.screen_width = kWidth;
     eo.screen_height = kHeight;
-    platform::Engine e(game::game_registry(), nullptr, eo);
-    if (!e.load_scene_now(level.scene)) {
-        state.SkipWithError("the scene does not load");
-        return;
-    }
-    {
-        platform::HeadlessRunner runner(e);
-        std::string error;
-        runner.load_script(level.script, error);
-        runner.run_until(2.5);
-    }
+    return eo;
+}
+
+// Times the renderer drawing the engine's scene as it stands, then a whole steady frame of
+// the game as the window runs it (the engine's frame with the renderer in its render phase),
+// counting the heap allocations of both.
+void time_frames(benchmark::State& state, platform::Engine& e, platform::HeadlessRunner& runner,
+                 bool shadows) {
     std::string error;
     app::render::Framebuffer fb;
     app::render::Renderer r;
@@ -76,23 +66,38 @@ void BM_DrawScene(benchmark::State& state) {
     }
     state.counters["allocs_per_frame"] = benchmark::Counter(
         static_cast<double>(g_allocations - before) / static_cast<double>(state.iterations()));
-    // A whole steady frame of the game as the window runs it: the engine's frame with the
-    // renderer drawing in its render phase.
-    {
-        platform::HeadlessRunner runner(e);
-        e.on_render = [&] { r.draw(e, kWidth, kHeight, nullptr); };
-        for (int i = 0; i < 10; ++i) runner.step();
-        const long frame_before = g_allocations;
-        constexpr int kFrames = 30;
-        for (int i = 0; i < kFrames; ++i) runner.step();
-        state.counters["allocs_per_game_frame"] =
-            static_cast<double>(g_allocations - frame_before) / kFrames;
-        e.on_render = nullptr;
-    }
+    e.on_render = [&] { r.draw(e, kWidth, kHeight, nullptr); };
+    for (int i = 0; i < 10; ++i) runner.step();
+    const long frame_before = g_allocations;
+    constexpr int kFrames = 30;
+    for (int i = 0; i < kFrames; ++i) runner.step();
+    state.counters["allocs_per_game_frame"] =
+        static_cast<double>(g_allocations - frame_before) / kFrames;
+    e.on_render = nullptr;
     state.counters["draws"] = r.stats().draws;
     state.counters["shadow_draws"] = r.stats().shadow_draws;
     state.counters["triangles"] = r.stats().triangles;
     state.counters["culled"] = r.stats().culled;
+}
+
+void BM_DrawScene(benchmark::State& state) {
+    const Level& level = kLevels[state.range(0)];
+    const bool shadows = state.range(1) != 0;
+    state.SetLabel(std::string(level.scene) + (shadows ? " shadows" : " no shadows"));
+    if (!context().ok()) {
+        state.SkipWithError(context().error().c_str());
+        return;
+    }
+    platform::Engine e(game::game_registry(), nullptr, engine_options());
+    if (!e.load_scene_now(level.scene)) {
+        state.SkipWithError("the scene does not load");
+        return;
+    }
+    platform::HeadlessRunner runner(e);
+    std::string error;
+    runner.load_script(level.script, error);
+    runner.run_until(2.5);
+    time_frames(state, e, runner, shadows);
 }
 BENCHMARK(BM_DrawScene)
     ->ArgsProduct({{0, 1, 2, 3}, {1, 0}})
@@ -112,10 +117,7 @@ void BM_DrawLevel(benchmark::State& state) {
         state.SkipWithError(context().error().c_str());
         return;
     }
-    platform::EngineOptions eo = bench::game_options();
-    eo.screen_width = kWidth;
-    eo.screen_height = kHeight;
-    platform::Engine e(game::game_registry(), nullptr, eo);
+    platform::Engine e(game::game_registry(), nullptr, engine_options());
     platform::HeadlessRunner runner(e);
     std::string error;
     if (!bench::enter_level(e, runner, level, error)) {
@@ -128,22 +130,7 @@ void BM_DrawLevel(benchmark::State& state) {
         state.SkipWithError((error.empty() ? runner.error() : error).c_str());
         return;
     }
-    app::render::Framebuffer fb;
-    app::render::Renderer r;
-    if (!fb.create(kWidth, kHeight, error) || !r.init(error)) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
-    r.settings().shadows = shadows;
-    fb.bind();
-    for (int i = 0; i < 5; ++i) r.draw(e, kWidth, kHeight, nullptr);
-    gl::Finish();
-    for (auto _ : state) {
-        r.draw(e, kWidth, kHeight, nullptr);
-        gl::Finish();
-    }
-    state.counters["draws"] = r.stats().draws;
-    state.counters["triangles"] = r.stats().triangles;
+    time_frames(state, e, runner, shadows);
 }
 BENCHMARK(BM_DrawLevel)
     ->ArgsProduct({benchmark::CreateDenseRange(0, 14, 1), {1, 0}})
