@@ -70,34 +70,35 @@ bool ShadowFit::covers(const Bounds& world) const {
            l.max.z >= min.z && l.min.z <= max.z;
 }
 
-ShadowReach::ShadowReach(const ShadowFit& fit) : view_(fit.view) {
+ShadowReach::ShadowReach(const ShadowFit& fit) : fit_(fit) {
     const glm::mat3 r(fit.view);
-    axes_[0] = {1, 0};
-    axes_[1] = {0, 1};
+    glm::vec2 world_axes[3];  // the world's x, y and z on the map
+    glm::vec2 axes[5] = {{1, 0}, {0, 1}};
     for (int i = 0; i < 3; ++i) {
-        world_axes_[i] = glm::vec2(r[i]);
-        const glm::vec2 normal(-world_axes_[i].y, world_axes_[i].x);
+        world_axes[i] = glm::vec2(r[i]);
+        const glm::vec2 normal(-world_axes[i].y, world_axes[i].x);
         const float length = glm::length(normal);
         // A world axis along the light shows as a point and separates nothing; the map's own
         // axes stand in.
-        axes_[2 + i] = length > 1e-4f ? normal / length : axes_[i % 2];
+        axes[2 + i] = length > 1e-4f ? normal / length : axes[i % 2];
+    }
+    for (int k = 0; k < 5; ++k) {
+        axes_[k] = axes[k];
+        for (int i = 0; i < 3; ++i) reach_[k][i] = std::abs(glm::dot(world_axes[i], axes[k]));
     }
 }
 
 ShadowReach::Shape ShadowReach::shape(const Bounds& world) const {
     Shape s{};
-    const glm::vec3 c = glm::vec3(view_ * glm::vec4(world.center(), 1));
+    const Bounds l = fit_.in_light(world);
+    const glm::vec2 c(l.center());
     const glm::vec3 e = world.extent();
     for (int k = 0; k < 5; ++k) {
-        s.mid[k] = glm::dot(glm::vec2(c), axes_[k]);
-        s.half[k] = 0;
-        for (int i = 0; i < 3; ++i)
-            s.half[k] += e[i] * std::abs(glm::dot(world_axes_[i], axes_[k]));
+        s.mid[k] = glm::dot(c, axes_[k]);
+        s.half[k] = e.x * reach_[k][0] + e.y * reach_[k][1] + e.z * reach_[k][2];
     }
-    const glm::mat3 r(view_);
-    const float ez = std::abs(r[0].z) * e.x + std::abs(r[1].z) * e.y + std::abs(r[2].z) * e.z;
-    s.near_z = c.z - ez;
-    s.far_z = c.z + ez;
+    s.near_z = l.min.z;
+    s.far_z = l.max.z;
     return s;
 }
 

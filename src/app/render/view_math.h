@@ -56,9 +56,9 @@ public:
     static bool may_shade(const Shape& caster, const Shape& receiver, float margin);
 
 private:
-    glm::mat4 view_;
-    glm::vec2 world_axes_[3];  // the world's x, y and z on the map
-    glm::vec2 axes_[5];        // unit length
+    ShadowFit fit_;
+    glm::vec2 axes_[5];    // unit length
+    float reach_[5][3]{};  // how far a unit step along each world axis shows along each axis
 };
 
 // Fits an orthographic light camera around the view frustum's corners up to distance from the
