@@ -114,4 +114,46 @@ TEST(RenderViewMath, ACasterReachesOnlyTheSurfacesItsShadowFallsOn) {
                                  0.05f));
 }
 
+TEST(RenderViewMath, TheMapCoversTheCastersOnTheViewsGridAtTheSmallestSizeThatHoldsThem) {
+    const glm::vec3 light = glm::normalize(glm::vec3(0.3f, -1, 0.5f));
+    const glm::mat4 cam = glm::translate(glm::mat4(1), glm::vec3(0.37f, 3, 0));
+    const auto view =
+        app::render::fit_shadow(cam, glm::radians(60.0f), 16.0f / 9, 0.1f, 45, light, 60, 2048);
+    const float texel = (view.max.x - view.min.x) / 2048;
+    const int sizes[] = {512, 768, 1024, 1536, 2048};
+    const struct {
+        float from, across;  // texels from the view's corner, and wide (and high)
+        int size;
+    } cases[] = {{100.3f, 300, 512},
+                 {700.5f, 600, 768},
+                 {40, 1000, 1024},
+                 {200, 1500, 1536},
+                 {-50, 2200, 2048}};
+    for (const auto& c : cases) {
+        const glm::vec2 lo = glm::vec2(view.min) + glm::vec2(c.from * texel);
+        const glm::vec2 hi = lo + glm::vec2(c.across * texel);
+        const auto w = app::render::narrow_shadow_fit(view, lo, hi, 2048, sizes, 6);
+        EXPECT_EQ(w.size, c.size) << c.across;
+        // The same texel size as the view's map, on the same grid.
+        EXPECT_NEAR((w.fit.max.x - w.fit.min.x) / static_cast<float>(w.size), texel, texel * 1e-3f);
+        const glm::vec2 steps = (glm::vec2(w.fit.min) - glm::vec2(view.min)) / texel;
+        EXPECT_NEAR(steps.x, std::round(steps.x), 1e-2f);
+        EXPECT_NEAR(steps.y, std::round(steps.y), 1e-2f);
+        // What lies within the view keeps the filter's margin inside the map.
+        const glm::vec2 in_lo = glm::max(lo - 6.0f * texel, glm::vec2(view.min));
+        const glm::vec2 in_hi = glm::min(hi + 6.0f * texel, glm::vec2(view.max));
+        EXPECT_LE(w.fit.min.x, in_lo.x + 1e-3f);
+        EXPECT_LE(w.fit.min.y, in_lo.y + 1e-3f);
+        EXPECT_GE(w.fit.max.x, in_hi.x - 1e-3f);
+        EXPECT_GE(w.fit.max.y, in_hi.y - 1e-3f);
+        // Depth is the view's, and the projection maps the window's corners to the map's.
+        EXPECT_EQ(w.fit.min.z, view.min.z);
+        EXPECT_EQ(w.fit.max.z, view.max.z);
+        const glm::vec4 corner = w.fit.proj * glm::vec4(w.fit.min.x, w.fit.max.y, view.max.z, 1);
+        EXPECT_NEAR(corner.x, -1, 1e-4f);
+        EXPECT_NEAR(corner.y, 1, 1e-4f);
+        EXPECT_NEAR(corner.z, 1, 1e-4f);
+    }
+}
+
 }  // namespace

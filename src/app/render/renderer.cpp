@@ -129,8 +129,10 @@ Renderer::~Renderer() {
         }
     for (auto& [k, t] : textures_) gl::DeleteTextures(1, &t.id);
     gl::DeleteTextures(1, &white_);
-    if (shadow_tex_) gl::DeleteTextures(1, &shadow_tex_);
-    if (shadow_fbo_) gl::DeleteFramebuffers(1, &shadow_fbo_);
+    for (const ShadowTarget& t : shadow_targets_) {
+        if (t.tex) gl::DeleteTextures(1, &t.tex);
+        if (t.fbo) gl::DeleteFramebuffers(1, &t.fbo);
+    }
     gl::DeleteBuffers(1, &quad_vbo_);
     gl::DeleteVertexArrays(1, &quad_vao_);
     gl::DeleteBuffers(1, &tiled_plane_.vbo);
@@ -171,23 +173,15 @@ bool Renderer::init(std::string& error) {
         if (!(p.id = link(sh::kMeshVertex, sh::kMeshFragment, error, defines.c_str())))
             return false;
         auto loc = [&](const char* n) { return gl::GetUniformLocation(p.id, n); };
-        p.u = {loc("u_view_proj"),
-               loc("u_model"),
-               loc("u_normal_matrix"),
-               loc("u_light_view_proj"),
-               loc("u_world_uv"),
-               loc("u_color"),
-               loc("u_tex"),
-               loc("u_shadow"),
-               loc("u_shadow_texel"),
-               loc("u_light_dir"),
-               loc("u_light_color"),
-               loc("u_sky_ambient"),
-               loc("u_ground_ambient"),
-               loc("u_eye"),
-               loc("u_fog_color"),
-               loc("u_fog_density"),
-               loc("u_gloss")};
+        p.u = {loc("u_view_proj"),     loc("u_model"),
+               loc("u_normal_matrix"), loc("u_light_view_proj"),
+               loc("u_world_uv"),      loc("u_color"),
+               loc("u_tex"),           loc("u_shadow"),
+               loc("u_shadow_texel"),  loc("u_shadow_view"),
+               loc("u_light_dir"),     loc("u_light_color"),
+               loc("u_sky_ambient"),   loc("u_ground_ambient"),
+               loc("u_eye"),           loc("u_fog_color"),
+               loc("u_fog_density"),   loc("u_gloss")};
         // The samplers' units never change.
         gl::UseProgram(p.id);
         gl::Uniform1i(p.u.tex, 0);

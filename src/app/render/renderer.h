@@ -162,7 +162,7 @@ private:
     void collect(platform::Engine& e, const glm::vec3& eye, const Frustum& frustum,
                  bool fade_blockers, glm::vec3 target);
     void mark_receivers(const ShadowFit& fit);
-    void draw_shadow_map(const ShadowFit& fit);
+    void draw_shadow_map(const ShadowFit& fit, GLuint target, int size);
     void draw_item(const Item& it);
     void draw_sky(const glm::mat4& view_proj, const glm::vec3& eye, const glm::vec3& horizon,
                   const glm::vec3& zenith);
@@ -175,7 +175,8 @@ private:
                Align align, bool bold, bool fit = true);
     GLuint texture_for(const std::shared_ptr<platform::Texture>& t);
     void forget_dead_textures();
-    bool ensure_shadow_map();
+    // The shadow target of the i-th of shadow_sizes_, made the first time it is asked for.
+    bool ensure_shadow_target(int i);
 
     bool ready_ = false;
     RenderSettings settings_;
@@ -191,8 +192,8 @@ private:
         GLuint id = 0;
         struct {
             GLint view_proj, model, normal_matrix, light_view_proj, world_uv, color, tex, shadow,
-                shadow_texel, light_dir, light_color, sky_ambient, ground_ambient, eye, fog_color,
-                fog_density, gloss;
+                shadow_texel, shadow_view, light_dir, light_color, sky_ambient, ground_ambient, eye,
+                fog_color, fog_density, gloss;
         } u{};
     };
     static constexpr int kMeshVariants = 8;
@@ -202,8 +203,17 @@ private:
     GLuint depth_program_ = 0, sky_program_ = 0, ui_program_ = 0;
     GLuint quad_vao_ = 0, quad_vbo_ = 0;
     GLuint white_ = 0;
-    GLuint shadow_fbo_ = 0, shadow_tex_ = 0;
-    int shadow_size_now_ = 0;
+    // A frame's shadow map covers only where its casters are, at the texel size of a map of
+    // settings_.shadow_size over the whole shadowed view: a target of the smallest of these
+    // sizes that holds them, so that a software rasteriser clears and reads less.
+    static constexpr int kShadowTargets = 5;
+    struct ShadowTarget {
+        GLuint fbo = 0, tex = 0;
+        int size = 0;
+    };
+    ShadowTarget shadow_targets_[kShadowTargets];
+    int shadow_sizes_[kShadowTargets] = {};
+    int shadow_resolution_ = 0;  // the setting the sizes were worked out for
     struct {
         GLint mvp;
     } du_{};

@@ -49,6 +49,9 @@ uniform vec4 u_color;
 uniform sampler2D u_tex;
 uniform sampler2DShadow u_shadow;
 uniform float u_shadow_texel;
+// From the map's coordinates to those of the part of the view that gets shadows (xy scale,
+// zw offset): the map covers only where the casters are, the fade follows the view's edge.
+uniform vec4 u_shadow_view;
 uniform vec3 u_light_dir;   // the way the light travels, world space
 uniform vec3 u_light_color;
 uniform vec3 u_sky_ambient;
@@ -63,9 +66,11 @@ out vec4 o_color;
 float lit_share(vec3 n) {
     // The light's projection is orthographic: no divide by w.
     vec3 p = v_light.xyz * 0.5 + 0.5;
-    // Outside the map there is no shadow; near its rim the shadow fades rather than ending
-    // in a line.
-    vec2 rim = min(p.xy, 1.0 - p.xy);
+    // Past the edge of the shadowed view there is no shadow; near it the shadow fades rather
+    // than ending in a line. The map's own edge holds no caster, so a lookup clamped to it
+    // finds nothing in the way.
+    vec2 q = p.xy * u_shadow_view.xy + u_shadow_view.zw;
+    vec2 rim = min(q, 1.0 - q);
     float edge = clamp(min(rim.x, rim.y) * 20.0, 0.0, 1.0);
     // Surfaces turned away from the light need a larger bias to stay clear of acne.
     float slope = 1.0 - clamp(dot(n, -u_light_dir), 0.0, 1.0);

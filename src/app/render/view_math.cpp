@@ -141,4 +141,30 @@ ShadowFit fit_shadow(const glm::mat4& cam_world, float fov_y, float aspect, floa
     return f;
 }
 
+ShadowWindow narrow_shadow_fit(const ShadowFit& view, glm::vec2 lo, glm::vec2 hi, int resolution,
+                               std::span<const int> sizes, int margin) {
+    const glm::vec2 view_lo(view.min), view_hi(view.max);
+    const glm::vec2 texel = (view_hi - view_lo) / static_cast<float>(std::max(resolution, 1));
+    const glm::vec2 m = texel * static_cast<float>(margin);
+    lo = glm::clamp(lo - m, view_lo, view_hi);
+    hi = glm::clamp(hi + m, view_lo, view_hi);
+    // Whole texels from the view's corner, which is itself on the grid.
+    const glm::vec2 start = view_lo + glm::floor((lo - view_lo) / texel) * texel;
+    const glm::vec2 need = glm::ceil((hi - start) / texel);
+    const int wanted = static_cast<int>(std::max(need.x, need.y));
+    ShadowWindow w;
+    w.size = sizes.empty() ? resolution : sizes.back();
+    for (int s : sizes)
+        if (s >= wanted) {
+            w.size = s;
+            break;
+        }
+    const glm::vec2 end = start + texel * static_cast<float>(w.size);
+    w.fit = view;
+    w.fit.min = {start, view.min.z};
+    w.fit.max = {end, view.max.z};
+    w.fit.proj = glm::orthoLH_NO(start.x, end.x, start.y, end.y, view.min.z, view.max.z);
+    return w;
+}
+
 }  // namespace app::render

@@ -2,6 +2,7 @@
 // The renderer's geometry that needs no GL: boxes, view frustums, the shadow map's fit to the
 // view, and the test that tells whether an object stands between the camera and the vehicle.
 #include <glm/glm.hpp>
+#include <span>
 
 namespace app::render {
 
@@ -68,5 +69,17 @@ private:
 ShadowFit fit_shadow(const glm::mat4& cam_world, float fov_y_radians, float aspect,
                      float near_plane, float distance, glm::vec3 light_dir, float reach,
                      int resolution);
+
+// The map that one frame needs: only what lies inside lo..hi across the light (the casters'
+// outlines) casts a shadow, so the map covers that rectangle grown by margin texels, at the
+// view's texel size and on its grid, so that shadow edges keep still as casters come and go.
+// It is square, of the smallest of sizes (ascending, in texels) that holds the rectangle, the
+// largest when none does; the view's map is resolution texels across.
+struct ShadowWindow {
+    ShadowFit fit;
+    int size = 0;
+};
+ShadowWindow narrow_shadow_fit(const ShadowFit& view, glm::vec2 lo, glm::vec2 hi, int resolution,
+                               std::span<const int> sizes, int margin);
 
 }  // namespace app::render

@@ -379,7 +379,7 @@ void Renderer::mark_receivers(const ShadowFit& fit) {
     // A surface can lie in a caster's shadow only where the two overlap across the light and
     // the caster is not behind it. The margin covers the filter's reach.
     const ShadowReach reach(fit);
-    const float margin = 4 * (fit.max.x - fit.min.x) / static_cast<float>(shadow_size_now_);
+    const float margin = 4 * (fit.max.x - fit.min.x) / static_cast<float>(shadow_resolution_);
     receiver_shapes_.clear();
     for (auto* list : {&opaque_, &blended_})
         for (const Item& it : *list) receiver_shapes_.push_back(reach.shape(it.bounds));
@@ -405,15 +405,16 @@ void Renderer::mark_receivers(const ShadowFit& fit) {
         }
 }
 
-bool Renderer::ensure_shadow_map() {
-    const int size = std::clamp(settings_.shadow_size, 256, 4096);
-    if (shadow_tex_ && shadow_size_now_ == size) return true;
+bool Renderer::ensure_shadow_target(int i) {
+    ShadowTarget& t = shadow_targets_[i];
+    if (t.tex && t.size == shadow_sizes_[i]) return true;
     GLint target = 0;
     gl::GetIntegerv(GL_FRAMEBUFFER_BINDING, &target);
-    if (!shadow_tex_) gl::GenTextures(1, &shadow_tex_);
-    gl::BindTexture(GL_TEXTURE_2D, shadow_tex_);
+    if (!t.tex) gl::GenTextures(1, &t.tex);
+    t.size = shadow_sizes_[i];
+    gl::BindTexture(GL_TEXTURE_2D, t.tex);
     // Sixteen bits resolve millimetres over the map's depth, at half the memory traffic.
-    gl::TexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, size, size, 0, GL_DEPTH_COMPONENT,
+    gl::TexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, t.size, t.size, 0, GL_DEPTH_COMPONENT,
                    GL_UNSIGNED_SHORT, nullptr);
     // Linear filtering of a compared depth texture gives each tap a 2x2 blend for free.
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -422,24 +423,24 @@ bool Renderer::ensure_shadow_map() {
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-    if (!shadow_fbo_) gl::GenFramebuffers(1, &shadow_fbo_);
-    gl::BindFramebuffer(GL_FRAMEBUFFER, shadow_fbo_);
-    gl::FramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadow_tex_, 0);
+    if (!t.fbo) gl::GenFramebuffers(1, &t.fbo);
+    gl::BindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+    gl::FramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, t.tex, 0);
     const GLenum none = GL_NONE;
     gl::DrawBuffers(1, &none);
     gl::ReadBuffer(GL_NONE);
     const bool ok = gl::CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    shadow_size_now_ = size;
     if (!ok) settings_.shadows = false;
     gl::BindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
+    gl::BindTexture(GL_TEXTURE_2D, white_);
     return ok;
 }
 
-void Renderer::draw_shadow_map(const ShadowFit& fit) {
+void Renderer::draw_shadow_map(const ShadowFit& fit, GLuint fbo, int size) {
     GLint target = 0;
     gl::GetIntegerv(GL_FRAMEBUFFER_BINDING, &target);
-    gl::BindFramebuffer(GL_FRAMEBUFFER, shadow_fbo_);
-    gl::Viewport(0, 0, shadow_size_now_, shadow_size_now_);
+    gl::BindFramebuffer(GL_FRAMEBUFFER, fbo);
+    gl::Viewport(0, 0, size, size);
     gl::DepthMask(GL_TRUE);
     gl::Clear(GL_DEPTH_BUFFER_BIT);
     gl::Enable(GL_DEPTH_TEST);
@@ -615,11 +616,17 @@ void Renderer::draw_scene(platform::Engine& e, int width, int height) {
     collect(e, eye, Frustum(view_proj), fade, target);
 
     ShadowFit fit;
-    bool shadows = settings_.shadows && ensure_shadow_map();
+    const int resolution = std::clamp(settings_.shadow_size, 256, 4096);
+    if (shadow_resolution_ != resolution) {
+        shadow_resolution_ = resolution;
+        static constexpr int kSixteenths[kShadowTargets] = {4, 6, 8, 12, 16};
+        for (int i = 0; i < kShadowTargets; ++i)
+            shadow_sizes_[i] = resolution * kSixteenths[i] / 16;
+    }
+    bool shadows = settings_.shadows;
     if (shadows) {
         fit = fit_shadow(cam_world, fov, aspect, near_plane,
-                         std::min(settings_.shadow_distance, far_plane), light_dir, 60,
-                         shadow_size_now_);
+                         std::min(settings_.shadow_distance, far_plane), light_dir, 60, resolution);
         casters_.erase(std::remove_if(casters_.begin(), casters_.end(),
                                       [&](const Item& it) { return !fit.covers(it.bounds); }),
                        casters_.end());
@@ -629,6 +636,20 @@ void Renderer::draw_scene(platform::Engine& e, int width, int height) {
     if (shadows) {
         mark_receivers(fit);
         shadows = !casters_.empty();
+    }
+    ShadowWindow window;
+    int map = 0;
+    if (shadows) {
+        glm::vec2 lo(1e30f), hi(-1e30f);
+        for (const Item& it : casters_) {
+            const Bounds l = fit.in_light(it.bounds);
+            lo = glm::min(lo, glm::vec2(l.min));
+            hi = glm::max(hi, glm::vec2(l.max));
+        }
+        // Past the filter's reach and the receivers' margin.
+        window = narrow_shadow_fit(fit, lo, hi, resolution, shadow_sizes_, 6);
+        while (shadow_sizes_[map] != window.size) ++map;
+        shadows = ensure_shadow_target(map);
     }
     frame_shadows_ = shadows;
     // Neighbouring tiles of a plane that are drawn alike go in one call.
@@ -661,20 +682,24 @@ void Renderer::draw_scene(platform::Engine& e, int width, int height) {
     std::sort(blended_.begin(), blended_.end(),
               [](const Item& a, const Item& b) { return a.distance > b.distance; });
     if (shadows) {
-        draw_shadow_map(fit);
+        draw_shadow_map(window.fit, shadow_targets_[map].fbo, window.size);
         gl::Viewport(0, 0, width, height);
     }
 
     // One camera and one light for the frame, in every variant of the mesh shader.
     // Depth from 0 to 1 in the map: the light's clip space, halved and shifted in the shader.
-    const glm::mat4 light_vp = fit.view_proj();
-    const float shadow_texel = 1.0f / static_cast<float>(std::max(shadow_size_now_, 1));
+    const glm::mat4 light_vp = window.fit.view_proj();
+    const float shadow_texel = 1.0f / static_cast<float>(std::max(window.size, 1));
+    const glm::vec2 view_span = glm::vec2(fit.max - fit.min);
+    const glm::vec2 view_scale = glm::vec2(window.fit.max - window.fit.min) / view_span;
+    const glm::vec2 view_offset = glm::vec2(window.fit.min - fit.min) / view_span;
     // Thick enough to soften the far edge of the level, thin enough to keep the work area clear.
     const float fog_density = 1.0f / std::max(far_plane * 0.6f, 60.0f);
     for (const MeshProgram& p : mesh_) {
         gl::UseProgram(p.id);
         gl::UniformMatrix4fv(p.u.view_proj, 1, GL_FALSE, glm::value_ptr(view_proj));
         gl::Uniform1f(p.u.shadow_texel, shadow_texel);
+        gl::Uniform4f(p.u.shadow_view, view_scale.x, view_scale.y, view_offset.x, view_offset.y);
         gl::UniformMatrix4fv(p.u.light_view_proj, 1, GL_FALSE, glm::value_ptr(light_vp));
         gl::Uniform3f(p.u.light_dir, light_dir.x, light_dir.y, light_dir.z);
         gl::Uniform3f(p.u.light_color, light_color.x, light_color.y, light_color.z);
@@ -686,7 +711,7 @@ void Renderer::draw_scene(platform::Engine& e, int width, int height) {
     }
     mesh_now_ = nullptr;
     gl::ActiveTexture(GL_TEXTURE1);
-    gl::BindTexture(GL_TEXTURE_2D, shadows ? shadow_tex_ : 0);
+    gl::BindTexture(GL_TEXTURE_2D, shadows ? shadow_targets_[map].tex : 0);
     gl::ActiveTexture(GL_TEXTURE0);
     gl::BindTexture(GL_TEXTURE_2D, white_);
     gl::Enable(GL_DEPTH_TEST);
