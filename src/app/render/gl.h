@@ -35,6 +35,7 @@
     X(DepthMask)                 \
     X(Disable)                   \
     X(DrawArrays)                \
+    X(DrawArraysInstanced)       \
     X(DrawBuffers)               \
     X(Enable)                    \
     X(EnableVertexAttribArray)   \
@@ -74,6 +75,8 @@
     X(UniformMatrix3fv)          \
     X(UniformMatrix4fv)          \
     X(UseProgram)                \
+    X(VertexAttrib4fv)           \
+    X(VertexAttribDivisor)       \
     X(VertexAttribPointer)       \
     X(Viewport)
 

@@ -134,6 +134,7 @@ Renderer::~Renderer() {
         if (t.fbo) gl::DeleteFramebuffers(1, &t.fbo);
     }
     gl::DeleteBuffers(1, &quad_vbo_);
+    gl::DeleteBuffers(1, &instance_vbo_);
     gl::DeleteVertexArrays(1, &quad_vao_);
     gl::DeleteBuffers(1, &tiled_plane_.vbo);
     gl::DeleteVertexArrays(1, &tiled_plane_.vao);
@@ -190,7 +191,7 @@ bool Renderer::init(std::string& error) {
     if (!(depth_program_ = link(sh::kDepthVertex, sh::kDepthFragment, error))) return false;
     if (!(sky_program_ = link(sh::kSkyVertex, sh::kSkyFragment, error))) return false;
     if (!(ui_program_ = link(sh::kUiVertex, sh::kUiFragment, error))) return false;
-    du_ = {gl::GetUniformLocation(depth_program_, "u_mvp")};
+    du_ = {gl::GetUniformLocation(depth_program_, "u_light_view_proj")};
     auto sloc = [&](const char* n) { return gl::GetUniformLocation(sky_program_, n); };
     su_ = {sloc("u_inverse_view_proj"), sloc("u_eye"), sloc("u_horizon"), sloc("u_zenith")};
     auto uloc = [&](const char* n) { return gl::GetUniformLocation(ui_program_, n); };
@@ -207,6 +208,18 @@ bool Renderer::init(std::string& error) {
         upload(meshes_[i], unit_vertices_[i]);
         upload(shadow_meshes_[i], build_shadow_mesh(k));
     }
+    // The coarse meshes take their casters' places from the instance buffer, a column of the
+    // matrix per attribute; where each run of instances starts is set before its call.
+    gl::GenBuffers(1, &instance_vbo_);
+    gl::BindBuffer(GL_ARRAY_BUFFER, instance_vbo_);
+    for (const GpuMesh& m : shadow_meshes_) {
+        gl::BindVertexArray(m.vao);
+        for (GLuint c = 0; c < 4; ++c) {
+            gl::EnableVertexAttribArray(kModelAttribute + c);
+            gl::VertexAttribDivisor(kModelAttribute + c, 1);
+        }
+    }
+    gl::BindVertexArray(0);
     upload(tiled_plane_, build_tiled_plane(kPlaneTiles));
 
     const float corners[] = {0, 0, 1, 0, 0, 1, 1, 1};

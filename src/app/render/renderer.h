@@ -215,8 +215,13 @@ private:
     int shadow_sizes_[kShadowTargets] = {};
     int shadow_resolution_ = 0;  // the setting the sizes were worked out for
     struct {
-        GLint mvp;
+        GLint light_view_proj;
     } du_{};
+    // The shadow pass's casters of each primitive mesh, drawn as instances of one call: their
+    // places, a run per mesh and winding.
+    static constexpr GLuint kModelAttribute = 3;  // and the three after it
+    GLuint instance_vbo_ = 0;
+    std::vector<glm::mat4> instances_;
     struct {
         GLint inverse_view_proj, eye, horizon, zenith;
     } su_{};

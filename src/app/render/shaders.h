@@ -117,8 +117,10 @@ void main() {
 inline constexpr const char* kDepthVertex = R"(
 precision highp float;
 layout(location = 0) in vec3 a_position;
-uniform mat4 u_mvp;
-void main() { gl_Position = u_mvp * vec4(a_position, 1.0); }
+// The caster's place in the world: one per instance when a call draws many of one shape.
+layout(location = 3) in mat4 a_model;
+uniform mat4 u_light_view_proj;
+void main() { gl_Position = u_light_view_proj * (a_model * vec4(a_position, 1.0)); }
 )";
 
 inline constexpr const char* kDepthFragment = R"(

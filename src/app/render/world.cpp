@@ -3,6 +3,7 @@
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
+#include <ranges>
 
 #include "app/render/meshes.h"
 #include "app/render/renderer.h"
@@ -455,17 +456,59 @@ void Renderer::draw_shadow_map(const ShadowFit& fit, GLuint fbo, int size) {
     gl::PolygonOffset(1.5f, 3.0f);
     gl::UseProgram(depth_program_);
     const glm::mat4 vp = fit.view_proj();
-    for (const Item& it : casters_) {
-        const glm::mat4 mvp = vp * it.model;
-        gl::UniformMatrix4fv(du_.mvp, 1, GL_FALSE, glm::value_ptr(mvp));
-        gl::FrontFace(it.mirrored ? GL_CCW : GL_CW);
-        const GpuMesh* coarse = it.unit >= 0 ? &shadow_meshes_[it.unit] : nullptr;
-        gl::BindVertexArray(coarse ? coarse->vao : it.vao);
-        const GLsizei count = coarse ? coarse->count : it.count;
-        gl::DrawArrays(GL_TRIANGLES, coarse ? 0 : it.first, count);
+    gl::UniformMatrix4fv(du_.light_view_proj, 1, GL_FALSE, glm::value_ptr(vp));
+    // Casters drawn whole from a primitive mesh: one call per mesh and winding, each caster
+    // an instance. A software rasteriser pays a good deal for every call it is handed.
+    struct Run {
+        int unit;
+        bool mirrored;
+        size_t first;
+        GLsizei count;
+    };
+    Run runs[10];
+    int run_count = 0;
+    instances_.clear();
+    // Never more than the casters: grown with their list, not a frame after it.
+    instances_.reserve(casters_.capacity());
+    for (int unit = 0; unit < 5; ++unit)
+        for (const bool mirrored : {false, true}) {
+            const size_t first = instances_.size();
+            for (const Item& it : casters_)
+                if (it.unit == unit && it.mirrored == mirrored) instances_.push_back(it.model);
+            if (instances_.size() > first)
+                runs[run_count++] = {unit, mirrored, first,
+                                     static_cast<GLsizei>(instances_.size() - first)};
+        }
+    if (run_count > 0) {
+        gl::BindBuffer(GL_ARRAY_BUFFER, instance_vbo_);
+        gl::BufferData(GL_ARRAY_BUFFER,
+                       static_cast<GLsizeiptr>(instances_.size() * sizeof(glm::mat4)),
+                       instances_.data(), GL_STREAM_DRAW);
+    }
+    for (const Run& r : runs | std::views::take(run_count)) {
+        const GpuMesh& mesh = shadow_meshes_[r.unit];
+        gl::BindVertexArray(mesh.vao);
+        for (GLuint c = 0; c < 4; ++c)
+            gl::VertexAttribPointer(
+                kModelAttribute + c, 4, GL_FLOAT, GL_FALSE, sizeof(glm::mat4),
+                reinterpret_cast<const void*>((r.first * 4 + c) * sizeof(glm::vec4)));
+        gl::FrontFace(r.mirrored ? GL_CCW : GL_CW);
+        gl::DrawArraysInstanced(GL_TRIANGLES, 0, mesh.count, r.count);
         ++stats_.draws;
         ++stats_.shadow_draws;
-        stats_.triangles += count / 3;
+        stats_.triangles += r.count * mesh.count / 3;
+    }
+    // Merged level pieces, a run of a batch at a time, placed by a value for the whole call.
+    for (const Item& it : casters_) {
+        if (it.unit >= 0) continue;
+        for (GLuint c = 0; c < 4; ++c)
+            gl::VertexAttrib4fv(kModelAttribute + c, glm::value_ptr(it.model[static_cast<int>(c)]));
+        gl::FrontFace(it.mirrored ? GL_CCW : GL_CW);
+        gl::BindVertexArray(it.vao);
+        gl::DrawArrays(GL_TRIANGLES, it.first, it.count);
+        ++stats_.draws;
+        ++stats_.shadow_draws;
+        stats_.triangles += it.count / 3;
     }
     gl::Disable(GL_POLYGON_OFFSET_FILL);
     gl::BindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
