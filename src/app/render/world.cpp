@@ -3,7 +3,7 @@
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
-#include <ranges>
+#include <span>
 
 #include "app/render/meshes.h"
 #include "app/render/renderer.h"
@@ -485,7 +485,7 @@ void Renderer::draw_shadow_map(const ShadowFit& fit, GLuint fbo, int size) {
                        static_cast<GLsizeiptr>(instances_.size() * sizeof(glm::mat4)),
                        instances_.data(), GL_STREAM_DRAW);
     }
-    for (const Run& r : runs | std::views::take(run_count)) {
+    for (const Run& r : std::span(runs, static_cast<size_t>(run_count))) {
         const GpuMesh& mesh = shadow_meshes_[r.unit];
         gl::BindVertexArray(mesh.vao);
         for (GLuint c = 0; c < 4; ++c)
