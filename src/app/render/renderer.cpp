@@ -206,7 +206,8 @@ bool Renderer::init(std::string& error) {
         const int i = static_cast<int>(k);
         unit_vertices_[i] = build_mesh(k);
         upload(meshes_[i], unit_vertices_[i]);
-        upload(shadow_meshes_[i], build_shadow_mesh(k));
+        unit_shadow_vertices_[i] = build_shadow_mesh(k);
+        upload(shadow_meshes_[i], unit_shadow_vertices_[i]);
     }
     // The coarse meshes take their casters' places from the instance buffer, a column of the
     // matrix per attribute; where each run of instances starts is set before its call.

@@ -139,6 +139,8 @@ private:
         glm::mat4 model;
         GLint first;
         GLsizei count;
+        GLint shadow_first;  // its part of the batch's coarse mesh for the shadow map
+        GLsizei shadow_count;
         uint32_t version;  // the object's transform version the model was last checked at
         bool evicted = false;
         bool shown = true;   // this frame
@@ -147,6 +149,7 @@ private:
     struct Batch {
         const platform::Material* material = nullptr;
         GpuMesh mesh;
+        GpuMesh shadow_mesh;  // the same pieces with fewer facets, when the batch casts
         Bounds bounds;
         float world_uv = 0;
         int layer = 0;
@@ -182,7 +185,7 @@ private:
     RenderSettings settings_;
     FrameStats stats_;
     GpuMesh meshes_[5], shadow_meshes_[5];
-    std::vector<Vertex> unit_vertices_[5];
+    std::vector<Vertex> unit_vertices_[5], unit_shadow_vertices_[5];
     // Planes wider than this many metres are drawn a tile at a time.
     static constexpr float kTiledPlaneAbove = 12;
     static constexpr int kPlaneTiles = 8;

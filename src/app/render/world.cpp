@@ -112,10 +112,11 @@ glm::mat4 Renderer::shift_for(const platform::GameObject* o) const {
 }
 
 void Renderer::clear_batches() {
-    for (Batch& b : batches_) {
-        gl::DeleteBuffers(1, &b.mesh.vbo);
-        gl::DeleteVertexArrays(1, &b.mesh.vao);
-    }
+    for (Batch& b : batches_)
+        for (GpuMesh* m : {&b.mesh, &b.shadow_mesh}) {
+            if (m->vbo) gl::DeleteBuffers(1, &m->vbo);
+            if (m->vao) gl::DeleteVertexArrays(1, &m->vao);
+        }
     batches_.clear();
 }
 
@@ -139,7 +140,7 @@ void Renderer::build_batches(platform::Engine& e) {
         bool world_uv, flat;
     };
     std::vector<Key> keys;
-    std::vector<std::vector<Vertex>> vertices;
+    std::vector<std::vector<Vertex>> vertices, shadow_vertices;
     e.scene().for_each_object([&](platform::GameObject* o) {
         if (o->is_ui() || !o->active_in_hierarchy() || may_move(o)) return;
         for (auto& c : o->components()) {
@@ -165,6 +166,7 @@ void Renderer::build_batches(platform::Engine& e) {
             if (i == keys.size()) {
                 keys.push_back(k);
                 vertices.emplace_back();
+                shadow_vertices.emplace_back();
                 Batch b;
                 b.material = m;
                 b.layer = k.layer;
@@ -175,26 +177,32 @@ void Renderer::build_batches(platform::Engine& e) {
                 batches_.push_back(std::move(b));
             }
             Batch& b = batches_[i];
-            std::vector<Vertex>& out = vertices[i];
-            const std::vector<Vertex>& unit = unit_vertices_[static_cast<int>(mr->mesh)];
             const glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(model)));
             const bool mirrored = glm::determinant(glm::mat3(model)) < 0;
+            // The piece placed in the world, appended to a batch's vertices.
+            auto place = [&](const std::vector<Vertex>& unit, std::vector<Vertex>& out) {
+                for (size_t v = 0; v < unit.size(); ++v) {
+                    // A mirrored piece keeps its outward faces by turning each triangle over.
+                    const size_t s = mirrored ? (v / 3) * 3 + (2 - v % 3) : v;
+                    Vertex w = unit[s];
+                    w.position = Vec3(model * glm::vec4(w.position, 1));
+                    w.normal = glm::normalize(nm * w.normal);
+                    out.push_back(w);
+                }
+            };
+            const int unit = static_cast<int>(mr->mesh);
             Member mem{o,
                        mr,
                        m,
                        mr->mesh,
                        model,
-                       static_cast<GLint>(out.size()),
-                       static_cast<GLsizei>(unit.size()),
+                       static_cast<GLint>(vertices[i].size()),
+                       static_cast<GLsizei>(unit_vertices_[unit].size()),
+                       static_cast<GLint>(shadow_vertices[i].size()),
+                       b.casts ? static_cast<GLsizei>(unit_shadow_vertices_[unit].size()) : 0,
                        o->transform().world_version()};
-            for (size_t v = 0; v < unit.size(); ++v) {
-                // A mirrored piece keeps its outward faces by turning each triangle over.
-                const size_t s = mirrored ? (v / 3) * 3 + (2 - v % 3) : v;
-                Vertex w = unit[s];
-                w.position = Vec3(model * glm::vec4(w.position, 1));
-                w.normal = glm::normalize(nm * w.normal);
-                out.push_back(w);
-            }
+            place(unit_vertices_[unit], vertices[i]);
+            if (b.casts) place(unit_shadow_vertices_[unit], shadow_vertices[i]);
             b.bounds.grow(bounds_of_unit(model));
             b.members.push_back(mem);
         }
@@ -204,6 +212,7 @@ void Renderer::build_batches(platform::Engine& e) {
         // A batch of one saves nothing.
         if (b.members.size() < 2) continue;
         upload(b.mesh, vertices[i]);
+        if (b.casts) upload(b.shadow_mesh, shadow_vertices[i]);
     }
     batches_.erase(std::remove_if(batches_.begin(), batches_.end(),
                                   [](const Batch& b) { return b.members.size() < 2; }),
@@ -259,17 +268,20 @@ void Renderer::collect(platform::Engine& e, const Vec3& eye, const Frustum& frus
             }
         }
         // The batch in runs of its members still in place.
-        auto runs = [&](auto&& emit, bool with_faded) {
+        // In the coarse mesh for the shadow map, or the full one.
+        auto runs = [&](auto&& emit, bool with_faded, bool coarse) {
             GLint first = 0;
             GLsizei count = 0;
             for (const Member& m : b.members) {
                 const bool in = m.shown && !m.evicted && (with_faded || !m.faded);
-                if (in && count > 0 && first + count == m.first) {
-                    count += m.count;
+                const GLint f = coarse ? m.shadow_first : m.first;
+                const GLsizei n = coarse ? m.shadow_count : m.count;
+                if (in && count > 0 && first + count == f) {
+                    count += n;
                 } else {
                     if (count > 0) emit(first, count);
-                    count = in ? m.count : 0;
-                    first = m.first;
+                    count = in ? n : 0;
+                    first = f;
                 }
             }
             if (count > 0) emit(first, count);
@@ -284,24 +296,29 @@ void Renderer::collect(platform::Engine& e, const Vec3& eye, const Frustum& frus
         base.flat = b.flat;
         const Vec3 d = b.bounds.center() - eye;
         base.distance = glm::dot(d, d);
+        Item caster = base;
+        caster.vao = b.shadow_mesh.vao;
         if (!any_out) {
             base.first = 0;
             base.count = b.mesh.count;
-            if (base.casts) casters_.push_back(base);
+            caster.first = 0;
+            caster.count = b.shadow_mesh.count;
+            if (base.casts) casters_.push_back(caster);
             if (seen) opaque_.push_back(base);
         } else {
-            auto add_runs = [&](std::vector<Item>& to, bool with_faded) {
+            auto add_runs = [&](const Item& from, std::vector<Item>& to, bool with_faded,
+                                bool coarse) {
                 runs(
                     [&](GLint f, GLsizei n) {
-                        Item it = base;
+                        Item it = from;
                         it.first = f;
                         it.count = n;
                         to.push_back(it);
                     },
-                    with_faded);
+                    with_faded, coarse);
             };
-            if (base.casts) add_runs(casters_, true);
-            if (seen) add_runs(opaque_, false);
+            if (base.casts) add_runs(caster, casters_, true, true);
+            if (seen) add_runs(base, opaque_, false, false);
         }
         if (!seen) ++stats_.culled;
         for (const Member& m : b.members)
