@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <glm/gtc/matrix_transform.hpp>
+#include <tuple>
 
 namespace {
 
@@ -154,6 +155,52 @@ TEST(RenderViewMath, TheMapCoversTheCastersOnTheViewsGridAtTheSmallestSizeThatHo
         EXPECT_NEAR(corner.y, 1, 1e-4f);
         EXPECT_NEAR(corner.z, 1, 1e-4f);
     }
+}
+
+TEST(RenderViewMath, ShadowsFallOnlyInsideTheirPixelsOnScreen) {
+    // The camera 6 up and 12 back, looking down the +z road; 1280 x 720.
+    const glm::mat4 cam = glm::rotate(glm::translate(glm::mat4(1), glm::vec3(0, 6, -12)),
+                                      glm::radians(25.0f), glm::vec3(1, 0, 0));
+    const glm::mat4 view_proj =
+        glm::perspectiveLH_NO(glm::radians(60.0f), 16.0f / 9, 0.1f, 200.0f) * glm::inverse(cam);
+    auto pixel = [&](glm::vec3 p) {
+        const glm::vec4 c = view_proj * glm::vec4(p, 1);
+        return (glm::vec2(c) / c.w * 0.5f + 0.5f) * glm::vec2(1280, 720);
+    };
+    auto inside = [](const app::render::PixelRect& r, glm::vec2 p) {
+        return p.x >= static_cast<float>(r.x0) && p.x < static_cast<float>(r.x1) &&
+               p.y >= static_cast<float>(r.y0) && p.y < static_cast<float>(r.y1);
+    };
+    // A post 4 high at x = 3, the light down at 45 degrees toward +x: its shadow lies on the
+    // ground from its foot to 4 along +x.
+    const glm::vec3 light = glm::normalize(glm::vec3(1, -1, 0));
+    const Bounds post = bounds_of_unit(placed({3, 2, 10}, {0.4f, 4, 0.4f}));
+    const Bounds casters[] = {post};
+    const auto r = app::render::shadow_pixels(view_proj, casters, light, 0, 1280, 720);
+    ASSERT_FALSE(r.empty());
+    EXPECT_TRUE(inside(r, pixel({3, 0, 10})));     // its foot
+    EXPECT_TRUE(inside(r, pixel({6.9f, 0, 10})));  // the far end of its shadow
+    EXPECT_TRUE(inside(r, pixel({3, 4, 10})));     // its top
+    EXPECT_FALSE(inside(r, pixel({-3, 0, 10})));   // toward the light
+    EXPECT_FALSE(inside(r, pixel({12, 0, 10})));   // past the end of the shadow
+    // A lower floor lengthens the shadow.
+    const auto lower = app::render::shadow_pixels(view_proj, casters, light, -3, 1280, 720);
+    EXPECT_GT(lower.x1, r.x1);
+    // A light near level, or a box reaching behind the eye: anywhere.
+    const app::render::PixelRect whole{0, 0, 1280, 720};
+    const auto level = app::render::shadow_pixels(
+        view_proj, casters, glm::normalize(glm::vec3(1, -0.05f, 0)), 0, 1280, 720);
+    EXPECT_EQ(std::tie(level.x0, level.y0, level.x1, level.y1),
+              std::tie(whole.x0, whole.y0, whole.x1, whole.y1));
+    const auto behind = app::render::pixels_of(
+        view_proj, bounds_of_unit(placed({0, 1, -12}, {4, 4, 4})), 1280, 720);
+    EXPECT_EQ(std::tie(behind.x0, behind.y0, behind.x1, behind.y1),
+              std::tie(whole.x0, whole.y0, whole.x1, whole.y1));
+    // A box ahead covers the pixels of its corners, cut to the window.
+    const auto ahead = app::render::pixels_of(view_proj, post, 1280, 720);
+    EXPECT_TRUE(inside(ahead, pixel({3, 2, 10})));
+    EXPECT_LE(ahead.x1 - ahead.x0, r.x1 - r.x0);
+    EXPECT_TRUE(ahead.meet(app::render::PixelRect{0, 0, 10, 10}).empty());
 }
 
 }  // namespace

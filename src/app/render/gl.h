@@ -64,6 +64,7 @@
     X(ReadBuffer)                \
     X(ReadPixels)                \
     X(RenderbufferStorage)       \
+    X(Scissor)                   \
     X(ShaderSource)              \
     X(TexImage2D)                \
     X(TexParameteri)             \

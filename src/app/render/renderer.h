@@ -166,7 +166,10 @@ private:
                  bool fade_blockers, glm::vec3 target);
     void mark_receivers(const ShadowFit& fit);
     void draw_shadow_map(const ShadowFit& fit, GLuint target, int size);
-    void draw_item(const Item& it);
+    // In the shadowed variant of its shader or the plain one.
+    void draw_item(const Item& it, bool shadowed);
+    // A receiver drawn in the shadowed variant only where a shadow may fall on screen.
+    void draw_receiver(const Item& it, const glm::mat4& view_proj, int width, int height);
     void draw_sky(const glm::mat4& view_proj, const glm::vec3& eye, const glm::vec3& horizon,
                   const glm::vec3& zenith);
     void draw_ui(platform::Engine& e);
@@ -244,6 +247,8 @@ private:
     std::vector<Item> opaque_, blended_, casters_;
     // This frame's casters and what they may shade, as the light sees them.
     std::vector<ShadowReach::Shape> caster_shapes_, receiver_shapes_;
+    std::vector<Bounds> caster_bounds_;
+    PixelRect shadow_pixels_;  // where this frame's shadows may fall
     const platform::GameObject* vehicle_ = nullptr;
     char key_label_[160] = {};
 

@@ -167,4 +167,62 @@ ShadowWindow narrow_shadow_fit(const ShadowFit& view, glm::vec2 lo, glm::vec2 hi
     return w;
 }
 
+namespace {
+
+// Grows lo..hi by where the points land in clip space (false when one lies behind the eye).
+bool grow_pixels(const glm::mat4& view_proj, std::span<const glm::vec3> points, glm::vec2& lo,
+                 glm::vec2& hi) {
+    for (const glm::vec3& p : points) {
+        const glm::vec4 c = view_proj * glm::vec4(p, 1);
+        if (c.w <= 1e-4f) return false;
+        const glm::vec2 ndc = glm::vec2(c) / c.w;
+        lo = glm::min(lo, ndc);
+        hi = glm::max(hi, ndc);
+    }
+    return true;
+}
+
+PixelRect to_pixels(glm::vec2 lo, glm::vec2 hi, int width, int height) {
+    const glm::vec2 size(static_cast<float>(width), static_cast<float>(height));
+    const glm::vec2 a = glm::clamp((lo * 0.5f + 0.5f) * size, glm::vec2(0), size);
+    const glm::vec2 b = glm::clamp((hi * 0.5f + 0.5f) * size, glm::vec2(0), size);
+    return {static_cast<int>(std::floor(a.x)), static_cast<int>(std::floor(a.y)),
+            static_cast<int>(std::ceil(b.x)), static_cast<int>(std::ceil(b.y))};
+}
+
+void corners_of(const Bounds& b, glm::vec3 out[8]) {
+    for (int i = 0; i < 8; ++i)
+        out[i] = {i & 1 ? b.max.x : b.min.x, i & 2 ? b.max.y : b.min.y, i & 4 ? b.max.z : b.min.z};
+}
+
+}  // namespace
+
+PixelRect pixels_of(const glm::mat4& view_proj, const Bounds& world, int width, int height) {
+    glm::vec3 c[8];
+    corners_of(world, c);
+    glm::vec2 lo(1e30f), hi(-1e30f);
+    if (!grow_pixels(view_proj, c, lo, hi)) return {0, 0, width, height};
+    return to_pixels(lo, hi, width, height);
+}
+
+PixelRect shadow_pixels(const glm::mat4& view_proj, std::span<const Bounds> casters,
+                        glm::vec3 light_dir, float floor_y, int width, int height) {
+    const PixelRect whole{0, 0, width, height};
+    const glm::vec3 dir = glm::normalize(light_dir);
+    // A light near level throws shadows too long to bound usefully.
+    if (dir.y > -0.1f) return whole;
+    glm::vec2 lo(1e30f), hi(-1e30f);
+    for (const Bounds& b : casters) {
+        glm::vec3 c[16];
+        corners_of(b, c);
+        // Each corner's shadow on the lowest receiving height; the prism between holds every
+        // point the box's shadow can land on.
+        for (int i = 0; i < 8; ++i)
+            c[8 + i] = c[i] + dir * (std::min(floor_y - c[i].y, 0.0f) / dir.y);
+        if (!grow_pixels(view_proj, c, lo, hi)) return whole;
+    }
+    if (casters.empty()) return {};
+    return to_pixels(lo, hi, width, height);
+}
+
 }  // namespace app::render

@@ -1,6 +1,7 @@
 #pragma once
 // The renderer's geometry that needs no GL: boxes, view frustums, the shadow map's fit to the
 // view, and the test that tells whether an object stands between the camera and the vehicle.
+#include <algorithm>
 #include <glm/glm.hpp>
 #include <span>
 
@@ -69,6 +70,25 @@ private:
 ShadowFit fit_shadow(const glm::mat4& cam_world, float fov_y_radians, float aspect,
                      float near_plane, float distance, glm::vec3 light_dir, float reach,
                      int resolution);
+
+// A rectangle of the window in pixels, from the lower left as GL counts them: x0 <= x < x1.
+struct PixelRect {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool empty() const { return x1 <= x0 || y1 <= y0; }
+    PixelRect meet(const PixelRect& o) const {
+        return {std::max(x0, o.x0), std::max(y0, o.y0), std::min(x1, o.x1), std::min(y1, o.y1)};
+    }
+};
+
+// The pixels of a width x height window that a world box covers, whole pixels outward; the
+// whole window when part of the box lies behind the eye.
+PixelRect pixels_of(const glm::mat4& view_proj, const Bounds& world, int width, int height);
+
+// The pixels where any of the casters' shadows may fall: each box with the prism its shadow
+// sweeps along the light down to floor_y (nothing receives lower), seen from the camera. The
+// whole window when the light is near level or part of a prism lies behind the eye.
+PixelRect shadow_pixels(const glm::mat4& view_proj, std::span<const Bounds> casters,
+                        glm::vec3 light_dir, float floor_y, int width, int height);
 
 // The map that one frame needs: only what lies inside lo..hi across the light (the casters'
 // outlines) casts a shadow, so the map covers that rectangle grown by margin texels, at the

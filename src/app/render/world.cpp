@@ -549,13 +549,39 @@ void Renderer::draw_sky(const glm::mat4& view_proj, const Vec3& eye, const Vec3&
     gl::DepthMask(GL_TRUE);
 }
 
-void Renderer::draw_item(const Item& it) {
+void Renderer::draw_receiver(const Item& it, const glm::mat4& view_proj, int width, int height) {
+    const PixelRect whole = pixels_of(view_proj, it.bounds, width, height);
+    const PixelRect shade = whole.meet(shadow_pixels_);
+    if (shade.empty()) return draw_item(it, false);
+    auto area = [](const PixelRect& r) {
+        return static_cast<long>(r.x1 - r.x0) * static_cast<long>(r.y1 - r.y0);
+    };
+    // Cutting the draw in pieces costs calls; it pays where it spares much of the surface the
+    // look in the map.
+    if (area(shade) * 4 > area(whole) * 3) return draw_item(it, true);
+    gl::Enable(GL_SCISSOR_TEST);
+    gl::Scissor(shade.x0, shade.y0, shade.x1 - shade.x0, shade.y1 - shade.y0);
+    draw_item(it, true);
+    // The rest of the surface in bands around that: below, above, left and right of it.
+    const PixelRect bands[] = {{whole.x0, whole.y0, whole.x1, shade.y0},
+                               {whole.x0, shade.y1, whole.x1, whole.y1},
+                               {whole.x0, shade.y0, shade.x0, shade.y1},
+                               {shade.x1, shade.y0, whole.x1, shade.y1}};
+    for (const PixelRect& b : bands) {
+        if (b.empty()) continue;
+        gl::Scissor(b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0);
+        draw_item(it, false);
+    }
+    gl::Disable(GL_SCISSOR_TEST);
+}
+
+void Renderer::draw_item(const Item& it, bool shadowed) {
     const platform::Material* m = it.material;
     const Color col = m ? m->color : Color{1, 1, 1, 1};
     const float gloss = m ? m->gloss : 0.3f;
     const GLuint texture = m ? texture_for(m->texture.shared()) : white_;
-    const MeshProgram& p = mesh_[(frame_shadows_ && it.receives ? 1 : 0) +
-                                 (texture != white_ ? 2 : 0) + (gloss > 0 ? 4 : 0)];
+    const MeshProgram& p =
+        mesh_[(shadowed ? 1 : 0) + (texture != white_ ? 2 : 0) + (gloss > 0 ? 4 : 0)];
     if (mesh_now_ != &p) {
         gl::UseProgram(p.id);
         mesh_now_ = &p;
@@ -710,6 +736,17 @@ void Renderer::draw_scene(platform::Engine& e, int width, int height) {
         window = narrow_shadow_fit(fit, lo, hi, resolution, shadow_sizes_, 6);
         while (shadow_sizes_[map] != window.size) ++map;
         shadows = ensure_shadow_target(map);
+        // Where on screen the shadows may fall, with room for the filter and the margins.
+        const float grow = 6 * (fit.max.x - fit.min.x) / static_cast<float>(resolution);
+        caster_bounds_.clear();
+        for (const Item& it : casters_)
+            caster_bounds_.push_back({it.bounds.min - grow, it.bounds.max + grow});
+        float floor_y = 1e30f;
+        for (auto* list : {&opaque_, &blended_})
+            for (const Item& it : *list)
+                if (it.receives) floor_y = std::min(floor_y, it.bounds.min.y);
+        shadow_pixels_ =
+            shadow_pixels(view_proj, caster_bounds_, light_dir, floor_y - grow, width, height);
     }
     frame_shadows_ = shadows;
     // Neighbouring tiles of a plane that are drawn alike go in one call.
@@ -779,13 +816,21 @@ void Renderer::draw_scene(platform::Engine& e, int width, int height) {
     gl::CullFace(GL_BACK);
 
     gl::Disable(GL_BLEND);
-    for (const Item& it : opaque_) draw_item(it);
+    for (const Item& it : opaque_) {
+        if (frame_shadows_ && it.receives)
+            draw_receiver(it, view_proj, width, height);
+        else
+            draw_item(it, false);
+    }
     gl::Disable(GL_POLYGON_OFFSET_FILL);
     draw_sky(view_proj, eye, horizon, zenith);
     mesh_now_ = nullptr;
     gl::Enable(GL_BLEND);
     gl::DepthMask(GL_FALSE);
-    for (const Item& it : blended_) draw_item(it);
+    for (const Item& it : blended_)
+        draw_item(it,
+                  frame_shadows_ && it.receives &&
+                      !pixels_of(view_proj, it.bounds, width, height).meet(shadow_pixels_).empty());
     gl::DepthMask(GL_TRUE);
     gl::Disable(GL_POLYGON_OFFSET_FILL);
     gl::BindVertexArray(0);
