@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <glm/gtc/matrix_transform.hpp>
 #include <tuple>
+#include <vector>
 
 namespace {
 
@@ -192,15 +194,50 @@ TEST(RenderViewMath, ShadowsFallOnlyInsideTheirPixelsOnScreen) {
         view_proj, casters, glm::normalize(glm::vec3(1, -0.05f, 0)), 0, 1280, 720);
     EXPECT_EQ(std::tie(level.x0, level.y0, level.x1, level.y1),
               std::tie(whole.x0, whole.y0, whole.x1, whole.y1));
-    const auto behind = app::render::pixels_of(
-        view_proj, bounds_of_unit(placed({0, 1, -12}, {4, 4, 4})), 1280, 720);
-    EXPECT_EQ(std::tie(behind.x0, behind.y0, behind.x1, behind.y1),
+    // Of a box round the eye, what lies in front fills the window; of one wholly behind it,
+    // nothing shows.
+    const auto around = app::render::pixels_of(
+        view_proj, bounds_of_unit(placed({0, 6, -12}, {4, 4, 4})), 1280, 720);
+    EXPECT_EQ(std::tie(around.x0, around.y0, around.x1, around.y1),
               std::tie(whole.x0, whole.y0, whole.x1, whole.y1));
+    EXPECT_TRUE(
+        app::render::pixels_of(view_proj, bounds_of_unit(placed({0, 6, -20}, {2, 2, 2})), 1280, 720)
+            .empty());
     // A box ahead covers the pixels of its corners, cut to the window.
     const auto ahead = app::render::pixels_of(view_proj, post, 1280, 720);
     EXPECT_TRUE(inside(ahead, pixel({3, 2, 10})));
     EXPECT_LE(ahead.x1 - ahead.x0, r.x1 - r.x0);
     EXPECT_TRUE(ahead.meet(app::render::PixelRect{0, 0, 10, 10}).empty());
+}
+
+TEST(RenderViewMath, ShadowRectanglesGatherIntoAFewThatDoNotOverlap) {
+    using app::render::PixelRect;
+    const struct {
+        std::vector<PixelRect> in;
+        int most, groups;
+    } cases[] = {
+        {{{0, 0, 10, 10}, {5, 5, 20, 20}, {100, 100, 110, 110}}, 4, 2},  // the first two overlap
+        {{{0, 0, 10, 10}, {50, 0, 60, 10}, {100, 0, 110, 10}}, 4, 3},    // apart, room for all
+        {{{0, 0, 10, 10}, {12, 0, 22, 10}, {200, 0, 210, 10}}, 2, 2},    // the near pair joins
+        {{{0, 0, 10, 10}, {3, 3, 3, 9}, {20, 0, 30, 10}}, 4, 2},         // an empty one goes
+        // Two rounds of joining, the cheapest pair first.
+        {{{0, 0, 10, 10}, {0, 90, 10, 100}, {40, 40, 50, 50}, {300, 0, 310, 10}}, 2, 2},
+    };
+    for (const auto& c : cases) {
+        std::vector<PixelRect> r = c.in;
+        const int n = app::render::group_pixels(r, c.most);
+        EXPECT_EQ(n, c.groups);
+        for (int i = 0; i < n; ++i)
+            for (int j = i + 1; j < n; ++j) EXPECT_TRUE(r[i].meet(r[j]).empty());
+        // Every input lies wholly inside one group.
+        for (const PixelRect& in : c.in) {
+            if (in.empty()) continue;
+            EXPECT_TRUE(
+                std::any_of(r.begin(), r.begin() + n,
+                            [&](const PixelRect& g) { return g.meet(in).area() == in.area(); }))
+                << in.x0 << " " << in.y0;
+        }
+    }
 }
 
 }  // namespace

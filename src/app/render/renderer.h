@@ -248,7 +248,9 @@ private:
     // This frame's casters and what they may shade, as the light sees them.
     std::vector<ShadowReach::Shape> caster_shapes_, receiver_shapes_;
     std::vector<Bounds> caster_bounds_;
-    PixelRect shadow_pixels_;  // where this frame's shadows may fall
+    // Where this frame's shadows may fall on screen: a few rectangles that do not overlap.
+    static constexpr int kShadowRects = 4;
+    std::vector<PixelRect> shadow_rects_;
     const platform::GameObject* vehicle_ = nullptr;
     char key_label_[160] = {};
 

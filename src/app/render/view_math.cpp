@@ -169,17 +169,29 @@ ShadowWindow narrow_shadow_fit(const ShadowFit& view, glm::vec2 lo, glm::vec2 hi
 
 namespace {
 
-// Grows lo..hi by where the points land in clip space (false when one lies behind the eye).
-bool grow_pixels(const glm::mat4& view_proj, std::span<const glm::vec3> points, glm::vec2& lo,
+// Grows lo..hi by where a convex body with these corners lands on screen. Where it reaches
+// behind the eye it is cut at a plane just in front of it: the cut's corners lie on the lines
+// between a corner in front and one behind, so those lines' crossings bound it.
+void grow_pixels(const glm::mat4& view_proj, std::span<const glm::vec3> points, glm::vec2& lo,
                  glm::vec2& hi) {
-    for (const glm::vec3& p : points) {
-        const glm::vec4 c = view_proj * glm::vec4(p, 1);
-        if (c.w <= 1e-4f) return false;
+    constexpr float kCut = 1e-2f;
+    glm::vec4 clip[16];
+    const size_t n = std::min(points.size(), std::size(clip));
+    for (size_t i = 0; i < n; ++i) clip[i] = view_proj * glm::vec4(points[i], 1);
+    auto add = [&](const glm::vec4& c) {
         const glm::vec2 ndc = glm::vec2(c) / c.w;
         lo = glm::min(lo, ndc);
         hi = glm::max(hi, ndc);
+    };
+    for (size_t i = 0; i < n; ++i) {
+        if (clip[i].w >= kCut) {
+            add(clip[i]);
+            continue;
+        }
+        for (size_t j = 0; j < n; ++j)
+            if (clip[j].w >= kCut)
+                add(glm::mix(clip[i], clip[j], (kCut - clip[i].w) / (clip[j].w - clip[i].w)));
     }
-    return true;
 }
 
 PixelRect to_pixels(glm::vec2 lo, glm::vec2 hi, int width, int height) {
@@ -201,7 +213,7 @@ PixelRect pixels_of(const glm::mat4& view_proj, const Bounds& world, int width, 
     glm::vec3 c[8];
     corners_of(world, c);
     glm::vec2 lo(1e30f), hi(-1e30f);
-    if (!grow_pixels(view_proj, c, lo, hi)) return {0, 0, width, height};
+    grow_pixels(view_proj, c, lo, hi);
     return to_pixels(lo, hi, width, height);
 }
 
@@ -219,10 +231,47 @@ PixelRect shadow_pixels(const glm::mat4& view_proj, std::span<const Bounds> cast
         // point the box's shadow can land on.
         for (int i = 0; i < 8; ++i)
             c[8 + i] = c[i] + dir * (std::min(floor_y - c[i].y, 0.0f) / dir.y);
-        if (!grow_pixels(view_proj, c, lo, hi)) return whole;
+        grow_pixels(view_proj, c, lo, hi);
     }
     if (casters.empty()) return {};
     return to_pixels(lo, hi, width, height);
+}
+
+int group_pixels(std::span<PixelRect> rects, int most) {
+    int n = 0;
+    for (const PixelRect& r : rects)
+        if (!r.empty()) rects[n++] = r;
+    // Joins overlapping ones until none overlap: a grown rectangle may meet one it had passed.
+    auto settle = [&] {
+        for (bool again = true; again;) {
+            again = false;
+            for (int i = 0; i < n; ++i)
+                for (int j = i + 1; j < n;) {
+                    if (rects[i].meet(rects[j]).empty()) {
+                        ++j;
+                        continue;
+                    }
+                    rects[i] = rects[i].join(rects[j]);
+                    rects[j] = rects[--n];
+                    again = true;
+                }
+        }
+    };
+    settle();
+    while (n > std::max(most, 1)) {
+        int bi = 0, bj = 1;
+        long best = -1;
+        for (int i = 0; i < n; ++i)
+            for (int j = i + 1; j < n; ++j) {
+                const long added =
+                    rects[i].join(rects[j]).area() - rects[i].area() - rects[j].area();
+                if (best < 0 || added < best) best = added, bi = i, bj = j;
+            }
+        rects[bi] = rects[bi].join(rects[bj]);
+        rects[bj] = rects[--n];
+        settle();
+    }
+    return n;
 }
 
 }  // namespace app::render

@@ -78,15 +78,24 @@ struct PixelRect {
     PixelRect meet(const PixelRect& o) const {
         return {std::max(x0, o.x0), std::max(y0, o.y0), std::min(x1, o.x1), std::min(y1, o.y1)};
     }
+    PixelRect join(const PixelRect& o) const {
+        return {std::min(x0, o.x0), std::min(y0, o.y0), std::max(x1, o.x1), std::max(y1, o.y1)};
+    }
+    long area() const { return empty() ? 0 : static_cast<long>(x1 - x0) * (y1 - y0); }
 };
 
-// The pixels of a width x height window that a world box covers, whole pixels outward; the
-// whole window when part of the box lies behind the eye.
+// Gathers rectangles into at most most that do not overlap, each the bounding rectangle of the
+// ones it took in: overlapping ones first, then the pairs whose joining adds the least area.
+// The groups are the first of rects, as many as it returns; empty rectangles are dropped.
+int group_pixels(std::span<PixelRect> rects, int most);
+
+// The pixels of a width x height window that a world box covers, whole pixels outward, of the
+// part of it in front of the eye.
 PixelRect pixels_of(const glm::mat4& view_proj, const Bounds& world, int width, int height);
 
 // The pixels where any of the casters' shadows may fall: each box with the prism its shadow
 // sweeps along the light down to floor_y (nothing receives lower), seen from the camera. The
-// whole window when the light is near level or part of a prism lies behind the eye.
+// whole window when the light is near level.
 PixelRect shadow_pixels(const glm::mat4& view_proj, std::span<const Bounds> casters,
                         glm::vec3 light_dir, float floor_y, int width, int height);
 

@@ -551,28 +551,25 @@ void Renderer::draw_sky(const glm::mat4& view_proj, const Vec3& eye, const Vec3&
 
 void Renderer::draw_receiver(const Item& it, const glm::mat4& view_proj, int width, int height) {
     const PixelRect whole = pixels_of(view_proj, it.bounds, width, height);
-    const PixelRect shade = whole.meet(shadow_pixels_);
-    if (shade.empty()) return draw_item(it, false);
-    auto area = [](const PixelRect& r) {
-        return static_cast<long>(r.x1 - r.x0) * static_cast<long>(r.y1 - r.y0);
-    };
+    long shaded = 0;
+    for (const PixelRect& r : shadow_rects_) shaded += whole.meet(r).area();
+    if (shaded == 0) return draw_item(it, false);
     // Cutting the draw in pieces costs calls; it pays where it spares much of the surface the
     // look in the map.
-    if (area(shade) * 4 > area(whole) * 3) return draw_item(it, true);
+    if (shaded * 4 > whole.area() * 3) return draw_item(it, true);
     gl::Enable(GL_SCISSOR_TEST);
-    gl::Scissor(shade.x0, shade.y0, shade.x1 - shade.x0, shade.y1 - shade.y0);
-    draw_item(it, true);
-    // The rest of the surface in bands around that: below, above, left and right of it.
-    const PixelRect bands[] = {{whole.x0, whole.y0, whole.x1, shade.y0},
-                               {whole.x0, shade.y1, whole.x1, whole.y1},
-                               {whole.x0, shade.y0, shade.x0, shade.y1},
-                               {shade.x1, shade.y0, whole.x1, shade.y1}};
-    for (const PixelRect& b : bands) {
-        if (b.empty()) continue;
-        gl::Scissor(b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0);
-        draw_item(it, false);
+    for (const PixelRect& r : shadow_rects_) {
+        const PixelRect piece = whole.meet(r);
+        if (piece.empty()) continue;
+        gl::Scissor(piece.x0, piece.y0, piece.x1 - piece.x0, piece.y1 - piece.y0);
+        draw_item(it, true);
     }
     gl::Disable(GL_SCISSOR_TEST);
+    // Then the rest of it plainly: where the pieces drew it, it lies at the same depth and
+    // the strict test turns it away before it is shaded.
+    gl::DepthFunc(GL_LESS);
+    draw_item(it, false);
+    gl::DepthFunc(GL_LEQUAL);
 }
 
 void Renderer::draw_item(const Item& it, bool shadowed) {
@@ -745,8 +742,11 @@ void Renderer::draw_scene(platform::Engine& e, int width, int height) {
         for (auto* list : {&opaque_, &blended_})
             for (const Item& it : *list)
                 if (it.receives) floor_y = std::min(floor_y, it.bounds.min.y);
-        shadow_pixels_ =
-            shadow_pixels(view_proj, caster_bounds_, light_dir, floor_y - grow, width, height);
+        shadow_rects_.clear();
+        for (const Bounds& b : caster_bounds_)
+            shadow_rects_.push_back(shadow_pixels(view_proj, std::span(&b, 1), light_dir,
+                                                  floor_y - grow, width, height));
+        shadow_rects_.resize(static_cast<size_t>(group_pixels(shadow_rects_, kShadowRects)));
     }
     frame_shadows_ = shadows;
     // Neighbouring tiles of a plane that are drawn alike go in one call.
@@ -828,9 +828,12 @@ void Renderer::draw_scene(platform::Engine& e, int width, int height) {
     gl::Enable(GL_BLEND);
     gl::DepthMask(GL_FALSE);
     for (const Item& it : blended_)
-        draw_item(it,
-                  frame_shadows_ && it.receives &&
-                      !pixels_of(view_proj, it.bounds, width, height).meet(shadow_pixels_).empty());
+        draw_item(
+            it,
+            frame_shadows_ && it.receives &&
+                std::any_of(shadow_rects_.begin(), shadow_rects_.end(), [&](const PixelRect& r) {
+                    return !pixels_of(view_proj, it.bounds, width, height).meet(r).empty();
+                }));
     gl::DepthMask(GL_TRUE);
     gl::Disable(GL_POLYGON_OFFSET_FILL);
     gl::BindVertexArray(0);
