@@ -177,8 +177,7 @@ TEST(RenderViewMath, ShadowsFallOnlyInsideTheirPixelsOnScreen) {
     // ground from its foot to 4 along +x.
     const glm::vec3 light = glm::normalize(glm::vec3(1, -1, 0));
     const Bounds post = bounds_of_unit(placed({3, 2, 10}, {0.4f, 4, 0.4f}));
-    const Bounds casters[] = {post};
-    const auto r = app::render::shadow_pixels(view_proj, casters, light, 0, 1280, 720);
+    const auto r = app::render::shadow_pixels(view_proj, post, light, 0, 1280, 720);
     ASSERT_FALSE(r.empty());
     EXPECT_TRUE(inside(r, pixel({3, 0, 10})));     // its foot
     EXPECT_TRUE(inside(r, pixel({6.9f, 0, 10})));  // the far end of its shadow
@@ -186,12 +185,12 @@ TEST(RenderViewMath, ShadowsFallOnlyInsideTheirPixelsOnScreen) {
     EXPECT_FALSE(inside(r, pixel({-3, 0, 10})));   // toward the light
     EXPECT_FALSE(inside(r, pixel({12, 0, 10})));   // past the end of the shadow
     // A lower floor lengthens the shadow.
-    const auto lower = app::render::shadow_pixels(view_proj, casters, light, -3, 1280, 720);
+    const auto lower = app::render::shadow_pixels(view_proj, post, light, -3, 1280, 720);
     EXPECT_GT(lower.x1, r.x1);
     // A light near level, or a box reaching behind the eye: anywhere.
     const app::render::PixelRect whole{0, 0, 1280, 720};
     const auto level = app::render::shadow_pixels(
-        view_proj, casters, glm::normalize(glm::vec3(1, -0.05f, 0)), 0, 1280, 720);
+        view_proj, post, glm::normalize(glm::vec3(1, -0.05f, 0)), 0, 1280, 720);
     EXPECT_EQ(std::tie(level.x0, level.y0, level.x1, level.y1),
               std::tie(whole.x0, whole.y0, whole.x1, whole.y1));
     // Of a box round the eye, what lies in front fills the window; of one wholly behind it,

@@ -168,6 +168,10 @@ private:
     void draw_shadow_map(const ShadowFit& fit, GLuint target, int size);
     // In the shadowed variant of its shader or the plain one.
     void draw_item(const Item& it, bool shadowed);
+    // The two halves of that: the program, uniforms and state for the item, then the call,
+    // which may be made again under another scissor without setting the rest again.
+    void use_item(const Item& it, bool shadowed);
+    void submit(const Item& it);
     // A receiver drawn in the shadowed variant only where a shadow may fall on screen.
     void draw_receiver(const Item& it, const glm::mat4& view_proj, int width, int height);
     void draw_sky(const glm::mat4& view_proj, const glm::vec3& eye, const glm::vec3& horizon,
@@ -247,7 +251,6 @@ private:
     std::vector<Item> opaque_, blended_, casters_;
     // This frame's casters and what they may shade, as the light sees them.
     std::vector<ShadowReach::Shape> caster_shapes_, receiver_shapes_;
-    std::vector<Bounds> caster_bounds_;
     // Where this frame's shadows may fall on screen: a few rectangles that do not overlap.
     static constexpr int kShadowRects = 4;
     std::vector<PixelRect> shadow_rects_;

@@ -217,23 +217,18 @@ PixelRect pixels_of(const glm::mat4& view_proj, const Bounds& world, int width, 
     return to_pixels(lo, hi, width, height);
 }
 
-PixelRect shadow_pixels(const glm::mat4& view_proj, std::span<const Bounds> casters,
-                        glm::vec3 light_dir, float floor_y, int width, int height) {
-    const PixelRect whole{0, 0, width, height};
+PixelRect shadow_pixels(const glm::mat4& view_proj, const Bounds& caster, glm::vec3 light_dir,
+                        float floor_y, int width, int height) {
     const glm::vec3 dir = glm::normalize(light_dir);
     // A light near level throws shadows too long to bound usefully.
-    if (dir.y > -0.1f) return whole;
+    if (dir.y > -0.1f) return {0, 0, width, height};
+    glm::vec3 c[16];
+    corners_of(caster, c);
+    // Each corner's shadow on the lowest receiving height; the prism between holds every point
+    // the box's shadow can land on.
+    for (int i = 0; i < 8; ++i) c[8 + i] = c[i] + dir * (std::min(floor_y - c[i].y, 0.0f) / dir.y);
     glm::vec2 lo(1e30f), hi(-1e30f);
-    for (const Bounds& b : casters) {
-        glm::vec3 c[16];
-        corners_of(b, c);
-        // Each corner's shadow on the lowest receiving height; the prism between holds every
-        // point the box's shadow can land on.
-        for (int i = 0; i < 8; ++i)
-            c[8 + i] = c[i] + dir * (std::min(floor_y - c[i].y, 0.0f) / dir.y);
-        grow_pixels(view_proj, c, lo, hi);
-    }
-    if (casters.empty()) return {};
+    grow_pixels(view_proj, c, lo, hi);
     return to_pixels(lo, hi, width, height);
 }
 

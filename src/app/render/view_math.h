@@ -93,11 +93,11 @@ int group_pixels(std::span<PixelRect> rects, int most);
 // part of it in front of the eye.
 PixelRect pixels_of(const glm::mat4& view_proj, const Bounds& world, int width, int height);
 
-// The pixels where any of the casters' shadows may fall: each box with the prism its shadow
-// sweeps along the light down to floor_y (nothing receives lower), seen from the camera. The
-// whole window when the light is near level.
-PixelRect shadow_pixels(const glm::mat4& view_proj, std::span<const Bounds> casters,
-                        glm::vec3 light_dir, float floor_y, int width, int height);
+// The pixels where a caster's shadow may fall: its box with the prism its shadow sweeps along
+// the light down to floor_y (nothing receives lower), seen from the camera. The whole window
+// when the light is near level.
+PixelRect shadow_pixels(const glm::mat4& view_proj, const Bounds& caster, glm::vec3 light_dir,
+                        float floor_y, int width, int height);
 
 // The map that one frame needs: only what lies inside lo..hi across the light (the casters'
 // outlines) casts a shadow, so the map covers that rectangle grown by margin texels, at the

@@ -557,12 +557,13 @@ void Renderer::draw_receiver(const Item& it, const glm::mat4& view_proj, int wid
     // Cutting the draw in pieces costs calls; it pays where it spares much of the surface the
     // look in the map.
     if (shaded * 4 > whole.area() * 3) return draw_item(it, true);
+    use_item(it, true);
     gl::Enable(GL_SCISSOR_TEST);
     for (const PixelRect& r : shadow_rects_) {
         const PixelRect piece = whole.meet(r);
         if (piece.empty()) continue;
         gl::Scissor(piece.x0, piece.y0, piece.x1 - piece.x0, piece.y1 - piece.y0);
-        draw_item(it, true);
+        submit(it);
     }
     gl::Disable(GL_SCISSOR_TEST);
     // Then the rest of it plainly: where the pieces drew it, it lies at the same depth and
@@ -573,6 +574,17 @@ void Renderer::draw_receiver(const Item& it, const glm::mat4& view_proj, int wid
 }
 
 void Renderer::draw_item(const Item& it, bool shadowed) {
+    use_item(it, shadowed);
+    submit(it);
+}
+
+void Renderer::submit(const Item& it) {
+    gl::DrawArrays(GL_TRIANGLES, it.first, it.count);
+    ++stats_.draws;
+    stats_.triangles += it.count / 3;
+}
+
+void Renderer::use_item(const Item& it, bool shadowed) {
     const platform::Material* m = it.material;
     const Color col = m ? m->color : Color{1, 1, 1, 1};
     const float gloss = m ? m->gloss : 0.3f;
@@ -605,9 +617,6 @@ void Renderer::draw_item(const Item& it, bool shadowed) {
         gl::Disable(GL_POLYGON_OFFSET_FILL);
     }
     gl::BindVertexArray(it.vao);
-    gl::DrawArrays(GL_TRIANGLES, it.first, it.count);
-    ++stats_.draws;
-    stats_.triangles += it.count / 3;
 }
 
 void Renderer::draw_scene(platform::Engine& e, int width, int height) {
@@ -735,17 +744,15 @@ void Renderer::draw_scene(platform::Engine& e, int width, int height) {
         shadows = ensure_shadow_target(map);
         // Where on screen the shadows may fall, with room for the filter and the margins.
         const float grow = 6 * (fit.max.x - fit.min.x) / static_cast<float>(resolution);
-        caster_bounds_.clear();
-        for (const Item& it : casters_)
-            caster_bounds_.push_back({it.bounds.min - grow, it.bounds.max + grow});
         float floor_y = 1e30f;
         for (auto* list : {&opaque_, &blended_})
             for (const Item& it : *list)
                 if (it.receives) floor_y = std::min(floor_y, it.bounds.min.y);
         shadow_rects_.clear();
-        for (const Bounds& b : caster_bounds_)
-            shadow_rects_.push_back(shadow_pixels(view_proj, std::span(&b, 1), light_dir,
-                                                  floor_y - grow, width, height));
+        for (const Item& it : casters_)
+            shadow_rects_.push_back(shadow_pixels(view_proj,
+                                                  {it.bounds.min - grow, it.bounds.max + grow},
+                                                  light_dir, floor_y - grow, width, height));
         shadow_rects_.resize(static_cast<size_t>(group_pixels(shadow_rects_, kShadowRects)));
     }
     frame_shadows_ = shadows;
@@ -827,13 +834,15 @@ void Renderer::draw_scene(platform::Engine& e, int width, int height) {
     mesh_now_ = nullptr;
     gl::Enable(GL_BLEND);
     gl::DepthMask(GL_FALSE);
-    for (const Item& it : blended_)
-        draw_item(
-            it,
-            frame_shadows_ && it.receives &&
-                std::any_of(shadow_rects_.begin(), shadow_rects_.end(), [&](const PixelRect& r) {
-                    return !pixels_of(view_proj, it.bounds, width, height).meet(r).empty();
-                }));
+    for (const Item& it : blended_) {
+        bool shadowed = frame_shadows_ && it.receives;
+        if (shadowed) {
+            const PixelRect whole = pixels_of(view_proj, it.bounds, width, height);
+            shadowed = std::any_of(shadow_rects_.begin(), shadow_rects_.end(),
+                                   [&](const PixelRect& r) { return !whole.meet(r).empty(); });
+        }
+        draw_item(it, shadowed);
+    }
     gl::DepthMask(GL_TRUE);
     gl::Disable(GL_POLYGON_OFFSET_FILL);
     gl::BindVertexArray(0);
