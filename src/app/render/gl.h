@@ -45,7 +45,6 @@
     X(FramebufferTexture2D)      \
     X(FrontFace)                 \
     X(GenBuffers)                \
-    X(GenerateMipmap)            \
     X(GenFramebuffers)           \
     X(GenRenderbuffers)          \
     X(GenTextures)               \

@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
+#include <span>
+#include <vector>
 
 #include "app/driving_controls.h"
 #include "app/render/meshes.h"
+#include "app/render/mipmaps.h"
 #include "app/render/shaders.h"
 #include "platform/core/engine.h"
 #include "platform/core/scene.h"
@@ -265,7 +269,18 @@ GLuint Renderer::texture_for(const std::shared_ptr<platform::Texture>& t) {
     gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
     gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width, t->height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                    t->pixels().data());
-    gl::GenerateMipmap(GL_TEXTURE_2D);
+    // The levels below are made here and uploaded, not rendered by GL (see mipmaps.h).
+    std::vector<uint8_t> levels[2];
+    std::span<const uint8_t> above = t->pixels();
+    for (int level = 1, w = t->width, h = t->height; w > 1 || h > 1; ++level) {
+        std::vector<uint8_t>& below = levels[level % 2];
+        next_mip_level(above, w, h, below);
+        w = std::max(w / 2, 1);
+        h = std::max(h / 2, 1);
+        gl::TexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                       below.data());
+        above = below;
+    }
     // Smooth up close and no shimmer far away: nearest filtering turns a pattern seen at an
     // angle into a field of jagged blotches.
     // Bilinear within the nearer mip level: blending two levels as well nearly doubles the
