@@ -183,3 +183,41 @@ INSTANTIATE_TEST_SUITE_P(MenuAndFirstLevels, Screens, testing::ValuesIn(kShots),
                          });
 
 }  // namespace
+
+// The shadow map is cleared only where the last map drew and where the next one will draw. A
+// map kept through a drive, with the view and the casters moving across it every frame, shows
+// what a map drawn once at the end shows.
+TEST(ShadowMapAcrossFrames, AKeptMapShowsWhatAFreshOneShows) {
+    if (!context()->ok()) GTEST_SKIP() << "no GL here: " << context()->error();
+    std::string error;
+    app::render::Framebuffer fb;
+    ASSERT_TRUE(fb.create(kW, kH, error)) << error;
+    sw_test::Harness h;
+    auto draw = [&](app::render::Renderer& r) {
+        fb.bind();
+        r.draw(h.engine(), kW, kH, nullptr);
+        Pixels p = fb.read_rgba();
+        gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
+        return p;
+    };
+    h.load("gameplayForklift");
+    ASSERT_TRUE(h.runner().load_script(
+        "0.5 click instructionok\n1.0 drive 1 0.7\n3.5 drive 1 -0.7\n5.0 drive 0 0\n", error))
+        << error;
+    app::render::Renderer kept;
+    ASSERT_TRUE(kept.init(error)) << error;
+    // Drawn every tenth of a second through the drive, then standing until all is still.
+    for (int i = 0; i < 90; ++i) {
+        h.seconds(0.1);
+        draw(kept);
+    }
+    const Pixels a = draw(kept), b = draw(kept);
+    ASSERT_EQ(a, b) << "the view has not come to rest";
+    app::render::Renderer fresh;
+    ASSERT_TRUE(fresh.init(error)) << error;
+    const Pixels c = draw(fresh);
+    size_t differ = 0;
+    for (size_t i = 0; i < a.size(); i += 4)
+        if (a[i] != c[i] || a[i + 1] != c[i + 1] || a[i + 2] != c[i + 2]) ++differ;
+    EXPECT_EQ(differ, 0u) << "pixels that differ from a map drawn once";
+}

@@ -98,30 +98,47 @@ TEST(RenderViewMath, ACasterReachesOnlyTheSurfacesItsShadowFallsOn) {
     // A surface wholly nearer the light than the caster is not shaded by it.
     EXPECT_FALSE(Reach::may_shade(tile(0, 3), post, 0.05f));
 
-    // A long wall along x, with the light coming across it at an angle: seen from the light its
-    // box's outline is a slanted band. A tile beside the band but inside the band's bounding
-    // rectangle on the map is out of its reach.
+    // With the light coming in at a slant, a long wall along x still lies along the map's x: a
+    // narrow band as long as the wall, not a wide diagonal box.
     const glm::vec3 slanted = glm::normalize(glm::vec3(0.6f, -1, 0.8f));
     const auto fit2 =
         app::render::fit_shadow(cam, glm::radians(60.0f), 16.0f / 9, 0.1f, 45, slanted, 60, 2048);
+    const Bounds along_x = fit2.in_light(bounds_of_unit(placed({0, 0.6f, 10}, {60, 1.2f, 0.6f})));
+    EXPECT_GT(along_x.max.x - along_x.min.x, 50);
+    EXPECT_LT(along_x.max.y - along_x.min.y, 1.5f);
+    // A wall along z shows as a slanted band. A tile beside the band but inside the band's
+    // bounding rectangle on the map is out of its reach.
     const app::render::ShadowReach reach2(fit2);
-    const Bounds wall = bounds_of_unit(placed({0, 0.6f, 10}, {60, 1.2f, 0.6f}));
-    const Bounds away = bounds_of_unit(placed({-15, 0, 25}, {2, 0.01f, 2}));
+    const Bounds wall = bounds_of_unit(placed({10, 0.6f, 20}, {0.6f, 1.2f, 60}));
+    const Bounds away = bounds_of_unit(placed({2.5f, 0, 5}, {2, 0.01f, 2}));
     const Bounds l = fit2.in_light(wall), a = fit2.in_light(away);
     ASSERT_TRUE(l.min.x <= a.max.x && l.max.x >= a.min.x && l.min.y <= a.max.y &&
                 l.max.y >= a.min.y)
         << "the case needs the bounding rectangles to overlap";
     EXPECT_FALSE(Reach::may_shade(reach2.shape(wall), reach2.shape(away), 0.05f));
     EXPECT_TRUE(Reach::may_shade(reach2.shape(wall),
-                                 reach2.shape(bounds_of_unit(placed({0, 0, 11}, {2, 0.01f, 2}))),
+                                 reach2.shape(bounds_of_unit(placed({11, 0, 20}, {2, 0.01f, 2}))),
                                  0.05f));
+    // Every direction of the light gives a proper light view, along the world's axes included.
+    for (const glm::vec3 d :
+         {glm::vec3(0, -1, 0), glm::vec3(1, 0, 0), glm::vec3(-1, -1e-3f, 0), glm::vec3(0, 0, 1)}) {
+        const auto f = app::render::fit_shadow(cam, glm::radians(60.0f), 16.0f / 9, 0.1f, 45,
+                                               glm::normalize(d), 60, 2048);
+        const glm::mat3 r(f.view);
+        EXPECT_NEAR(glm::determinant(r), 1.0f, 1e-3f) << d.x << " " << d.y << " " << d.z;
+        EXPECT_GT(f.max.x - f.min.x, 1) << d.x << " " << d.y << " " << d.z;
+    }
+}
+
+// A 2048 map's fit to a view a little off the grid, under a slanting light.
+app::render::ShadowFit slanted_view() {
+    const glm::vec3 light = glm::normalize(glm::vec3(0.3f, -1, 0.5f));
+    const glm::mat4 cam = glm::translate(glm::mat4(1), glm::vec3(0.37f, 3, 0));
+    return app::render::fit_shadow(cam, glm::radians(60.0f), 16.0f / 9, 0.1f, 45, light, 60, 2048);
 }
 
 TEST(RenderViewMath, TheMapCoversTheCastersOnTheViewsGridAtTheSmallestSizeThatHoldsThem) {
-    const glm::vec3 light = glm::normalize(glm::vec3(0.3f, -1, 0.5f));
-    const glm::mat4 cam = glm::translate(glm::mat4(1), glm::vec3(0.37f, 3, 0));
-    const auto view =
-        app::render::fit_shadow(cam, glm::radians(60.0f), 16.0f / 9, 0.1f, 45, light, 60, 2048);
+    const auto view = slanted_view();
     const float texel = (view.max.x - view.min.x) / 2048;
     const int sizes[] = {512, 768, 1024, 1536, 2048};
     const struct {
@@ -157,6 +174,46 @@ TEST(RenderViewMath, TheMapCoversTheCastersOnTheViewsGridAtTheSmallestSizeThatHo
         EXPECT_NEAR(corner.y, 1, 1e-4f);
         EXPECT_NEAR(corner.z, 1, 1e-4f);
     }
+}
+
+TEST(RenderViewMath, ABoxInLightSpaceCoversTheTexelsItsDepthIsDrawnInto) {
+    const auto view = slanted_view();
+    const float texel = (view.max.x - view.min.x) / 2048;
+    const int sizes[] = {512, 1024, 2048};
+    const glm::vec2 corner = glm::vec2(view.min) + glm::vec2(300 * texel);
+    const auto w = app::render::narrow_shadow_fit(view, corner, corner + glm::vec2(400 * texel),
+                                                  2048, sizes, 6);
+    ASSERT_EQ(w.size, 512);
+    // A box from texel (a, b) to (c, d) of the window's map, give or take a part of a texel.
+    auto box = [&](float a, float b, float c, float d) {
+        const glm::vec2 lo = glm::vec2(w.fit.min) + glm::vec2(a, b) * texel;
+        const glm::vec2 hi = glm::vec2(w.fit.min) + glm::vec2(c, d) * texel;
+        return Bounds{{lo, 3}, {hi, 9}};
+    };
+    const struct {
+        const char* name;
+        Bounds light;
+        int margin;
+        app::render::PixelRect want;
+    } cases[] = {
+        {"whole texels outward", box(10.2f, 20.7f, 30.5f, 21.1f), 0, {10, 20, 31, 22}},
+        {"and the margin round them", box(10.2f, 20.7f, 30.5f, 21.1f), 2, {8, 18, 33, 24}},
+        {"kept inside the map", box(-40, 500.5f, 100.5f, 700), 1, {0, 499, 102, 512}},
+        {"wholly off the map", box(600, 600, 700, 650), 1, {512, 512, 512, 512}},
+    };
+    for (const auto& c : cases) {
+        const auto r = app::render::texels_of(w, c.light, c.margin);
+        EXPECT_EQ(r.x0, c.want.x0) << c.name;
+        EXPECT_EQ(r.y0, c.want.y0) << c.name;
+        EXPECT_EQ(r.x1, c.want.x1) << c.name;
+        EXPECT_EQ(r.y1, c.want.y1) << c.name;
+    }
+    // The map's texels are where the light's projection puts them: a point at the centre of
+    // texel (10, 20) projects inside that texel of the 512 map.
+    const glm::vec4 p =
+        w.fit.proj * glm::vec4(glm::vec2(w.fit.min) + glm::vec2(10.5f, 20.5f) * texel, 5, 1);
+    EXPECT_NEAR((p.x * 0.5f + 0.5f) * 512, 10.5f, 1e-2f);
+    EXPECT_NEAR((p.y * 0.5f + 0.5f) * 512, 20.5f, 1e-2f);
 }
 
 TEST(RenderViewMath, ShadowsFallOnlyInsideTheirPixelsOnScreen) {

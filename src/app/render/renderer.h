@@ -165,7 +165,8 @@ private:
     void collect(platform::Engine& e, const glm::vec3& eye, const Frustum& frustum,
                  bool fade_blockers, glm::vec3 target);
     void mark_receivers(const ShadowFit& fit);
-    void draw_shadow_map(const ShadowFit& fit, GLuint target, int size);
+    struct ShadowTarget;
+    void draw_shadow_map(const ShadowFit& fit, ShadowTarget& target);
     // In the shadowed variant of its shader or the plain one.
     void draw_item(const Item& it, bool shadowed);
     // The two halves of that: the program, uniforms and state for the item, then the call,
@@ -220,7 +221,14 @@ private:
     struct ShadowTarget {
         GLuint fbo = 0, tex = 0;
         int size = 0;
+        // Where the last map drawn into it wrote depth; the rest holds the cleared far depth.
+        // Only these and the new casters' texels need clearing for the next map: a clear costs
+        // a software rasteriser every texel it touches.
+        std::vector<PixelRect> drawn;
     };
+    static constexpr int kMapRects = 8;
+    // This frame's casters' texels in the map, and the rectangles cleared for them.
+    std::vector<PixelRect> map_rects_, map_clears_;
     ShadowTarget shadow_targets_[kShadowTargets];
     int shadow_sizes_[kShadowTargets] = {};
     int shadow_resolution_ = 0;  // the setting the sizes were worked out for

@@ -113,7 +113,11 @@ bool ShadowReach::may_shade(const Shape& caster, const Shape& receiver, float ma
 ShadowFit fit_shadow(const glm::mat4& cam_world, float fov_y, float aspect, float near_plane,
                      float distance, glm::vec3 light_dir, float reach, int resolution) {
     const glm::vec3 dir = glm::normalize(light_dir);
-    const glm::vec3 up = std::abs(dir.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
+    // The map's x runs along the world's x as the light sees it, so that walls and kerbs laid
+    // along the world's axes cover narrow bands of the map rather than wide diagonal boxes.
+    glm::vec3 across = glm::vec3(1, 0, 0) - dir.x * dir;
+    if (glm::dot(across, across) < 1e-4f) across = glm::vec3(0, 0, 1) - dir.z * dir;
+    const glm::vec3 up = glm::cross(dir, glm::normalize(across));
     ShadowFit f;
     // Light space: x and y across the map, z along the light (left-handed, like the camera).
     f.view = glm::lookAtLH(glm::vec3(0), dir, up);
@@ -165,6 +169,17 @@ ShadowWindow narrow_shadow_fit(const ShadowFit& view, glm::vec2 lo, glm::vec2 hi
     w.fit.max = {end, view.max.z};
     w.fit.proj = glm::orthoLH_NO(start.x, end.x, start.y, end.y, view.min.z, view.max.z);
     return w;
+}
+
+PixelRect texels_of(const ShadowWindow& window, const Bounds& light, int margin) {
+    const glm::vec2 lo(window.fit.min);
+    const float size = static_cast<float>(window.size);
+    const glm::vec2 scale = size / (glm::vec2(window.fit.max) - lo);
+    const float m = static_cast<float>(margin);
+    const glm::vec2 a = glm::clamp(glm::floor((glm::vec2(light.min) - lo) * scale) - m, 0.0f, size);
+    const glm::vec2 b = glm::clamp(glm::ceil((glm::vec2(light.max) - lo) * scale) + m, 0.0f, size);
+    return {static_cast<int>(a.x), static_cast<int>(a.y), static_cast<int>(b.x),
+            static_cast<int>(b.y)};
 }
 
 namespace {

@@ -449,18 +449,37 @@ bool Renderer::ensure_shadow_target(int i) {
     gl::ReadBuffer(GL_NONE);
     const bool ok = gl::CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     if (!ok) settings_.shadows = false;
+    // New storage holds nothing yet: the first map clears all of it.
+    t.drawn.assign(1, PixelRect{0, 0, t.size, t.size});
     gl::BindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
     gl::BindTexture(GL_TEXTURE_2D, white_);
     return ok;
 }
 
-void Renderer::draw_shadow_map(const ShadowFit& fit, GLuint fbo, int size) {
+void Renderer::draw_shadow_map(const ShadowFit& fit, ShadowTarget& t) {
     GLint target = 0;
     gl::GetIntegerv(GL_FRAMEBUFFER_BINDING, &target);
-    gl::BindFramebuffer(GL_FRAMEBUFFER, fbo);
-    gl::Viewport(0, 0, size, size);
+    gl::BindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+    gl::Viewport(0, 0, t.size, t.size);
     gl::DepthMask(GL_TRUE);
-    gl::Clear(GL_DEPTH_BUFFER_BIT);
+    // Cleared where the last map wrote and where this one will, in a few rectangles that do
+    // not overlap; all of it at once when those cover most of it.
+    map_clears_.assign(t.drawn.begin(), t.drawn.end());
+    map_clears_.insert(map_clears_.end(), map_rects_.begin(), map_rects_.end());
+    map_clears_.resize(static_cast<size_t>(group_pixels(map_clears_, kMapRects)));
+    long cleared = 0;
+    for (const PixelRect& r : map_clears_) cleared += r.area();
+    if (cleared * 4 > static_cast<long>(t.size) * t.size * 3) {
+        gl::Clear(GL_DEPTH_BUFFER_BIT);
+    } else {
+        gl::Enable(GL_SCISSOR_TEST);
+        for (const PixelRect& r : map_clears_) {
+            gl::Scissor(r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);
+            gl::Clear(GL_DEPTH_BUFFER_BIT);
+        }
+        gl::Disable(GL_SCISSOR_TEST);
+    }
+    t.drawn.assign(map_rects_.begin(), map_rects_.end());
     gl::Enable(GL_DEPTH_TEST);
     gl::DepthFunc(GL_LEQUAL);
     // Only the faces toward the light: half the depth work, and the closed meshes' far sides
@@ -742,6 +761,11 @@ void Renderer::draw_scene(platform::Engine& e, int width, int height) {
         window = narrow_shadow_fit(fit, lo, hi, resolution, shadow_sizes_, 6);
         while (shadow_sizes_[map] != window.size) ++map;
         shadows = ensure_shadow_target(map);
+        // A texel more each way for how the rasteriser rounds a caster's edges.
+        map_rects_.clear();
+        for (const Item& it : casters_)
+            map_rects_.push_back(texels_of(window, fit.in_light(it.bounds), 1));
+        map_rects_.resize(static_cast<size_t>(group_pixels(map_rects_, kMapRects)));
         // Where on screen the shadows may fall, with room for the filter and the margins.
         const float grow = 6 * (fit.max.x - fit.min.x) / static_cast<float>(resolution);
         float floor_y = 1e30f;
@@ -786,7 +810,7 @@ void Renderer::draw_scene(platform::Engine& e, int width, int height) {
     std::sort(blended_.begin(), blended_.end(),
               [](const Item& a, const Item& b) { return a.distance > b.distance; });
     if (shadows) {
-        draw_shadow_map(window.fit, shadow_targets_[map].fbo, window.size);
+        draw_shadow_map(window.fit, shadow_targets_[map]);
         gl::Viewport(0, 0, width, height);
     }
 
