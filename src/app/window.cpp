@@ -286,13 +286,13 @@ public:
         Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
         if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
         window_ = std::make_unique<GlWindow>();
-        if (!window_->open("Sitework", options_.width, options_.height, flags, false, error))
+        // Multisampling is chosen before the context exists. Asked for or refused, the window
+        // opens once; left to the driver, it opens plainly and again with it once the driver
+        // turns out not to be a software one.
+        const bool msaa_first = options_.msaa == Msaa::On;
+        if (!window_->open("Sitework", options_.width, options_.height, flags, msaa_first, error))
             return false;
-        // Multisampling is chosen before the context exists, so a window that should have it is
-        // opened again once the driver is known.
-        const bool want_msaa =
-            options_.msaa == Msaa::On || (options_.msaa == Msaa::Auto && !software_gl());
-        if (want_msaa) {
+        if (options_.msaa == Msaa::Auto && !software_gl()) {
             window_->close();
             if (!window_->open("Sitework", options_.width, options_.height, flags, true, error))
                 return false;
