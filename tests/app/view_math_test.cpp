@@ -97,6 +97,15 @@ TEST(RenderViewMath, ACasterReachesOnlyTheSurfacesItsShadowFallsOn) {
         EXPECT_EQ(Reach::may_shade(post, tile(c.x, c.z), 0.05f), c.shaded) << c.x << " " << c.z;
     // A surface wholly nearer the light than the caster is not shaded by it.
     EXPECT_FALSE(Reach::may_shade(tile(0, 3), post, 0.05f));
+    // A shape's light-space box is the one the fit gives for the same world box.
+    for (const Bounds& b : {bounds_of_unit(placed({0, 2, 0}, {0.4f, 4, 0.4f})),
+                            bounds_of_unit(placed({-7, 1, 30}, {12, 2, 0.5f}))}) {
+        const Bounds want = fit.in_light(b), got = reach.shape(b).in_light();
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(got.min[k], want.min[k], 1e-3f);
+            EXPECT_NEAR(got.max[k], want.max[k], 1e-3f);
+        }
+    }
 
     // With the light coming in at a slant, a long wall along x still lies along the map's x: a
     // narrow band as long as the wall, not a wide diagonal box.

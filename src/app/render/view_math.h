@@ -51,6 +51,12 @@ public:
     struct Shape {
         float mid[5], half[5];  // along each axis
         float near_z, far_z;    // depth range along the light
+        // The box in light space, as ShadowFit::in_light gives it: the first two axes are the
+        // map's own.
+        Bounds in_light() const {
+            return {{mid[0] - half[0], mid[1] - half[1], near_z},
+                    {mid[0] + half[0], mid[1] + half[1], far_z}};
+        }
     };
     Shape shape(const Bounds& world) const;
     // Whether a caster of that shape may shade some of the receiver: their outlines come within

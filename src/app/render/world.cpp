@@ -751,9 +751,10 @@ void Renderer::draw_scene(platform::Engine& e, int width, int height) {
     ShadowWindow window;
     int map = 0;
     if (shadows) {
+        // The casters' outlines across the light, worked out once when they were chosen.
         glm::vec2 lo(1e30f), hi(-1e30f);
-        for (const Item& it : casters_) {
-            const Bounds l = fit.in_light(it.bounds);
+        for (const ShadowReach::Shape& c : caster_shapes_) {
+            const Bounds l = c.in_light();
             lo = glm::min(lo, glm::vec2(l.min));
             hi = glm::max(hi, glm::vec2(l.max));
         }
@@ -763,8 +764,8 @@ void Renderer::draw_scene(platform::Engine& e, int width, int height) {
         shadows = ensure_shadow_target(map);
         // A texel more each way for how the rasteriser rounds a caster's edges.
         map_rects_.clear();
-        for (const Item& it : casters_)
-            map_rects_.push_back(texels_of(window, fit.in_light(it.bounds), 1));
+        for (const ShadowReach::Shape& c : caster_shapes_)
+            map_rects_.push_back(texels_of(window, c.in_light(), 1));
         map_rects_.resize(static_cast<size_t>(group_pixels(map_rects_, kMapRects)));
         // Where on screen the shadows may fall, with room for the filter and the margins.
         const float grow = 6 * (fit.max.x - fit.min.x) / static_cast<float>(resolution);
