@@ -2,6 +2,7 @@
 // whatever GL SDL's offscreen driver gives (Mesa's software rasteriser on a machine without a
 // GPU), with and without the shadow map; and the heap allocations of a steady frame.
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <memory>
 #include <string>
@@ -35,6 +36,12 @@ app::OffscreenGl& context() {
     return gl;
 }
 
+double process_cpu_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
 platform::EngineOptions engine_options() {
     platform::EngineOptions eo = bench::game_options();
     eo.screen_width = kWidth;
@@ -60,12 +67,17 @@ void time_frames(benchmark::State& state, platform::Engine& e, platform::Headles
     for (int i = 0; i < 5; ++i) r.draw(e, kWidth, kHeight, nullptr);
     gl::Finish();
     const long before = g_allocations;
+    const double cpu_before = process_cpu_ms();
     for (auto _ : state) {
         r.draw(e, kWidth, kHeight, nullptr);
         gl::Finish();  // the frame is done when the pixels are
     }
-    state.counters["allocs_per_frame"] = benchmark::Counter(
-        static_cast<double>(g_allocations - before) / static_cast<double>(state.iterations()));
+    const double frames = static_cast<double>(state.iterations());
+    state.counters["allocs_per_frame"] =
+        benchmark::Counter(static_cast<double>(g_allocations - before) / frames);
+    // The work of all threads, the rasteriser's among them: what a frame costs a machine with
+    // fewer cores than this one, and much steadier than the time on a busy one.
+    state.counters["all_threads_cpu_ms"] = (process_cpu_ms() - cpu_before) / frames;
     e.on_render = [&] { r.draw(e, kWidth, kHeight, nullptr); };
     for (int i = 0; i < 10; ++i) runner.step();
     const long frame_before = g_allocations;

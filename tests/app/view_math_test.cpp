@@ -185,44 +185,67 @@ TEST(RenderViewMath, TheMapCoversTheCastersOnTheViewsGridAtTheSmallestSizeThatHo
     }
 }
 
-TEST(RenderViewMath, ABoxInLightSpaceCoversTheTexelsItsDepthIsDrawnInto) {
+TEST(RenderViewMath, ABoxsOutlineOnTheMapHoldsEveryTexelItsDepthIsDrawnInto) {
     const auto view = slanted_view();
-    const float texel = (view.max.x - view.min.x) / 2048;
     const int sizes[] = {512, 1024, 2048};
-    const glm::vec2 corner = glm::vec2(view.min) + glm::vec2(300 * texel);
-    const auto w = app::render::narrow_shadow_fit(view, corner, corner + glm::vec2(400 * texel),
-                                                  2048, sizes, 6);
+    // A window round the part of the view near the eye.
+    const glm::vec2 mid = glm::vec2(view.view * glm::vec4(0, 0, 8, 1));
+    const float texel = (view.max.x - view.min.x) / 2048;
+    const auto w =
+        app::render::narrow_shadow_fit(view, mid - 200 * texel, mid + 200 * texel, 2048, sizes, 6);
     ASSERT_EQ(w.size, 512);
-    // A box from texel (a, b) to (c, d) of the window's map, give or take a part of a texel.
-    auto box = [&](float a, float b, float c, float d) {
-        const glm::vec2 lo = glm::vec2(w.fit.min) + glm::vec2(a, b) * texel;
-        const glm::vec2 hi = glm::vec2(w.fit.min) + glm::vec2(c, d) * texel;
-        return Bounds{{lo, 3}, {hi, 9}};
+    auto on_map = [&](glm::vec3 p) {  // in texels of the window's map
+        return (glm::vec2(w.fit.view_proj() * glm::vec4(p, 1)) * 0.5f + 0.5f) * 512.0f;
     };
     const struct {
         const char* name;
-        Bounds light;
-        int margin;
-        app::render::PixelRect want;
+        Bounds box;
+        float most_of_rect;  // the outline's area against the rectangle round it, at most
     } cases[] = {
-        {"whole texels outward", box(10.2f, 20.7f, 30.5f, 21.1f), 0, {10, 20, 31, 22}},
-        {"and the margin round them", box(10.2f, 20.7f, 30.5f, 21.1f), 2, {8, 18, 33, 24}},
-        {"kept inside the map", box(-40, 500.5f, 100.5f, 700), 1, {0, 499, 102, 512}},
-        {"wholly off the map", box(600, 600, 700, 650), 1, {512, 512, 512, 512}},
+        {"a cube", {{-0.5f, 0, 7.5f}, {0.5f, 1, 8.5f}}, 0.95f},
+        {"a wall along z, slanted on the map", {{-0.2f, 0, 2}, {0.2f, 1.5f, 14}}, 0.5f},
+        {"a kerb along x, on the map's own axis", {{-5, 0, 8}, {5, 0.2f, 8.4f}}, 1.001f},
     };
     for (const auto& c : cases) {
-        const auto r = app::render::texels_of(w, c.light, c.margin);
-        EXPECT_EQ(r.x0, c.want.x0) << c.name;
-        EXPECT_EQ(r.y0, c.want.y0) << c.name;
-        EXPECT_EQ(r.x1, c.want.x1) << c.name;
-        EXPECT_EQ(r.y1, c.want.y1) << c.name;
+        glm::vec2 o[8];
+        const int n = app::render::map_outline(w, c.box, 1, o);
+        ASSERT_GE(n, 3) << c.name;
+        ASSERT_LE(n, 8) << c.name;
+        std::vector<glm::vec2> t;
+        for (int i = 0; i < n; ++i) t.push_back((o[i] * 0.5f + 0.5f) * 512.0f);
+        auto cross = [](glm::vec2 a, glm::vec2 b) { return a.x * b.y - a.y * b.x; };
+        // Convex and anticlockwise, so that a fan from the first corner covers it.
+        float area = 0;
+        glm::vec2 lo(1e9f), hi(-1e9f);
+        for (int i = 0; i < n; ++i) {
+            const glm::vec2 a = t[static_cast<size_t>(i)], b = t[static_cast<size_t>((i + 1) % n)],
+                            d = t[static_cast<size_t>((i + 2) % n)];
+            EXPECT_GT(cross(b - a, d - b), 0) << c.name;
+            area += cross(a, b) * 0.5f;
+            lo = glm::min(lo, a);
+            hi = glm::max(hi, a);
+        }
+        // Every corner of the box, and what lies within a texel of it, is inside.
+        auto inside = [&](glm::vec2 p) {
+            for (int i = 0; i < n; ++i) {
+                const glm::vec2 a = t[static_cast<size_t>(i)],
+                                b = t[static_cast<size_t>((i + 1) % n)];
+                if (cross(b - a, p - a) < 0) return false;
+            }
+            return true;
+        };
+        for (int k = 0; k < 8; ++k) {
+            const glm::vec3 corner{k & 1 ? c.box.max.x : c.box.min.x,
+                                   k & 2 ? c.box.max.y : c.box.min.y,
+                                   k & 4 ? c.box.max.z : c.box.min.z};
+            for (const glm::vec2 step :
+                 {glm::vec2(0.99f, 0), glm::vec2(-0.99f, 0), glm::vec2(0, 0.99f),
+                  glm::vec2(0, -0.99f), glm::vec2(0.7f, 0.7f), glm::vec2(-0.7f, -0.7f)})
+                EXPECT_TRUE(inside(on_map(corner) + step)) << c.name << " corner " << k;
+        }
+        // And little else: a slanted wall is a thin band, not the rectangle round it.
+        EXPECT_LT(area, c.most_of_rect * (hi.x - lo.x) * (hi.y - lo.y)) << c.name;
     }
-    // The map's texels are where the light's projection puts them: a point at the centre of
-    // texel (10, 20) projects inside that texel of the 512 map.
-    const glm::vec4 p =
-        w.fit.proj * glm::vec4(glm::vec2(w.fit.min) + glm::vec2(10.5f, 20.5f) * texel, 5, 1);
-    EXPECT_NEAR((p.x * 0.5f + 0.5f) * 512, 10.5f, 1e-2f);
-    EXPECT_NEAR((p.y * 0.5f + 0.5f) * 512, 20.5f, 1e-2f);
 }
 
 TEST(RenderViewMath, ShadowsFallOnlyInsideTheirPixelsOnScreen) {

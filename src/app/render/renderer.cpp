@@ -139,7 +139,9 @@ Renderer::~Renderer() {
     }
     gl::DeleteBuffers(1, &quad_vbo_);
     gl::DeleteBuffers(1, &instance_vbo_);
+    gl::DeleteBuffers(1, &far_vbo_);
     gl::DeleteVertexArrays(1, &quad_vao_);
+    gl::DeleteVertexArrays(1, &far_vao_);
     gl::DeleteBuffers(1, &tiled_plane_.vbo);
     gl::DeleteVertexArrays(1, &tiled_plane_.vao);
     for (const MeshProgram& p : mesh_) gl::DeleteProgram(p.id);
@@ -226,6 +228,13 @@ bool Renderer::init(std::string& error) {
     }
     gl::BindVertexArray(0);
     upload(tiled_plane_, build_tiled_plane(kPlaneTiles));
+    gl::GenVertexArrays(1, &far_vao_);
+    gl::BindVertexArray(far_vao_);
+    gl::GenBuffers(1, &far_vbo_);
+    gl::BindBuffer(GL_ARRAY_BUFFER, far_vbo_);
+    gl::EnableVertexAttribArray(0);
+    gl::VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
+    gl::BindVertexArray(0);
 
     const float corners[] = {0, 0, 1, 0, 0, 1, 1, 1};
     gl::GenVertexArrays(1, &quad_vao_);

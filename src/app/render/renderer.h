@@ -167,6 +167,8 @@ private:
     void mark_receivers(const ShadowFit& fit);
     struct ShadowTarget;
     void draw_shadow_map(const ShadowFit& fit, ShadowTarget& target);
+    // Sets the map's depth to far inside the triangles of map_clears_.
+    void clear_outlines();
     // In the shadowed variant of its shader or the plain one.
     void draw_item(const Item& it, bool shadowed);
     // The two halves of that: the program, uniforms and state for the item, then the call,
@@ -221,14 +223,18 @@ private:
     struct ShadowTarget {
         GLuint fbo = 0, tex = 0;
         int size = 0;
-        // Where the last map drawn into it wrote depth; the rest holds the cleared far depth.
-        // Only these and the new casters' texels need clearing for the next map: a clear costs
-        // a software rasteriser every texel it touches.
-        std::vector<PixelRect> drawn;
+        // Where the last map drawn into it wrote depth, as triangles in its clip coordinates;
+        // the rest holds the cleared far depth. Only these and the new casters' outlines need
+        // clearing for the next map: a clear costs a software rasteriser every texel it
+        // touches, and the casters' outlines are much less than their boxes on the map.
+        std::vector<glm::vec3> drawn;
+        float drawn_area = 0;  // texels, counting overlaps again
+        bool whole = true;     // new storage: nothing is known of it
     };
-    static constexpr int kMapRects = 8;
-    // This frame's casters' texels in the map, and the rectangles cleared for them.
-    std::vector<PixelRect> map_rects_, map_clears_;
+    // This frame's casters' outlines on the map, as triangles at the far depth, and their area.
+    std::vector<glm::vec3> map_outlines_, map_clears_;
+    float map_outline_area_ = 0;
+    GLuint far_vao_ = 0, far_vbo_ = 0;
     ShadowTarget shadow_targets_[kShadowTargets];
     int shadow_sizes_[kShadowTargets] = {};
     int shadow_resolution_ = 0;  // the setting the sizes were worked out for

@@ -171,15 +171,38 @@ ShadowWindow narrow_shadow_fit(const ShadowFit& view, glm::vec2 lo, glm::vec2 hi
     return w;
 }
 
-PixelRect texels_of(const ShadowWindow& window, const Bounds& light, int margin) {
-    const glm::vec2 lo(window.fit.min);
-    const float size = static_cast<float>(window.size);
-    const glm::vec2 scale = size / (glm::vec2(window.fit.max) - lo);
-    const float m = static_cast<float>(margin);
-    const glm::vec2 a = glm::clamp(glm::floor((glm::vec2(light.min) - lo) * scale) - m, 0.0f, size);
-    const glm::vec2 b = glm::clamp(glm::ceil((glm::vec2(light.max) - lo) * scale) + m, 0.0f, size);
-    return {static_cast<int>(a.x), static_cast<int>(a.y), static_cast<int>(b.x),
-            static_cast<int>(b.y)};
+int map_outline(const ShadowWindow& window, const Bounds& world, float margin, glm::vec2 out[8]) {
+    // Grown by the margin along every world axis, the box's outline grows by at least that much
+    // each way.
+    const float grow =
+        margin * (window.fit.max.x - window.fit.min.x) / static_cast<float>(window.size);
+    const glm::mat4 to_map = window.fit.view_proj();
+    glm::vec2 p[8];
+    for (int i = 0; i < 8; ++i) {
+        const glm::vec3 c{i & 1 ? world.max.x + grow : world.min.x - grow,
+                          i & 2 ? world.max.y + grow : world.min.y - grow,
+                          i & 4 ? world.max.z + grow : world.min.z - grow};
+        p[i] = glm::vec2(to_map * glm::vec4(c, 1));
+    }
+    // The hull, a lower chain and an upper one over the points in order of x.
+    std::sort(p, p + 8,
+              [](glm::vec2 a, glm::vec2 b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+    auto turn = [](glm::vec2 o, glm::vec2 a, glm::vec2 b) {
+        return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+    };
+    glm::vec2 hull[16];
+    int n = 0;
+    for (int i = 0; i < 8; ++i) {
+        while (n >= 2 && turn(hull[n - 2], hull[n - 1], p[i]) <= 0) --n;
+        hull[n++] = p[i];
+    }
+    for (int i = 6, lower = n + 1; i >= 0; --i) {
+        while (n >= lower && turn(hull[n - 2], hull[n - 1], p[i]) <= 0) --n;
+        hull[n++] = p[i];
+    }
+    --n;  // the last is the first again
+    std::copy(hull, hull + n, out);
+    return n;
 }
 
 namespace {

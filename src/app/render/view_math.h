@@ -117,9 +117,9 @@ struct ShadowWindow {
 ShadowWindow narrow_shadow_fit(const ShadowFit& view, glm::vec2 lo, glm::vec2 hi, int resolution,
                                std::span<const int> sizes, int margin);
 
-// The texels of a window's map under a light-space box (as ShadowFit::in_light gives it, in the
-// light view the window shares with its view), whole texels outward and margin more each way,
-// within the map. GL's scissor counts them the same way: from the map's lower left.
-PixelRect texels_of(const ShadowWindow& window, const Bounds& light, int margin);
+// A world box as a window's map sees it: the convex hull of its corners along the light, in
+// the map's clip coordinates (-1 to 1 across), grown by margin texels each way. The corners go
+// anticlockwise into out; returns how many there are.
+int map_outline(const ShadowWindow& window, const Bounds& world, float margin, glm::vec2 out[8]);
 
 }  // namespace app::render

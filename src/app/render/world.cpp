@@ -450,7 +450,7 @@ bool Renderer::ensure_shadow_target(int i) {
     const bool ok = gl::CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     if (!ok) settings_.shadows = false;
     // New storage holds nothing yet: the first map clears all of it.
-    t.drawn.assign(1, PixelRect{0, 0, t.size, t.size});
+    t.whole = true;
     gl::BindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
     gl::BindTexture(GL_TEXTURE_2D, white_);
     return ok;
@@ -462,24 +462,21 @@ void Renderer::draw_shadow_map(const ShadowFit& fit, ShadowTarget& t) {
     gl::BindFramebuffer(GL_FRAMEBUFFER, t.fbo);
     gl::Viewport(0, 0, t.size, t.size);
     gl::DepthMask(GL_TRUE);
-    // Cleared where the last map wrote and where this one will, in a few rectangles that do
-    // not overlap; all of it at once when those cover most of it.
-    map_clears_.assign(t.drawn.begin(), t.drawn.end());
-    map_clears_.insert(map_clears_.end(), map_rects_.begin(), map_rects_.end());
-    map_clears_.resize(static_cast<size_t>(group_pixels(map_clears_, kMapRects)));
-    long cleared = 0;
-    for (const PixelRect& r : map_clears_) cleared += r.area();
-    if (cleared * 4 > static_cast<long>(t.size) * t.size * 3) {
+    // Cleared where the last map wrote and where this one will; all of it at once when those
+    // cover most of it.
+    if (t.whole || t.drawn_area + map_outline_area_ >
+                       0.75f * static_cast<float>(t.size) * static_cast<float>(t.size)) {
         gl::Clear(GL_DEPTH_BUFFER_BIT);
     } else {
-        gl::Enable(GL_SCISSOR_TEST);
-        for (const PixelRect& r : map_clears_) {
-            gl::Scissor(r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);
-            gl::Clear(GL_DEPTH_BUFFER_BIT);
-        }
-        gl::Disable(GL_SCISSOR_TEST);
+        map_clears_.assign(t.drawn.begin(), t.drawn.end());
+        map_clears_.insert(map_clears_.end(), map_outlines_.begin(), map_outlines_.end());
+        clear_outlines();
     }
-    t.drawn.assign(map_rects_.begin(), map_rects_.end());
+    // Handed to the rasteriser now, the clear is under way while the casters are prepared.
+    gl::Flush();
+    t.drawn.assign(map_outlines_.begin(), map_outlines_.end());
+    t.drawn_area = map_outline_area_;
+    t.whole = false;
     gl::Enable(GL_DEPTH_TEST);
     gl::DepthFunc(GL_LEQUAL);
     // Only the faces toward the light: half the depth work, and the closed meshes' far sides
@@ -548,6 +545,28 @@ void Renderer::draw_shadow_map(const ShadowFit& fit, ShadowTarget& t) {
     }
     gl::Disable(GL_POLYGON_OFFSET_FILL);
     gl::BindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
+}
+
+void Renderer::clear_outlines() {
+    // The depth program with nothing to move: the triangles are given in the map's clip space,
+    // at the far plane, and the depth test lets every one of them through.
+    gl::Enable(GL_DEPTH_TEST);
+    gl::DepthFunc(GL_ALWAYS);
+    gl::Disable(GL_CULL_FACE);
+    gl::Disable(GL_BLEND);
+    gl::Disable(GL_POLYGON_OFFSET_FILL);
+    gl::UseProgram(depth_program_);
+    const glm::mat4 identity(1);
+    gl::UniformMatrix4fv(du_.light_view_proj, 1, GL_FALSE, glm::value_ptr(identity));
+    gl::BindVertexArray(far_vao_);
+    for (GLuint c = 0; c < 4; ++c)
+        gl::VertexAttrib4fv(kModelAttribute + c, glm::value_ptr(identity[static_cast<int>(c)]));
+    gl::BindBuffer(GL_ARRAY_BUFFER, far_vbo_);
+    gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(map_clears_.size() * sizeof(glm::vec3)),
+                   map_clears_.data(), GL_STREAM_DRAW);
+    gl::DrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(map_clears_.size()));
+    ++stats_.draws;
+    ++stats_.shadow_draws;
 }
 
 void Renderer::draw_sky(const glm::mat4& view_proj, const Vec3& eye, const Vec3& horizon,
@@ -656,7 +675,9 @@ void Renderer::draw_scene(platform::Engine& e, int width, int height) {
     // are being prepared.
     gl::ClearColor(bg.r, bg.g, bg.b, 1);
     gl::DepthMask(GL_TRUE);
-    gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // The sky covers whatever the world leaves uncovered, so only depth needs clearing when
+    // there is a camera to draw from: a software rasteriser pays for every byte it clears.
+    gl::Clear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | (cam ? 0 : GL_COLOR_BUFFER_BIT));
     if (!cam) return;
     if (batched_scene_ != e.scene().serial()) build_batches(e);
     if (bodies_scene_ != e.scene().serial()) bodies_.clear();
@@ -762,11 +783,21 @@ void Renderer::draw_scene(platform::Engine& e, int width, int height) {
         window = narrow_shadow_fit(fit, lo, hi, resolution, shadow_sizes_, 6);
         while (shadow_sizes_[map] != window.size) ++map;
         shadows = ensure_shadow_target(map);
-        // A texel more each way for how the rasteriser rounds a caster's edges.
-        map_rects_.clear();
-        for (const ShadowReach::Shape& c : caster_shapes_)
-            map_rects_.push_back(texels_of(window, c.in_light(), 1));
-        map_rects_.resize(static_cast<size_t>(group_pixels(map_rects_, kMapRects)));
+        // The casters' outlines on the map, a texel more each way for how the rasteriser
+        // rounds their edges: what the next map has to clear of this one.
+        map_outlines_.clear();
+        map_outline_area_ = 0;
+        const float texels = static_cast<float>(window.size) * 0.5f;
+        for (const Item& it : casters_) {
+            glm::vec2 o[8];
+            const int n = map_outline(window, it.bounds, 1, o);
+            for (int k = 1; k + 1 < n; ++k) {
+                map_outlines_.insert(map_outlines_.end(),
+                                     {{o[0], 1.0f}, {o[k], 1.0f}, {o[k + 1], 1.0f}});
+                const glm::vec2 a = o[k] - o[0], b = o[k + 1] - o[0];
+                map_outline_area_ += 0.5f * (a.x * b.y - a.y * b.x) * texels * texels;
+            }
+        }
         // Where on screen the shadows may fall, with room for the filter and the margins.
         const float grow = 6 * (fit.max.x - fit.min.x) / static_cast<float>(resolution);
         float floor_y = 1e30f;
