@@ -798,6 +798,15 @@ void Renderer::draw_scene(platform::Engine& e, int width, int height) {
                 map_outline_area_ += 0.5f * (a.x * b.y - a.y * b.x) * texels * texels;
             }
         }
+    }
+    frame_shadows_ = shadows;
+    if (shadows) {
+        draw_shadow_map(window.fit, shadow_targets_[map]);
+        gl::Viewport(0, 0, width, height);
+    }
+    // What is left of getting the frame ready is done while the rasteriser draws the map: the
+    // first draw that looks in it waits for it.
+    if (shadows) {
         // Where on screen the shadows may fall, with room for the filter and the margins.
         const float grow = 6 * (fit.max.x - fit.min.x) / static_cast<float>(resolution);
         float floor_y = 1e30f;
@@ -811,7 +820,6 @@ void Renderer::draw_scene(platform::Engine& e, int width, int height) {
                                                   light_dir, floor_y - grow, width, height));
         shadow_rects_.resize(static_cast<size_t>(group_pixels(shadow_rects_, kShadowRects)));
     }
-    frame_shadows_ = shadows;
     // Neighbouring tiles of a plane that are drawn alike go in one call.
     for (auto* list : {&opaque_, &blended_}) {
         size_t out = 0;
@@ -841,10 +849,6 @@ void Renderer::draw_scene(platform::Engine& e, int width, int height) {
     });
     std::sort(blended_.begin(), blended_.end(),
               [](const Item& a, const Item& b) { return a.distance > b.distance; });
-    if (shadows) {
-        draw_shadow_map(window.fit, shadow_targets_[map]);
-        gl::Viewport(0, 0, width, height);
-    }
 
     // One camera and one light for the frame, in every variant of the mesh shader.
     // Depth from 0 to 1 in the map: the light's clip space, halved and shifted in the shader.
