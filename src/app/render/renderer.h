@@ -167,7 +167,8 @@ private:
     void mark_receivers(const ShadowFit& fit);
     struct ShadowTarget;
     void draw_shadow_map(const ShadowFit& fit, ShadowTarget& target);
-    // Sets the map's depth to far inside the triangles of map_clears_.
+    // Sets the map's depth to far inside the triangles of map_clears_; part of the map's pass,
+    // whose target, program and depth test it keeps.
     void clear_outlines();
     // In the shadowed variant of its shader or the plain one.
     void draw_item(const Item& it, bool shadowed);

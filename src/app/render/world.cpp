@@ -462,6 +462,9 @@ void Renderer::draw_shadow_map(const ShadowFit& fit, ShadowTarget& t) {
     gl::BindFramebuffer(GL_FRAMEBUFFER, t.fbo);
     gl::Viewport(0, 0, t.size, t.size);
     gl::DepthMask(GL_TRUE);
+    gl::Enable(GL_DEPTH_TEST);
+    gl::Disable(GL_BLEND);
+    gl::UseProgram(depth_program_);
     // Cleared where the last map wrote and where this one will; all of it at once when those
     // cover most of it.
     if (t.whole || t.drawn_area + map_outline_area_ >
@@ -477,17 +480,14 @@ void Renderer::draw_shadow_map(const ShadowFit& fit, ShadowTarget& t) {
     t.drawn.assign(map_outlines_.begin(), map_outlines_.end());
     t.drawn_area = map_outline_area_;
     t.whole = false;
-    gl::Enable(GL_DEPTH_TEST);
     gl::DepthFunc(GL_LEQUAL);
     // Only the faces toward the light: half the depth work, and the closed meshes' far sides
     // add nothing to the map.
     gl::Enable(GL_CULL_FACE);
     gl::CullFace(GL_BACK);
-    gl::Disable(GL_BLEND);
     // Slope-scaled offset: grazing faces push their depth back further.
     gl::Enable(GL_POLYGON_OFFSET_FILL);
     gl::PolygonOffset(1.5f, 3.0f);
-    gl::UseProgram(depth_program_);
     const glm::mat4 vp = fit.view_proj();
     gl::UniformMatrix4fv(du_.light_view_proj, 1, GL_FALSE, glm::value_ptr(vp));
     // Casters drawn whole from a primitive mesh: one call per mesh and winding, each caster
@@ -548,14 +548,11 @@ void Renderer::draw_shadow_map(const ShadowFit& fit, ShadowTarget& t) {
 }
 
 void Renderer::clear_outlines() {
-    // The depth program with nothing to move: the triangles are given in the map's clip space,
-    // at the far plane, and the depth test lets every one of them through.
-    gl::Enable(GL_DEPTH_TEST);
+    // In the map's depth pass, with nothing to move: the triangles are given in the map's clip
+    // space, at the far plane, and the depth test lets every one of them through.
     gl::DepthFunc(GL_ALWAYS);
     gl::Disable(GL_CULL_FACE);
-    gl::Disable(GL_BLEND);
     gl::Disable(GL_POLYGON_OFFSET_FILL);
-    gl::UseProgram(depth_program_);
     const glm::mat4 identity(1);
     gl::UniformMatrix4fv(du_.light_view_proj, 1, GL_FALSE, glm::value_ptr(identity));
     gl::BindVertexArray(far_vao_);
