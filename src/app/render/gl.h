@@ -65,6 +65,8 @@
     X(RenderbufferStorage)       \
     X(Scissor)                   \
     X(ShaderSource)              \
+    X(StencilFunc)               \
+    X(StencilOp)                 \
     X(TexImage2D)                \
     X(TexParameteri)             \
     X(Uniform1f)                 \

@@ -84,7 +84,7 @@ Framebuffer::~Framebuffer() {
     if (depth_) gl::DeleteRenderbuffers(1, &depth_);
 }
 
-bool Framebuffer::create(int width, int height, std::string& error) {
+bool Framebuffer::create(int width, int height, std::string& error, bool stencil) {
     width_ = width;
     height_ = height;
     gl::GenFramebuffers(1, &fbo_);
@@ -95,9 +95,11 @@ bool Framebuffer::create(int width, int height, std::string& error) {
     gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color_);
     gl::GenRenderbuffers(1, &depth_);
     gl::BindRenderbuffer(GL_RENDERBUFFER, depth_);
-    gl::RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
-    gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
-                                depth_);
+    gl::RenderbufferStorage(GL_RENDERBUFFER, stencil ? GL_DEPTH24_STENCIL8 : GL_DEPTH_COMPONENT24,
+                            width, height);
+    gl::FramebufferRenderbuffer(GL_FRAMEBUFFER,
+                                stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
+                                GL_RENDERBUFFER, depth_);
     if (gl::CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
         error = "the offscreen framebuffer is incomplete";
         return false;
@@ -142,8 +144,10 @@ Renderer::~Renderer() {
     gl::DeleteBuffers(1, &far_vbo_);
     gl::DeleteVertexArrays(1, &quad_vao_);
     gl::DeleteVertexArrays(1, &far_vao_);
-    gl::DeleteBuffers(1, &tiled_plane_.vbo);
-    gl::DeleteVertexArrays(1, &tiled_plane_.vao);
+    for (const GpuMesh* m : {&tiled_plane_, &overlay_}) {
+        gl::DeleteBuffers(1, &m->vbo);
+        gl::DeleteVertexArrays(1, &m->vao);
+    }
     for (const MeshProgram& p : mesh_) gl::DeleteProgram(p.id);
     for (GLuint p : {depth_program_, sky_program_, ui_program_}) gl::DeleteProgram(p);
 }
@@ -228,6 +232,7 @@ bool Renderer::init(std::string& error) {
     }
     gl::BindVertexArray(0);
     upload(tiled_plane_, build_tiled_plane(kPlaneTiles));
+    upload(overlay_, overlay_vertices_);  // filled each frame
     gl::GenVertexArrays(1, &far_vao_);
     gl::BindVertexArray(far_vao_);
     gl::GenBuffers(1, &far_vbo_);

@@ -39,7 +39,9 @@ public:
     ~Framebuffer();
     Framebuffer(const Framebuffer&) = delete;
     Framebuffer& operator=(const Framebuffer&) = delete;
-    bool create(int width, int height, std::string& error);
+    // With a stencil buffer beside the depth, unless told otherwise: the renderer does without
+    // one, as it must on a window that gives none.
+    bool create(int width, int height, std::string& error, bool stencil = true);
     void bind() const;
     // The pixels, top row first, fully opaque.
     std::vector<uint8_t> read_rgba() const;
@@ -128,6 +130,7 @@ private:
         bool casts = true;
         bool receives = false;  // some caster's shadow may fall on it this frame
         int unit = -1;          // the primitive mesh it draws whole, if it does
+        int plane = -1;         // a solid plane's entry in planes_, for it and its tiles
     };
     // Level pieces that never move, merged per material and area at load. A member that moves,
     // changes material or hides is drawn on its own from then on, and the batch skips its part.
@@ -178,6 +181,11 @@ private:
     void submit(const Item& it);
     // A receiver drawn in the shadowed variant only where a shadow may fall on screen.
     void draw_receiver(const Item& it, const glm::mat4& view_proj, int width, int height);
+    // Where this frame's casters' shadows may land on each solid plane that receives them.
+    void land_shadows(const ShadowWindow& window, glm::vec3 light_dir);
+    // A plane or a tile of one with shadows landed on it: the plane's shadowed patches the
+    // first time, marked in the stencil, then the item plainly around them.
+    void draw_on_plane(const Item& it);
     void draw_sky(const glm::mat4& view_proj, const glm::vec3& eye, const glm::vec3& horizon,
                   const glm::vec3& zenith);
     void draw_ui(platform::Engine& e);
@@ -269,6 +277,33 @@ private:
     // Where this frame's shadows may fall on screen: a few rectangles that do not overlap.
     static constexpr int kShadowRects = 4;
     std::vector<PixelRect> shadow_rects_;
+    // The solid planes of this frame. A plane that receives shadows is drawn in the shadowed
+    // variant only on patches where its casters' outlines land on it, along the light: much
+    // less of the ground than any rectangle on screen round the shadows. The patches mark the
+    // stencil with the plane's own value, and the plane's items are drawn plainly where it is
+    // not marked; a plane with no value is drawn like any other receiver.
+    struct PlaneShadows {
+        glm::mat4 model{1};
+        GLint first = 0;  // its patches in overlay_
+        GLsizei count = 0;
+        int stencil = 0;
+        bool receives = false;
+        bool drawn = false;  // its patches, this frame
+    };
+    std::vector<PlaneShadows> planes_;
+    // The casters' outlines on the map with room for the filter's reach, those that overlap
+    // joined where their hull is no larger than the two: a vehicle's parts make one.
+    struct Outline {
+        glm::vec2 corners[12];
+        int count = 0;
+        glm::vec2 lo{0}, hi{0};  // the rectangle round it
+        float area = 0;
+        Bounds bounds;  // round its casters
+    };
+    std::vector<Outline> caster_outlines_;
+    std::vector<Vertex> overlay_vertices_;
+    GpuMesh overlay_;
+    bool stencil_ = false;  // the target has one
     const platform::GameObject* vehicle_ = nullptr;
     char key_label_[160] = {};
 

@@ -184,25 +184,43 @@ int map_outline(const ShadowWindow& window, const Bounds& world, float margin, g
                           i & 4 ? world.max.z + grow : world.min.z - grow};
         p[i] = glm::vec2(to_map * glm::vec4(c, 1));
     }
-    // The hull, a lower chain and an upper one over the points in order of x.
-    std::sort(p, p + 8,
+    glm::vec2 hull[9];
+    const int n = convex_hull(p, hull);
+    std::copy(hull, hull + n, out);
+    return n;
+}
+
+int convex_hull(std::span<glm::vec2> points, glm::vec2* out) {
+    const int count = static_cast<int>(points.size());
+    if (count < 3) {
+        std::copy(points.begin(), points.end(), out);
+        return count;
+    }
+    // A lower chain and an upper one over the points in order of x.
+    std::sort(points.begin(), points.end(),
               [](glm::vec2 a, glm::vec2 b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
     auto turn = [](glm::vec2 o, glm::vec2 a, glm::vec2 b) {
         return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
     };
-    glm::vec2 hull[16];
     int n = 0;
-    for (int i = 0; i < 8; ++i) {
-        while (n >= 2 && turn(hull[n - 2], hull[n - 1], p[i]) <= 0) --n;
-        hull[n++] = p[i];
+    for (int i = 0; i < count; ++i) {
+        while (n >= 2 && turn(out[n - 2], out[n - 1], points[i]) <= 0) --n;
+        out[n++] = points[i];
     }
-    for (int i = 6, lower = n + 1; i >= 0; --i) {
-        while (n >= lower && turn(hull[n - 2], hull[n - 1], p[i]) <= 0) --n;
-        hull[n++] = p[i];
+    for (int i = count - 2, lower = n + 1; i >= 0; --i) {
+        while (n >= lower && turn(out[n - 2], out[n - 1], points[i]) <= 0) --n;
+        out[n++] = points[i];
     }
-    --n;  // the last is the first again
-    std::copy(hull, hull + n, out);
-    return n;
+    return n - 1;  // the last is the first again
+}
+
+float polygon_area(std::span<const glm::vec2> corners) {
+    float twice = 0;
+    for (size_t i = 0; i < corners.size(); ++i) {
+        const glm::vec2 p = corners[i], q = corners[(i + 1) % corners.size()];
+        twice += p.x * q.y - q.x * p.y;
+    }
+    return 0.5f * twice;
 }
 
 namespace {
@@ -304,6 +322,70 @@ int group_pixels(std::span<PixelRect> rects, int most) {
         rects[bj] = rects[--n];
         settle();
     }
+    return n;
+}
+
+PlaneShadow::PlaneShadow(const glm::mat4& light_view_proj, const glm::mat4& model,
+                         glm::vec3 light_dir) {
+    const glm::vec3 up = glm::transpose(glm::inverse(glm::mat3(model))) * glm::vec3(0, 1, 0);
+    const glm::vec3 dir = glm::normalize(light_dir);
+    ok_ = std::abs(glm::dot(glm::normalize(up), dir)) > 0.2f;
+    if (!ok_) return;
+    to_plane_ = glm::inverse(model);
+    // A millimetre past the plane's edges, so that the pixels on them fall inside whatever
+    // way their rounding goes.
+    edge_ = 0.5f +
+            0.001f / glm::vec2(glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[2])));
+    along_ = glm::mat3(to_plane_) * dir;
+    // A point of the map is a line along the light; where the line meets the plane.
+    const glm::mat4 from_map = glm::inverse(light_view_proj);
+    auto land_point = [&](glm::vec2 p) {
+        const glm::vec3 c = glm::vec3(to_plane_ * (from_map * glm::vec4(p, 0, 1)));
+        const glm::vec3 q = c - along_ * (c.y / along_.y);
+        return glm::vec2(q.x, q.z);
+    };
+    offset_ = land_point({0, 0});
+    m_ = glm::mat2(land_point({1, 0}) - offset_, land_point({0, 1}) - offset_);
+}
+
+bool PlaneShadow::before(const Bounds& world) const {
+    // A corner shades the plane when the light, going on from it, reaches the plane.
+    for (int i = 0; i < 8; ++i) {
+        const glm::vec3 c{i & 1 ? world.max.x : world.min.x, i & 2 ? world.max.y : world.min.y,
+                          i & 4 ? world.max.z : world.min.z};
+        if (-glm::vec3(to_plane_ * glm::vec4(c, 1)).y / along_.y > 0) return true;
+    }
+    return false;
+}
+
+int PlaneShadow::land(std::span<const glm::vec2> outline, glm::vec2 out[16]) const {
+    // Each cut adds at most one corner.
+    glm::vec2 a[16], b[16];
+    int n = 0;
+    for (const glm::vec2 p : outline.first(std::min<size_t>(outline.size(), 12)))
+        a[n++] = m_ * p + offset_;
+    // Cut by each side of the square in turn: x from the left, x from the right, then z.
+    glm::vec2* from = a;
+    glm::vec2* to = b;
+    for (int side = 0; side < 4 && n > 0; ++side) {
+        const int axis = side / 2;
+        const float sign = side % 2 == 0 ? 1.0f : -1.0f;
+        auto inside = [&](glm::vec2 p) { return sign * p[axis] + edge_[axis]; };
+        int m = 0;
+        for (int i = 0; i < n; ++i) {
+            const glm::vec2 p = from[i], q = from[(i + 1) % n];
+            const float dp = inside(p), dq = inside(q);
+            if (dp >= 0) to[m++] = p;
+            if ((dp >= 0) != (dq >= 0)) {
+                to[m] = p + (q - p) * (dp / (dp - dq));
+                to[m++][axis] = -sign * edge_[axis];  // on the side exactly
+            }
+        }
+        n = m;
+        std::swap(from, to);
+    }
+    if (n < 3) return 0;
+    std::copy(from, from + n, out);
     return n;
 }
 

@@ -122,4 +122,37 @@ ShadowWindow narrow_shadow_fit(const ShadowFit& view, glm::vec2 lo, glm::vec2 hi
 // anticlockwise into out; returns how many there are.
 int map_outline(const ShadowWindow& window, const Bounds& world, float margin, glm::vec2 out[8]);
 
+// The convex hull of points (put in order of x on the way), anticlockwise into out, which
+// needs room for one more than there are points; returns how many corners it has.
+int convex_hull(std::span<glm::vec2> points, glm::vec2* out);
+
+// A polygon's area, positive when its corners go anticlockwise.
+float polygon_area(std::span<const glm::vec2> corners);
+
+// A plane as the light's map sees it: the unit plane (y = 0, x and z from -0.5 to 0.5) placed
+// by model, onto which shapes on the map are carried along the light. A shadow on a plane
+// falls only inside what its casters' outlines cover when carried there.
+class PlaneShadow {
+public:
+    PlaneShadow(const glm::mat4& light_view_proj, const glm::mat4& model, glm::vec3 light_dir);
+    // False when the light runs too close along the plane for its shadows to be bounded well.
+    bool ok() const { return ok_; }
+    // Whether some of a world box lies on the light's side of the plane: only then can its
+    // shadow fall on the plane.
+    bool before(const Bounds& world) const;
+    // A convex outline on the map (clip coordinates, at most 12 corners) where it lands on the
+    // plane, cut to the plane's square and a millimetre round it: its corners in the plane's own x
+    // and z go into out, in order round it; returns how many, none when it misses the plane.
+    int land(std::span<const glm::vec2> outline, glm::vec2 out[16]) const;
+
+private:
+    glm::mat4 to_plane_{1};  // world to the plane's own space
+    glm::vec3 along_{0};     // the light's direction in the plane's own space
+    // From map clip coordinates to the plane's x and z: x' = m * x + offset.
+    glm::mat2 m_{1};
+    glm::vec2 offset_{0};
+    glm::vec2 edge_{0.5f};  // half the square it cuts to, in x and z
+    bool ok_ = false;
+};
+
 }  // namespace app::render

@@ -27,6 +27,9 @@ constexpr float kCell = 24;
 // Ground textures repeat every this many metres.
 constexpr float kGroundTile = 4;
 constexpr float kFadedAlpha = 0.3f;
+// How far past a caster's outline on the map its shadow may reach a surface, texels: the
+// filter's taps blend texels up to one and a half away, and the rasteriser rounds edges.
+constexpr float kShadowReach = 3;
 
 glm::mat4 model_of(const platform::GameObject& o) {
     const auto& t = o.transform();
@@ -228,6 +231,7 @@ void Renderer::collect(platform::Engine& e, const Vec3& eye, const Frustum& frus
     opaque_.clear();
     blended_.clear();
     casters_.clear();
+    planes_.clear();
     auto blocks = [&](const glm::mat4& model) {
         return fade_blockers && segment_hits_unit_box(model, eye, target);
     };
@@ -365,6 +369,10 @@ void Renderer::collect(platform::Engine& e, const Vec3& eye, const Frustum& frus
                 if (it.material && it.material->texture) it.world_uv = 1 / kGroundTile;
             }
             it.faded = !under(o, vehicle_) && blocks(it.model);
+            if (mr->mesh == platform::Mesh::Plane && !it.faded && opaque(it.material)) {
+                it.plane = static_cast<int>(planes_.size());
+                planes_.push_back({it.model});
+            }
             const glm::vec3 sx(it.model[0]), sz(it.model[2]);
             if (mr->mesh != platform::Mesh::Plane ||
                 std::max(glm::length(sx), glm::length(sz)) <= kTiledPlaneAbove) {
@@ -608,6 +616,111 @@ void Renderer::draw_receiver(const Item& it, const glm::mat4& view_proj, int wid
     gl::DepthFunc(GL_LEQUAL);
 }
 
+void Renderer::land_shadows(const ShadowWindow& window, Vec3 light_dir) {
+    overlay_vertices_.clear();
+    if (!stencil_) return;
+    for (const Item& it : opaque_)
+        if (it.receives && it.plane >= 0) planes_[static_cast<size_t>(it.plane)].receives = true;
+    caster_outlines_.resize(casters_.size());
+    auto measure = [](Outline& o) {
+        const std::span<const glm::vec2> c(o.corners, static_cast<size_t>(o.count));
+        o.lo = o.hi = c[0];
+        for (const glm::vec2 p : c) {
+            o.lo = glm::min(o.lo, p);
+            o.hi = glm::max(o.hi, p);
+        }
+        o.area = polygon_area(c);
+    };
+    for (size_t i = 0; i < casters_.size(); ++i) {
+        Outline& o = caster_outlines_[i];
+        o.count = map_outline(window, casters_[i].bounds, kShadowReach, o.corners);
+        o.bounds = casters_[i].bounds;
+        measure(o);
+    }
+    // Fewer, larger patches: each costs its triangles, and every pixel of it is tested again
+    // for every patch over it.
+    for (size_t i = 0; i < caster_outlines_.size(); ++i)
+        for (size_t j = i + 1; j < caster_outlines_.size();) {
+            Outline& a = caster_outlines_[i];
+            const Outline& b = caster_outlines_[j];
+            if (glm::any(glm::lessThan(a.hi, b.lo)) || glm::any(glm::lessThan(b.hi, a.lo))) {
+                ++j;
+                continue;
+            }
+            glm::vec2 points[24], hull[25];
+            std::copy_n(a.corners, a.count, points);
+            std::copy_n(b.corners, b.count, points + a.count);
+            const int n = convex_hull({points, static_cast<size_t>(a.count + b.count)}, hull);
+            if (n > 12 || polygon_area({hull, static_cast<size_t>(n)}) > a.area + b.area) {
+                ++j;
+                continue;
+            }
+            std::copy_n(hull, n, a.corners);
+            a.count = n;
+            a.bounds.grow(b.bounds);
+            measure(a);
+            caster_outlines_[j] = caster_outlines_.back();
+            caster_outlines_.pop_back();
+            j = i + 1;  // grown, it may now take in one it passed
+        }
+    const glm::mat4 light_vp = window.fit.view_proj();
+    const Vec3 up{0, 1, 0};
+    // The plane's own texture coordinates, as its mesh has them.
+    auto vertex = [&](glm::vec2 c) { return Vertex{{c.x, 0, c.y}, up, {c.y + 0.5f, c.x + 0.5f}}; };
+    int stencil = 0;
+    for (PlaneShadows& p : planes_) {
+        if (!p.receives || stencil == 255) continue;
+        const PlaneShadow on(light_vp, p.model, light_dir);
+        if (!on.ok()) continue;
+        p.stencil = ++stencil;
+        p.first = static_cast<GLint>(overlay_vertices_.size());
+        for (const Outline& o : caster_outlines_) {
+            if (!on.before(o.bounds)) continue;
+            glm::vec2 q[16];
+            const int n = on.land({o.corners, static_cast<size_t>(o.count)}, q);
+            // Turned as the plane's own triangles are, so that its faces are the same way up.
+            float turn = 0;
+            for (int k = 1; k + 1 < n; ++k) {
+                const glm::vec2 a = q[k] - q[0], b = q[k + 1] - q[0];
+                turn += a.x * b.y - a.y * b.x;
+            }
+            if (turn > 0) std::reverse(q, q + n);
+            for (int k = 1; k + 1 < n; ++k)
+                overlay_vertices_.insert(overlay_vertices_.end(),
+                                         {vertex(q[0]), vertex(q[k]), vertex(q[k + 1])});
+        }
+        p.count = static_cast<GLsizei>(overlay_vertices_.size()) - p.first;
+    }
+    if (overlay_vertices_.empty()) return;
+    gl::BindBuffer(GL_ARRAY_BUFFER, overlay_.vbo);
+    gl::BufferData(GL_ARRAY_BUFFER,
+                   static_cast<GLsizeiptr>(overlay_vertices_.size() * sizeof(Vertex)),
+                   overlay_vertices_.data(), GL_STREAM_DRAW);
+}
+
+void Renderer::draw_on_plane(const Item& it) {
+    PlaneShadows& p = planes_[static_cast<size_t>(it.plane)];
+    if (p.count == 0) return draw_item(it, false);  // no shadow lands on it
+    gl::Enable(GL_STENCIL_TEST);
+    gl::StencilFunc(GL_NOTEQUAL, p.stencil, 0xff);
+    if (!p.drawn) {
+        p.drawn = true;
+        Item patches = it;
+        patches.vao = overlay_.vao;
+        patches.first = p.first;
+        patches.count = p.count;
+        // Where patches overlap, the first marks the pixel and the others pass it by. A patch
+        // marks the pixels it loses in depth as well: where the plane meets another surface,
+        // the patch's triangles and the plane's own may round that depth apart, and the plane
+        // must not then be drawn there unshadowed.
+        gl::StencilOp(GL_KEEP, GL_REPLACE, GL_REPLACE);
+        draw_item(patches, true);
+        gl::StencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    }
+    draw_item(it, false);
+    gl::Disable(GL_STENCIL_TEST);
+}
+
 void Renderer::draw_item(const Item& it, bool shadowed) {
     use_item(it, shadowed);
     submit(it);
@@ -676,6 +789,9 @@ void Renderer::draw_scene(platform::Engine& e, int width, int height) {
     // there is a camera to draw from: a software rasteriser pays for every byte it clears.
     gl::Clear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | (cam ? 0 : GL_COLOR_BUFFER_BIT));
     if (!cam) return;
+    GLint stencil_bits = 0;
+    gl::GetIntegerv(GL_STENCIL_BITS, &stencil_bits);
+    stencil_ = stencil_bits > 0;
     if (batched_scene_ != e.scene().serial()) build_batches(e);
     if (bodies_scene_ != e.scene().serial()) bodies_.clear();
     const float alpha = static_cast<float>(e.fixed_step_fraction());
@@ -816,6 +932,7 @@ void Renderer::draw_scene(platform::Engine& e, int width, int height) {
                                                   {it.bounds.min - grow, it.bounds.max + grow},
                                                   light_dir, floor_y - grow, width, height));
         shadow_rects_.resize(static_cast<size_t>(group_pixels(shadow_rects_, kShadowRects)));
+        land_shadows(window, light_dir);
     }
     // Neighbouring tiles of a plane that are drawn alike go in one call.
     for (auto* list : {&opaque_, &blended_}) {
@@ -824,8 +941,9 @@ void Renderer::draw_scene(platform::Engine& e, int width, int height) {
             const Item& b = (*list)[i];
             if (out > 0) {
                 Item& a = (*list)[out - 1];
-                if (a.vao == b.vao && a.first + a.count == b.first && a.model == b.model &&
-                    a.material == b.material && a.receives == b.receives && a.faded == b.faded) {
+                if (a.vao == b.vao && a.first + a.count == b.first && a.plane == b.plane &&
+                    a.model == b.model && a.material == b.material && a.receives == b.receives &&
+                    a.faded == b.faded) {
                     a.count += b.count;
                     a.bounds.grow(b.bounds);
                     a.distance = std::min(a.distance, b.distance);
@@ -881,7 +999,9 @@ void Renderer::draw_scene(platform::Engine& e, int width, int height) {
 
     gl::Disable(GL_BLEND);
     for (const Item& it : opaque_) {
-        if (frame_shadows_ && it.receives)
+        if (it.plane >= 0 && planes_[static_cast<size_t>(it.plane)].stencil > 0)
+            draw_on_plane(it);
+        else if (frame_shadows_ && it.receives)
             draw_receiver(it, view_proj, width, height);
         else
             draw_item(it, false);
