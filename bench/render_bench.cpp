@@ -90,6 +90,7 @@ void time_frames(benchmark::State& state, platform::Engine& e, platform::Headles
     state.counters["shadow_draws"] = r.stats().shadow_draws;
     state.counters["triangles"] = r.stats().triangles;
     state.counters["culled"] = r.stats().culled;
+    state.counters["patch_triangles"] = r.stats().patches;
 }
 
 void BM_DrawScene(benchmark::State& state) {

@@ -221,3 +221,48 @@ TEST(ShadowMapAcrossFrames, AKeptMapShowsWhatAFreshOneShows) {
         if (a[i] != c[i] || a[i + 1] != c[i + 1] || a[i + 2] != c[i + 2]) ++differ;
     EXPECT_EQ(differ, 0u) << "pixels that differ from a map drawn once";
 }
+
+// On a target with a stencil buffer, the ground is drawn in the shadowed shader only on patches
+// where the casters' outlines land on it; without one, wherever a shadow may fall on screen.
+// Both show the same shadows: only a pixel here and there where the ground meets a box or a pile
+// may go the other way in depth.
+TEST(ShadowsOnTheGround, PatchesShowWhatTheWholeShadowedViewShows) {
+    if (!context()->ok()) GTEST_SKIP() << "no GL here: " << context()->error();
+    const struct {
+        const char* scene;
+        const char* script;
+    } cases[] = {
+        {"gameplayForklift", "0.5 click instructionok\n1.0 drive 1 0.5\n3.0 drive 0 0\n"},
+        {"gameplayExcvator", "0.5 click InstructionOK\n1.0 drive 1 0\n2.0 drive 0 0\n"},
+    };
+    for (const auto& c : cases) {
+        sw_test::Harness h;
+        h.load(c.scene);
+        h.script(c.script, 4);
+        auto draw = [&](bool stencil, int& patches) {
+            std::string error;
+            app::render::Framebuffer fb;
+            EXPECT_TRUE(fb.create(kW, kH, error, stencil)) << error;
+            app::render::Renderer r;
+            EXPECT_TRUE(r.init(error)) << error;
+            fb.bind();
+            r.draw(h.engine(), kW, kH, nullptr);
+            patches = r.stats().patches;
+            Pixels p = fb.read_rgba();
+            gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
+            return p;
+        };
+        int with_patches = 0, without_patches = 0;
+        const Pixels patched = draw(true, with_patches), plain = draw(false, without_patches);
+        EXPECT_GT(with_patches, 0) << c.scene;
+        EXPECT_EQ(without_patches, 0) << c.scene;
+        size_t differ = 0;
+        for (size_t i = 0; i < patched.size(); i += 4) {
+            int most = 0;
+            for (size_t k = 0; k < 3; ++k)
+                most = std::max(most, std::abs(patched[i + k] - plain[i + k]));
+            if (most > 24) ++differ;
+        }
+        EXPECT_LE(differ, 12u) << c.scene << ": pixels that differ";
+    }
+}

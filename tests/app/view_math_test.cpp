@@ -328,4 +328,156 @@ TEST(RenderViewMath, ShadowRectanglesGatherIntoAFewThatDoNotOverlap) {
     }
 }
 
+// A window of the slanted view's map round the part of the view near (0, 0, 8).
+app::render::ShadowWindow near_window() {
+    const auto view = slanted_view();
+    const int sizes[] = {512, 1024, 2048};
+    const glm::vec2 mid = glm::vec2(view.view * glm::vec4(0, 0, 8, 1));
+    const float texel = (view.max.x - view.min.x) / 2048;
+    return app::render::narrow_shadow_fit(view, mid - 300 * texel, mid + 300 * texel, 2048, sizes,
+                                          6);
+}
+
+// Whether the line from p toward the light passes through the box.
+bool in_shadow_of(glm::vec3 p, glm::vec3 light, const Bounds& box) {
+    float lo = 0, hi = 1e9f;
+    for (int a = 0; a < 3; ++a) {
+        const float d = -light[a];
+        if (std::abs(d) < 1e-9f) {
+            if (p[a] < box.min[a] || p[a] > box.max[a]) return false;
+            continue;
+        }
+        float t0 = (box.min[a] - p[a]) / d, t1 = (box.max[a] - p[a]) / d;
+        if (t0 > t1) std::swap(t0, t1);
+        lo = std::max(lo, t0);
+        hi = std::min(hi, t1);
+    }
+    return lo <= hi;
+}
+
+TEST(RenderViewMath, ACastersOutlineLandsOnAPlaneWhereverItsShadowFallsAndNowhereElse) {
+    const auto w = near_window();
+    const glm::vec3 light = glm::normalize(glm::vec3(0.3f, -1, 0.5f));
+    const glm::mat4 vp = w.fit.view_proj();
+    auto place = [](glm::vec3 at, float turn_y, float tilt_x, glm::vec3 scale) {
+        return glm::scale(glm::rotate(glm::rotate(glm::translate(glm::mat4(1), at),
+                                                  glm::radians(turn_y), glm::vec3(0, 1, 0)),
+                                      glm::radians(tilt_x), glm::vec3(1, 0, 0)),
+                          scale);
+    };
+    const struct {
+        const char* name;
+        glm::mat4 plane;
+        Bounds caster;
+        bool cut;  // the shadow reaches past the plane's edge
+    } cases[] = {
+        {"a cube on the ground",
+         place({0, 0, 8}, 0, 0, {20, 1, 20}),
+         {{-0.5f, 0, 7.5f}, {0.5f, 1, 8.5f}},
+         false},
+        {"a post over a tilted, turned ramp",
+         place({0, 0.5f, 8}, 35, 20, {8, 1, 8}),
+         {{-0.3f, 1.2f, 7.7f}, {0.3f, 2.5f, 8.3f}},
+         false},
+        {"a mirrored pad",
+         place({0.3f, 0, 8.4f}, 0, 0, {-4, 1, 3}),
+         {{-0.4f, 0, 7.8f}, {0.4f, 0.6f, 8.2f}},
+         false},
+        {"a tall block over a small pad",
+         place({0.6f, 0, 8.8f}, 0, 0, {1.2f, 1, 1.2f}),
+         {{-0.5f, 0, 7.5f}, {0.5f, 1.5f, 8.5f}},
+         true},
+    };
+    for (const auto& c : cases) {
+        const app::render::PlaneShadow on(vp, c.plane, light);
+        ASSERT_TRUE(on.ok()) << c.name;
+        EXPECT_TRUE(on.before(c.caster)) << c.name;
+        glm::vec2 outline[8], q[16];
+        const int n = app::render::map_outline(w, c.caster, 0, outline);
+        const int m = on.land({outline, static_cast<size_t>(n)}, q);
+        ASSERT_GE(m, 3) << c.name;
+        auto inside = [&](glm::vec2 p) {
+            // Either way round: a mirrored plane turns the outline over.
+            int pos = 0, neg = 0;
+            for (int i = 0; i < m; ++i) {
+                const glm::vec2 a = q[i], b = q[(i + 1) % m];
+                const float s = (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
+                pos += s > 0;
+                neg += s < 0;
+            }
+            return pos == 0 || neg == 0;
+        };
+        // A box a centimetre smaller and one a centimetre larger, for the rounding at edges.
+        const Bounds smaller{c.caster.min + 0.01f, c.caster.max - 0.01f};
+        const Bounds larger{c.caster.min - 0.01f, c.caster.max + 0.01f};
+        int shaded = 0, edge_cut = 0;
+        for (int i = 0; i <= 80; ++i)
+            for (int j = 0; j <= 80; ++j) {
+                const glm::vec2 at(-0.5f + i / 80.0f, -0.5f + j / 80.0f);
+                const glm::vec3 p = glm::vec3(c.plane * glm::vec4(at.x, 0, at.y, 1));
+                if (in_shadow_of(p, light, smaller)) {
+                    ++shaded;
+                    EXPECT_TRUE(inside(at))
+                        << c.name << " misses a shaded point " << at.x << ", " << at.y;
+                    if (i == 0 || j == 0 || i == 80 || j == 80) ++edge_cut;
+                } else if (!in_shadow_of(p, light, larger)) {
+                    EXPECT_FALSE(inside(at))
+                        << c.name << " covers a lit point " << at.x << ", " << at.y;
+                }
+            }
+        EXPECT_GT(shaded, 20) << c.name;
+        EXPECT_EQ(edge_cut > 0, c.cut) << c.name;
+        // Never past the plane's edges but for a millimetre.
+        const glm::vec2 half = 0.5f + 0.0011f / glm::vec2(glm::length(glm::vec3(c.plane[0])),
+                                                          glm::length(glm::vec3(c.plane[2])));
+        for (int i = 0; i < m; ++i) {
+            EXPECT_LE(std::abs(q[i].x), half.x) << c.name;
+            EXPECT_LE(std::abs(q[i].y), half.y) << c.name;
+        }
+    }
+    // A box under the ground casts nothing on it, and a plane the light runs along is left be.
+    const app::render::PlaneShadow ground(vp, place({0, 0, 8}, 0, 0, {20, 1, 20}), light);
+    EXPECT_FALSE(ground.before({{-0.5f, -2, 7.5f}, {0.5f, -1, 8.5f}}));
+    const glm::vec3 across = glm::normalize(glm::cross(light, glm::vec3(1, 0, 0)));
+    glm::mat4 wall(1);
+    wall[0] = glm::vec4(5, 0, 0, 0);
+    wall[1] = glm::vec4(across, 0);
+    wall[2] = glm::vec4(glm::normalize(glm::cross(glm::vec3(1, 0, 0), across)) * 5.0f, 0);
+    wall[3] = glm::vec4(0, 1, 8, 1);
+    EXPECT_FALSE(app::render::PlaneShadow(vp, wall, light).ok());
+}
+
+TEST(RenderViewMath, OutlinesThatLieOverEachOtherJoinAndThoseApartStayApart) {
+    const auto w = near_window();
+    auto outlines = [&](std::initializer_list<Bounds> boxes) {
+        std::vector<app::render::MapOutline> out;
+        for (const Bounds& b : boxes) out.emplace_back(w, b, 1);
+        return out;
+    };
+    // A body and the cab on top of it: the cab's outline lies inside the body's.
+    auto body = outlines({{{-1, 0, 7}, {1, 1, 9}}, {{-0.5f, 1, 7.5f}, {0.5f, 2, 8.5f}}});
+    const auto parts = body;
+    app::render::join_outlines(body);
+    ASSERT_EQ(body.size(), 1u);
+    // The joined outline holds every corner of both.
+    for (const auto& p : parts)
+        for (int i = 0; i < p.count; ++i) {
+            const glm::vec2 c = p.corners[i];
+            for (int k = 0; k < body[0].count; ++k) {
+                const glm::vec2 a = body[0].corners[k],
+                                b = body[0].corners[(k + 1) % body[0].count];
+                EXPECT_GE((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x), -1e-6f);
+            }
+        }
+    EXPECT_EQ(body[0].bounds.max.y, 2);
+    // Two crates far apart, and two that only overlap at a corner, stay two.
+    auto apart = outlines({{{-3, 0, 5}, {-2, 1, 6}}, {{2, 0, 10}, {3, 1, 11}}});
+    app::render::join_outlines(apart);
+    EXPECT_EQ(apart.size(), 2u);
+    auto corner =
+        outlines({{{-2, 0, 6}, {0, 0.2f, 8}}, {{-0.05f, 0, 7.95f}, {1.95f, 0.2f, 9.95f}}});
+    app::render::join_outlines(corner);
+    EXPECT_EQ(corner.size(), 2u);
+}
+
 }  // namespace

@@ -67,6 +67,7 @@ struct FrameStats {
     int triangles = 0;     // world triangles sent, shadow pass included
     int culled = 0;        // objects left out because the camera cannot see them
     int faded = 0;         // objects drawn see-through because they hide the vehicle
+    int patches = 0;       // triangles of the patches where shadows land on planes
 };
 
 class Renderer {
@@ -240,7 +241,9 @@ private:
         float drawn_area = 0;  // texels, counting overlaps again
         bool whole = true;     // new storage: nothing is known of it
     };
-    // This frame's casters' outlines on the map, as triangles at the far depth, and their area.
+    // This frame's casters' outlines on the map, joined, then as triangles at the far depth,
+    // and their area.
+    std::vector<MapOutline> map_shapes_;
     std::vector<glm::vec3> map_outlines_, map_clears_;
     float map_outline_area_ = 0;
     GLuint far_vao_ = 0, far_vbo_ = 0;
@@ -291,16 +294,8 @@ private:
         bool drawn = false;  // its patches, this frame
     };
     std::vector<PlaneShadows> planes_;
-    // The casters' outlines on the map with room for the filter's reach, those that overlap
-    // joined where their hull is no larger than the two: a vehicle's parts make one.
-    struct Outline {
-        glm::vec2 corners[12];
-        int count = 0;
-        glm::vec2 lo{0}, hi{0};  // the rectangle round it
-        float area = 0;
-        Bounds bounds;  // round its casters
-    };
-    std::vector<Outline> caster_outlines_;
+    // The casters' outlines on the map with room for the filter's reach, joined.
+    std::vector<MapOutline> caster_outlines_;
     std::vector<Vertex> overlay_vertices_;
     GpuMesh overlay_;
     bool stencil_ = false;  // the target has one

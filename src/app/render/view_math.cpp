@@ -214,6 +214,46 @@ int convex_hull(std::span<glm::vec2> points, glm::vec2* out) {
     return n - 1;  // the last is the first again
 }
 
+MapOutline::MapOutline(const ShadowWindow& window, const Bounds& caster, float margin)
+    : count(map_outline(window, caster, margin, corners)), bounds(caster) {
+    lo = hi = corners[0];
+    for (int i = 1; i < count; ++i) {
+        lo = glm::min(lo, corners[i]);
+        hi = glm::max(hi, corners[i]);
+    }
+    area = polygon_area({corners, static_cast<size_t>(count)});
+}
+
+void join_outlines(std::vector<MapOutline>& outlines) {
+    for (size_t i = 0; i < outlines.size(); ++i)
+        for (size_t j = i + 1; j < outlines.size();) {
+            MapOutline& a = outlines[i];
+            const MapOutline& b = outlines[j];
+            if (glm::any(glm::lessThan(a.hi, b.lo)) || glm::any(glm::lessThan(b.hi, a.lo))) {
+                ++j;
+                continue;
+            }
+            glm::vec2 points[24], hull[25];
+            std::copy_n(a.corners, a.count, points);
+            std::copy_n(b.corners, b.count, points + a.count);
+            const int n = convex_hull({points, static_cast<size_t>(a.count + b.count)}, hull);
+            const float area = polygon_area({hull, static_cast<size_t>(n)});
+            if (n > 12 || area > a.area + b.area) {
+                ++j;
+                continue;
+            }
+            std::copy_n(hull, n, a.corners);
+            a.count = n;
+            a.bounds.grow(b.bounds);
+            a.area = area;
+            a.lo = glm::min(a.lo, b.lo);
+            a.hi = glm::max(a.hi, b.hi);
+            outlines[j] = outlines.back();
+            outlines.pop_back();
+            j = i + 1;  // grown, it may now take in one it passed
+        }
+}
+
 float polygon_area(std::span<const glm::vec2> corners) {
     float twice = 0;
     for (size_t i = 0; i < corners.size(); ++i) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <glm/glm.hpp>
 #include <span>
+#include <vector>
 
 namespace app::render {
 
@@ -121,6 +122,22 @@ ShadowWindow narrow_shadow_fit(const ShadowFit& view, glm::vec2 lo, glm::vec2 hi
 // the map's clip coordinates (-1 to 1 across), grown by margin texels each way. The corners go
 // anticlockwise into out; returns how many there are.
 int map_outline(const ShadowWindow& window, const Bounds& world, float margin, glm::vec2 out[8]);
+
+// Casters' outlines on a map, as map_outline gives them, with what they were made from.
+struct MapOutline {
+    glm::vec2 corners[12];
+    int count = 0;
+    glm::vec2 lo{0}, hi{0};  // the rectangle round it
+    float area = 0;
+    Bounds bounds;  // round its casters
+    MapOutline() = default;
+    MapOutline(const ShadowWindow& window, const Bounds& caster, float margin);
+};
+
+// Joins outlines that overlap wherever their hull is no larger than the two together: the
+// parts of a vehicle, which lie over each other on the map, become one outline, while two
+// apart, or two that only touch, stay as they are.
+void join_outlines(std::vector<MapOutline>& outlines);
 
 // The convex hull of points (put in order of x on the way), anticlockwise into out, which
 // needs room for one more than there are points; returns how many corners it has.

@@ -621,48 +621,11 @@ void Renderer::land_shadows(const ShadowWindow& window, Vec3 light_dir) {
     if (!stencil_) return;
     for (const Item& it : opaque_)
         if (it.receives && it.plane >= 0) planes_[static_cast<size_t>(it.plane)].receives = true;
-    caster_outlines_.resize(casters_.size());
-    auto measure = [](Outline& o) {
-        const std::span<const glm::vec2> c(o.corners, static_cast<size_t>(o.count));
-        o.lo = o.hi = c[0];
-        for (const glm::vec2 p : c) {
-            o.lo = glm::min(o.lo, p);
-            o.hi = glm::max(o.hi, p);
-        }
-        o.area = polygon_area(c);
-    };
-    for (size_t i = 0; i < casters_.size(); ++i) {
-        Outline& o = caster_outlines_[i];
-        o.count = map_outline(window, casters_[i].bounds, kShadowReach, o.corners);
-        o.bounds = casters_[i].bounds;
-        measure(o);
-    }
+    caster_outlines_.clear();
+    for (const Item& c : casters_) caster_outlines_.emplace_back(window, c.bounds, kShadowReach);
     // Fewer, larger patches: each costs its triangles, and every pixel of it is tested again
     // for every patch over it.
-    for (size_t i = 0; i < caster_outlines_.size(); ++i)
-        for (size_t j = i + 1; j < caster_outlines_.size();) {
-            Outline& a = caster_outlines_[i];
-            const Outline& b = caster_outlines_[j];
-            if (glm::any(glm::lessThan(a.hi, b.lo)) || glm::any(glm::lessThan(b.hi, a.lo))) {
-                ++j;
-                continue;
-            }
-            glm::vec2 points[24], hull[25];
-            std::copy_n(a.corners, a.count, points);
-            std::copy_n(b.corners, b.count, points + a.count);
-            const int n = convex_hull({points, static_cast<size_t>(a.count + b.count)}, hull);
-            if (n > 12 || polygon_area({hull, static_cast<size_t>(n)}) > a.area + b.area) {
-                ++j;
-                continue;
-            }
-            std::copy_n(hull, n, a.corners);
-            a.count = n;
-            a.bounds.grow(b.bounds);
-            measure(a);
-            caster_outlines_[j] = caster_outlines_.back();
-            caster_outlines_.pop_back();
-            j = i + 1;  // grown, it may now take in one it passed
-        }
+    join_outlines(caster_outlines_);
     const glm::mat4 light_vp = window.fit.view_proj();
     const Vec3 up{0, 1, 0};
     // The plane's own texture coordinates, as its mesh has them.
@@ -674,7 +637,7 @@ void Renderer::land_shadows(const ShadowWindow& window, Vec3 light_dir) {
         if (!on.ok()) continue;
         p.stencil = ++stencil;
         p.first = static_cast<GLint>(overlay_vertices_.size());
-        for (const Outline& o : caster_outlines_) {
+        for (const MapOutline& o : caster_outlines_) {
             if (!on.before(o.bounds)) continue;
             glm::vec2 q[16];
             const int n = on.land({o.corners, static_cast<size_t>(o.count)}, q);
@@ -715,6 +678,7 @@ void Renderer::draw_on_plane(const Item& it) {
         // must not then be drawn there unshadowed.
         gl::StencilOp(GL_KEEP, GL_REPLACE, GL_REPLACE);
         draw_item(patches, true);
+        stats_.patches += patches.count / 3;
         gl::StencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
     }
     draw_item(it, false);
@@ -898,18 +862,19 @@ void Renderer::draw_scene(platform::Engine& e, int width, int height) {
         shadows = ensure_shadow_target(map);
         // The casters' outlines on the map, a texel more each way for how the rasteriser
         // rounds their edges: what the next map has to clear of this one.
+        // Joined where they overlap: a vehicle's parts are cleared in a few triangles.
+        map_shapes_.clear();
+        for (const Item& it : casters_) map_shapes_.emplace_back(window, it.bounds, 1);
+        join_outlines(map_shapes_);
         map_outlines_.clear();
         map_outline_area_ = 0;
         const float texels = static_cast<float>(window.size) * 0.5f;
-        for (const Item& it : casters_) {
-            glm::vec2 o[8];
-            const int n = map_outline(window, it.bounds, 1, o);
-            for (int k = 1; k + 1 < n; ++k) {
+        for (const MapOutline& s : map_shapes_) {
+            const glm::vec2* o = s.corners;
+            for (int k = 1; k + 1 < s.count; ++k)
                 map_outlines_.insert(map_outlines_.end(),
                                      {{o[0], 1.0f}, {o[k], 1.0f}, {o[k + 1], 1.0f}});
-                const glm::vec2 a = o[k] - o[0], b = o[k + 1] - o[0];
-                map_outline_area_ += 0.5f * (a.x * b.y - a.y * b.x) * texels * texels;
-            }
+            map_outline_area_ += s.area * texels * texels;
         }
     }
     frame_shadows_ = shadows;
@@ -934,7 +899,11 @@ void Renderer::draw_scene(platform::Engine& e, int width, int height) {
         shadow_rects_.resize(static_cast<size_t>(group_pixels(shadow_rects_, kShadowRects)));
         land_shadows(window, light_dir);
     }
-    // Neighbouring tiles of a plane that are drawn alike go in one call.
+    // Neighbouring tiles of a plane that are drawn alike go in one call. Those of a plane with
+    // shadow patches are all drawn alike, plainly round the patches.
+    auto patched = [&](const Item& it) {
+        return it.plane >= 0 && planes_[static_cast<size_t>(it.plane)].stencil > 0;
+    };
     for (auto* list : {&opaque_, &blended_}) {
         size_t out = 0;
         for (size_t i = 0; i < list->size(); ++i) {
@@ -942,8 +911,8 @@ void Renderer::draw_scene(platform::Engine& e, int width, int height) {
             if (out > 0) {
                 Item& a = (*list)[out - 1];
                 if (a.vao == b.vao && a.first + a.count == b.first && a.plane == b.plane &&
-                    a.model == b.model && a.material == b.material && a.receives == b.receives &&
-                    a.faded == b.faded) {
+                    a.model == b.model && a.material == b.material &&
+                    (a.receives == b.receives || patched(a)) && a.faded == b.faded) {
                     a.count += b.count;
                     a.bounds.grow(b.bounds);
                     a.distance = std::min(a.distance, b.distance);
@@ -999,7 +968,7 @@ void Renderer::draw_scene(platform::Engine& e, int width, int height) {
 
     gl::Disable(GL_BLEND);
     for (const Item& it : opaque_) {
-        if (it.plane >= 0 && planes_[static_cast<size_t>(it.plane)].stencil > 0)
+        if (patched(it))
             draw_on_plane(it);
         else if (frame_shadows_ && it.receives)
             draw_receiver(it, view_proj, width, height);
