@@ -242,7 +242,7 @@ private:
         bool whole = true;     // new storage: nothing is known of it
     };
     // This frame's casters' outlines on the map, joined, then as triangles at the far depth,
-    // and their area.
+    // and their area (land_shadows carries the same outlines onto the ground).
     std::vector<MapOutline> map_shapes_;
     std::vector<glm::vec3> map_outlines_, map_clears_;
     float map_outline_area_ = 0;
@@ -294,8 +294,6 @@ private:
         bool drawn = false;  // its patches, this frame
     };
     std::vector<PlaneShadows> planes_;
-    // The casters' outlines on the map with room for the filter's reach, joined.
-    std::vector<MapOutline> caster_outlines_;
     std::vector<Vertex> overlay_vertices_;
     GpuMesh overlay_;
     bool stencil_ = false;  // the target has one

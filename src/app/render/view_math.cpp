@@ -225,12 +225,33 @@ MapOutline::MapOutline(const ShadowWindow& window, const Bounds& caster, float m
 }
 
 void join_outlines(std::vector<MapOutline>& outlines) {
+    // One inside the other is taken in as it is.
+    auto holds = [](const MapOutline& a, const MapOutline& b) {
+        if (glm::any(glm::lessThan(b.lo, a.lo)) || glm::any(glm::lessThan(a.hi, b.hi)))
+            return false;
+        for (int k = 0; k < a.count; ++k) {
+            const glm::vec2 p = a.corners[k], e = a.corners[(k + 1) % a.count] - p;
+            for (int i = 0; i < b.count; ++i) {
+                const glm::vec2 d = b.corners[i] - p;
+                if (e.x * d.y - e.y * d.x < 0) return false;
+            }
+        }
+        return true;
+    };
+    // The largest first, so that the parts inside them go in without a new hull.
+    std::sort(outlines.begin(), outlines.end(),
+              [](const MapOutline& a, const MapOutline& b) { return a.area > b.area; });
     for (size_t i = 0; i < outlines.size(); ++i)
         for (size_t j = i + 1; j < outlines.size();) {
             MapOutline& a = outlines[i];
             const MapOutline& b = outlines[j];
             if (glm::any(glm::lessThan(a.hi, b.lo)) || glm::any(glm::lessThan(b.hi, a.lo))) {
                 ++j;
+                continue;
+            }
+            if (holds(a, b)) {
+                a.bounds.grow(b.bounds);
+                outlines.erase(outlines.begin() + static_cast<std::ptrdiff_t>(j));
                 continue;
             }
             glm::vec2 points[24], hull[25];
@@ -248,8 +269,7 @@ void join_outlines(std::vector<MapOutline>& outlines) {
             a.area = area;
             a.lo = glm::min(a.lo, b.lo);
             a.hi = glm::max(a.hi, b.hi);
-            outlines[j] = outlines.back();
-            outlines.pop_back();
+            outlines.erase(outlines.begin() + static_cast<std::ptrdiff_t>(j));
             j = i + 1;  // grown, it may now take in one it passed
         }
 }

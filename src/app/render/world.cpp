@@ -621,11 +621,6 @@ void Renderer::land_shadows(const ShadowWindow& window, Vec3 light_dir) {
     if (!stencil_) return;
     for (const Item& it : opaque_)
         if (it.receives && it.plane >= 0) planes_[static_cast<size_t>(it.plane)].receives = true;
-    caster_outlines_.clear();
-    for (const Item& c : casters_) caster_outlines_.emplace_back(window, c.bounds, kShadowReach);
-    // Fewer, larger patches: each costs its triangles, and every pixel of it is tested again
-    // for every patch over it.
-    join_outlines(caster_outlines_);
     const glm::mat4 light_vp = window.fit.view_proj();
     const Vec3 up{0, 1, 0};
     // The plane's own texture coordinates, as its mesh has them.
@@ -637,7 +632,7 @@ void Renderer::land_shadows(const ShadowWindow& window, Vec3 light_dir) {
         if (!on.ok()) continue;
         p.stencil = ++stencil;
         p.first = static_cast<GLint>(overlay_vertices_.size());
-        for (const MapOutline& o : caster_outlines_) {
+        for (const MapOutline& o : map_shapes_) {
             if (!on.before(o.bounds)) continue;
             glm::vec2 q[16];
             const int n = on.land({o.corners, static_cast<size_t>(o.count)}, q);
@@ -860,11 +855,12 @@ void Renderer::draw_scene(platform::Engine& e, int width, int height) {
         window = narrow_shadow_fit(fit, lo, hi, resolution, shadow_sizes_, 6);
         while (shadow_sizes_[map] != window.size) ++map;
         shadows = ensure_shadow_target(map);
-        // The casters' outlines on the map, a texel more each way for how the rasteriser
-        // rounds their edges: what the next map has to clear of this one.
-        // Joined where they overlap: a vehicle's parts are cleared in a few triangles.
+        // The casters' outlines on the map, with room for how far their shadows reach: what
+        // the next map has to clear of this one, and where the shadows may land on the
+        // ground. Joined where they overlap: a vehicle's parts make a few triangles, and a
+        // patch on the ground is shaded once, not once for every part over it.
         map_shapes_.clear();
-        for (const Item& it : casters_) map_shapes_.emplace_back(window, it.bounds, 1);
+        for (const Item& it : casters_) map_shapes_.emplace_back(window, it.bounds, kShadowReach);
         join_outlines(map_shapes_);
         map_outlines_.clear();
         map_outline_area_ = 0;
