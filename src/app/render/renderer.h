@@ -184,9 +184,10 @@ private:
     void draw_receiver(const Item& it, const glm::mat4& view_proj, int width, int height);
     // Where this frame's casters' shadows may land on each solid plane that receives them.
     void land_shadows(const ShadowWindow& window, glm::vec3 light_dir);
-    // A plane or a tile of one with shadows landed on it: the plane's shadowed patches the
-    // first time, marked in the stencil, then the item plainly around them.
-    void draw_on_plane(const Item& it);
+    // The first of opaque_ that is a plane or a tile of one with shadows landed on it: the
+    // plane's shadowed patches, marked in the stencil, then all of the plane plainly around
+    // them. Its other items are then passed by.
+    void draw_on_plane(size_t first);
     void draw_sky(const glm::mat4& view_proj, const glm::vec3& eye, const glm::vec3& horizon,
                   const glm::vec3& zenith);
     void draw_ui(platform::Engine& e);

@@ -656,27 +656,30 @@ void Renderer::land_shadows(const ShadowWindow& window, Vec3 light_dir) {
                    overlay_vertices_.data(), GL_STREAM_DRAW);
 }
 
-void Renderer::draw_on_plane(const Item& it) {
+void Renderer::draw_on_plane(size_t first) {
+    const Item& it = opaque_[first];
     PlaneShadows& p = planes_[static_cast<size_t>(it.plane)];
     if (p.count == 0) return draw_item(it, false);  // no shadow lands on it
+    if (p.drawn) return;
+    p.drawn = true;
     gl::Enable(GL_STENCIL_TEST);
     gl::StencilFunc(GL_NOTEQUAL, p.stencil, 0xff);
-    if (!p.drawn) {
-        p.drawn = true;
-        Item patches = it;
-        patches.vao = overlay_.vao;
-        patches.first = p.first;
-        patches.count = p.count;
-        // Where patches overlap, the first marks the pixel and the others pass it by. A patch
-        // marks the pixels it loses in depth as well: where the plane meets another surface,
-        // the patch's triangles and the plane's own may round that depth apart, and the plane
-        // must not then be drawn there unshadowed.
-        gl::StencilOp(GL_KEEP, GL_REPLACE, GL_REPLACE);
-        draw_item(patches, true);
-        stats_.patches += patches.count / 3;
-        gl::StencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
-    }
-    draw_item(it, false);
+    Item patches = it;
+    patches.vao = overlay_.vao;
+    patches.first = p.first;
+    patches.count = p.count;
+    // Where patches overlap, the first marks the pixel and the others pass it by. A patch marks
+    // the pixels it loses in depth as well: where the plane meets another surface, the patch's
+    // triangles and the plane's own may round that depth apart, and the plane must not then be
+    // drawn there unshadowed.
+    gl::StencilOp(GL_KEEP, GL_REPLACE, GL_REPLACE);
+    draw_item(patches, true);
+    stats_.patches += patches.count / 3;
+    gl::StencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    // All of the plane now, before another plane's patches can mark its pixels with their own
+    // value.
+    for (size_t i = first; i < opaque_.size(); ++i)
+        if (opaque_[i].plane == it.plane) draw_item(opaque_[i], false);
     gl::Disable(GL_STENCIL_TEST);
 }
 
@@ -963,9 +966,10 @@ void Renderer::draw_scene(platform::Engine& e, int width, int height) {
     gl::CullFace(GL_BACK);
 
     gl::Disable(GL_BLEND);
-    for (const Item& it : opaque_) {
+    for (size_t i = 0; i < opaque_.size(); ++i) {
+        const Item& it = opaque_[i];
         if (patched(it))
-            draw_on_plane(it);
+            draw_on_plane(i);
         else if (frame_shadows_ && it.receives)
             draw_receiver(it, view_proj, width, height);
         else
