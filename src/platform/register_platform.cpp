@@ -5,6 +5,7 @@
 #include "platform/core/registry.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/render/render.h"
+#include "platform/soil/soil_field.h"
 #include "platform/ui/fill_bar.h"
 #include "platform/ui/ui.h"
 #include "platform/vehicle/vehicles.h"
@@ -28,6 +29,7 @@ void register_platform_components(Registry& r) {
     r.add<VehicleController>("VehicleController");
     r.add<FollowCamera>("FollowCamera");
     r.add<Hitch>("Hitch");
+    r.add<SoilField>("SoilField");
     r.add<VehicleSound>("VehicleSound");
 }
 

@@ -83,6 +83,9 @@ void set_joint(PhysicsWorld& w, PhysicsBody& b, PhysicsBody* to,
                std::unique_ptr<btTypedConstraint> joint);
 // Takes a body out of the simulation, its joints with it; the next step puts it back.
 void take_out(PhysicsWorld& w, PhysicsBody& b);
+// Wakes the sleeping bodies whose bounds (and wheel rays) reach into the box from lo to hi: the
+// ground under them changed.
+void wake_bodies_near(PhysicsWorld& w, const btVector3& lo, const btVector3& hi);
 // Freezes or lets go of a body at once (no-op when it already is so).
 void set_kinematic(PhysicsWorld& w, PhysicsBody& b, bool on);
 // What is in the simulation now, for tools that compare against a bare Bullet world.

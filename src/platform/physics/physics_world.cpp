@@ -608,6 +608,10 @@ void set_kinematic(PhysicsWorld& w, PhysicsBody& b, bool on) {
 
 void take_out(PhysicsWorld& w, PhysicsBody& b) { w.impl().take_out(b); }
 
+void wake_bodies_near(PhysicsWorld& w, const btVector3& lo, const btVector3& hi) {
+    w.impl().wake_near(lo, hi);
+}
+
 void PhysicsWorld::refresh_membership() {
     if (!statics_dirty_) return;
     Impl& im = *impl_;

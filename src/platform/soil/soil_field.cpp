@@ -1,0 +1,206 @@
+#include "platform/soil/soil_field.h"
+
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "platform/core/engine.h"
+#include "platform/core/game_object.h"
+#include "platform/core/registry.h"
+#include "platform/physics/bullet_bridge.h"
+#include "platform/physics/physics_world.h"
+#include "platform/physics/rigidbody.h"
+
+namespace platform {
+
+namespace {
+std::vector<SoilField*>& registry_of_fields() {
+    static std::vector<SoilField*> fields;
+    return fields;
+}
+
+int to_mm(float metres) { return static_cast<int>(std::lround(metres * 1000.0f)); }
+}  // namespace
+
+// The heightfield in the dynamics world. Bullet keeps a pointer to the grid's heights and
+// never copies them: an edit is seen by the next collision test as it stands.
+struct SoilBody {
+    std::unique_ptr<btHeightfieldTerrainShape> shape;
+    std::unique_ptr<btRigidBody> body;
+    btDiscreteDynamicsWorld* world = nullptr;
+    uint32_t version = 0;  // the object's pose it was last placed at
+};
+
+std::string soil_litres(int64_t units) {
+    // Units are hundredths of a litre: whole litres and two decimals, exactly.
+    const bool negative = units < 0;
+    const int64_t a = negative ? -units : units;
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%s%lld.%02lld", negative ? "-" : "",
+                  static_cast<long long>(a / 100), static_cast<long long>(a % 100));
+    return buf;
+}
+
+void SoilField::describe(ComponentTypeBuilder<SoilField>& t) {
+    t.field("cells_x", &SoilField::cells_x)
+        .field("cells_z", &SoilField::cells_z)
+        .field("surface", &SoilField::surface)
+        .field("floor", &SoilField::floor)
+        .field("ceiling", &SoilField::ceiling)
+        .field("repose", &SoilField::repose)
+        .field("heap", &SoilField::heap)
+        .field("heap_radius", &SoilField::heap_radius);
+}
+
+SoilField::SoilField() = default;
+SoilField::~SoilField() {
+    detach_body();
+    std::erase(registry_of_fields(), this);
+}
+
+const std::vector<SoilField*>& SoilField::all() { return registry_of_fields(); }
+
+void SoilField::build() {
+    if (built_) return;
+    built_ = true;
+    // A field larger than this would cost more to relax and draw than a level can spare.
+    const int nx = std::clamp(cells_x, 2, 160);
+    const int nz = std::clamp(cells_z, 2, 160);
+    const int floor_mm = to_mm(floor);
+    grid_ = SoilGrid(nx, nz, to_mm(surface), floor_mm, std::max(to_mm(ceiling), floor_mm), repose);
+    if (heap_radius > 0 && heap.y > 0) {
+        const float cx = (static_cast<float>(nx) - 1) * 0.5f;
+        const float cz = (static_cast<float>(nz) - 1) * 0.5f;
+        for (int z = 0; z < nz; ++z)
+            for (int x = 0; x < nx; ++x) {
+                const float dx = (static_cast<float>(x) - cx) * SoilGrid::kCell - heap.x;
+                const float dz = (static_cast<float>(z) - cz) * SoilGrid::kCell - heap.z;
+                const float r = std::sqrt(dx * dx + dz * dz);
+                if (r >= heap_radius) continue;
+                grid_.set(x, z, grid_.height(x, z) + to_mm(heap.y * (1 - r / heap_radius)));
+            }
+    }
+    // A level starts with its soil at rest.
+    grid_.settle();
+}
+
+void SoilField::on_enable() {
+    build();
+    auto& fields = registry_of_fields();
+    if (std::find(fields.begin(), fields.end(), this) == fields.end()) fields.push_back(this);
+    solid_ = true;
+    for (const GameObject* o = &game_object(); o; o = o->parent())
+        if (o->find_component<Rigidbody>()) solid_ = false;
+    if (solid_) attach_body();
+}
+
+void SoilField::on_disable() {
+    detach_body();
+    std::erase(registry_of_fields(), this);
+}
+
+void SoilField::on_destroy() { on_disable(); }
+
+void SoilField::attach_body() {
+    if (!Engine::has_current()) return;
+    if (!body_) {
+        body_ = std::make_unique<SoilBody>();
+        const float lo = static_cast<float>(grid_.floor()) * 0.001f;
+        const float hi = static_cast<float>(grid_.ceiling()) * 0.001f;
+        // The declared range covers the deepest dig and the highest heap: the grid keeps
+        // every column inside it, and Bullet's bounds are made from it.
+        body_->shape = std::make_unique<btHeightfieldTerrainShape>(
+            grid_.nx(), grid_.nz(), reinterpret_cast<const short*>(grid_.data()), 0.001f, lo,
+            std::max(hi, lo + 0.01f), 1, false);
+        body_->shape->setLocalScaling(btVector3(SoilGrid::kCell, 1, SoilGrid::kCell));
+        btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, body_->shape.get());
+        info.m_friction = 0.9f;
+        body_->body = std::make_unique<btRigidBody>(info);
+        body_->body->setUserPointer(nullptr);
+    }
+    if (body_->world) return;
+    const Transform& t = game_object().transform();
+    const float mid = static_cast<float>(grid_.floor() + grid_.ceiling()) * 0.0005f;
+    body_->body->setWorldTransform(
+        btTransform(to_bt(t.rotation()), to_bt(t.transform_point(Vec3{0, mid, 0}))));
+    body_->version = t.world_version();
+    body_->world = &bullet_world(Engine::current().physics());
+    body_->world->addRigidBody(body_->body.get(), collision_group::kStatic,
+                               collision_group::kVehicle | collision_group::kLoad |
+                                   collision_group::kWheelRay | collision_group::kCamera);
+}
+
+void SoilField::detach_body() {
+    if (!body_ || !body_->world) return;
+    // A scene change makes a fresh dynamics world; the old one is gone only after the scene's
+    // components have been told.
+    if (Engine::has_current() && body_->world == &bullet_world(Engine::current().physics()))
+        body_->world->removeRigidBody(body_->body.get());
+    body_->world = nullptr;
+}
+
+bool SoilField::cell_at(Vec3 world, int& x, int& z) const {
+    const Vec3 l = to_local(world);
+    const float fx = l.x / SoilGrid::kCell + (static_cast<float>(grid_.nx()) - 1) * 0.5f;
+    const float fz = l.z / SoilGrid::kCell + (static_cast<float>(grid_.nz()) - 1) * 0.5f;
+    x = static_cast<int>(std::floor(fx + 0.5f));
+    z = static_cast<int>(std::floor(fz + 0.5f));
+    return grid_.inside(x, z);
+}
+
+Vec3 SoilField::cell_top(int x, int z) const {
+    const float lx =
+        (static_cast<float>(x) - (static_cast<float>(grid_.nx()) - 1) * 0.5f) * SoilGrid::kCell;
+    const float lz =
+        (static_cast<float>(z) - (static_cast<float>(grid_.nz()) - 1) * 0.5f) * SoilGrid::kCell;
+    const int h = grid_.inside(x, z) ? grid_.height(x, z) : grid_.floor();
+    return to_world(Vec3{lx, static_cast<float>(h) * 0.001f, lz});
+}
+
+Vec3 SoilField::to_local(Vec3 world) const {
+    const Transform& t = game_object().transform();
+    return glm::inverse(t.rotation()) * (world - t.position());
+}
+
+Vec3 SoilField::to_world(Vec3 local) const {
+    const Transform& t = game_object().transform();
+    return t.position() + t.rotation() * local;
+}
+
+void SoilField::fixed_update(float) {
+    grid_.relax();
+    if (!body_ || !body_->world) {
+        grid_.take_physics_changes();
+        return;
+    }
+    const Transform& t = game_object().transform();
+    if (t.world_version() != body_->version) {
+        // Moved by game code: the heightfield goes with it.
+        const float mid = static_cast<float>(grid_.floor() + grid_.ceiling()) * 0.0005f;
+        body_->body->setWorldTransform(
+            btTransform(to_bt(t.rotation()), to_bt(t.transform_point(Vec3{0, mid, 0}))));
+        body_->world->updateSingleAabb(body_->body.get());
+        body_->version = t.world_version();
+    }
+    const SoilGrid::Rect r = grid_.take_physics_changes();
+    if (r.empty()) return;
+    // A body asleep over a new hole would stay in the air: wake what stands over the change,
+    // from the floor to the ceiling.
+    const float cx = (static_cast<float>(grid_.nx()) - 1) * 0.5f;
+    const float cz = (static_cast<float>(grid_.nz()) - 1) * 0.5f;
+    btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi = -lo;
+    for (int i = 0; i < 8; ++i) {
+        const float x = static_cast<float>((i & 1) ? r.x1 : r.x0 - 1) - cx;
+        const float z = static_cast<float>((i & 2) ? r.z1 : r.z0 - 1) - cz;
+        const int y = (i & 4) ? grid_.ceiling() : grid_.floor();
+        const btVector3 p = to_bt(to_world(
+            Vec3{x * SoilGrid::kCell, static_cast<float>(y) * 0.001f, z * SoilGrid::kCell}));
+        lo.setMin(p);
+        hi.setMax(p);
+    }
+    wake_bodies_near(Engine::current().physics(), lo, hi);
+}
+
+}  // namespace platform
