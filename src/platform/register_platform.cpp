@@ -20,6 +20,7 @@ void register_platform_components(Registry& r) {
     r.add<Slider>("Slider");
     r.add<FillBar>("FillBar");
     r.add<Rigidbody>("Rigidbody");
+    r.add<CarriedLoad>("CarriedLoad");
     r.add<BoxCollider>("BoxCollider");
     r.add<MeshRenderer>("MeshRenderer");
     r.add<Camera>("Camera");

@@ -25,6 +25,23 @@ void FieldCodec<std::string>::read(std::string& v, const Json& j, LoadContext& c
     v = j.get<std::string>();
 }
 
+bool read_enum_name(const Json& j, const EnumName* names, size_t n, int& out, LoadContext& c) {
+    std::string all;
+    for (size_t i = 0; i < n; ++i) all += std::string(i ? ", " : "") + "\"" + names[i].name + "\"";
+    if (!j.is_string()) {
+        c.error("expected one of " + all);
+        return false;
+    }
+    const std::string s = j.get<std::string>();
+    for (size_t i = 0; i < n; ++i)
+        if (s == names[i].name) {
+            out = names[i].value;
+            return true;
+        }
+    c.error("'" + s + "' is none of " + all);
+    return false;
+}
+
 bool json_is_array(const Json& j) { return j.is_array(); }
 bool json_is_null(const Json& j) { return j.is_null(); }
 size_t json_size(const Json& j) { return j.size(); }

@@ -1,6 +1,7 @@
 #pragma once
 // How each field type reads its value from a scene file. Engine types that need their own
 // syntax (bindings, mesh kinds) specialise FieldCodec next to their definition.
+#include <iterator>
 #include <string>
 #include <type_traits>
 
@@ -41,6 +42,32 @@ struct FieldCodec<std::string> {
 };
 
 bool read_vec(const Json& j, int n, float* out, LoadContext& c);
+
+// An enum written in the scene as one of its names: specialise EnumNames<E> with a static
+// `names` array of {name, value} pairs next to the enum.
+template <class E>
+struct EnumNames;
+struct EnumName {
+    const char* name;
+    int value;
+};
+// Reads a name from a table; a name not in it is a load error that lists the ones there are.
+bool read_enum_name(const Json& j, const EnumName* names, size_t n, int& out, LoadContext& c);
+
+template <class E>
+struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
+    static std::string kind() { return "name"; }
+    static void read(E& v, const Json& j, LoadContext& c) {
+        int out = 0;
+        if (read_enum_name(j, EnumNames<E>::names, std::size(EnumNames<E>::names), out, c))
+            v = static_cast<E>(out);
+    }
+    static std::string show(E v) {
+        for (const EnumName& n : EnumNames<E>::names)
+            if (n.value == static_cast<int>(v)) return "\"" + std::string(n.name) + "\"";
+        return std::to_string(static_cast<int>(v));
+    }
+};
 
 // What the codec templates below ask of a JSON value, out of line, so that this header (and
 // every component that declares its fields) needs only the JSON library's declarations.

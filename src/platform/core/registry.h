@@ -92,6 +92,22 @@ public:
         t_.fields.push_back(std::move(d));
         return *this;
     }
+    // A field of a group of settings held by the component (a vehicle's tuning), named on its
+    // own in the scene like any other field.
+    template <class S, class V>
+    ComponentTypeBuilder& field(const char* name, S T::*group, V S::*member) {
+        FieldDesc d;
+        d.name = name;
+        d.kind = FieldCodec<V>::kind();
+        d.read = [group, member](Behaviour& b, const Json& j, LoadContext& c) {
+            FieldCodec<V>::read((static_cast<T&>(b).*group).*member, j, c);
+        };
+        d.show = [group, member](const Behaviour& b) {
+            return FieldCodec<V>::show((static_cast<const T&>(b).*group).*member);
+        };
+        t_.fields.push_back(std::move(d));
+        return *this;
+    }
     ComponentTypeBuilder& handler(const char* name, void (T::*fn)()) {
         t_.handlers[name] = {ArgKind::None,
                              [fn](Behaviour& b, const HandlerArg&) { (static_cast<T&>(b).*fn)(); }};

@@ -72,6 +72,7 @@ struct PhysicsBody {
     uint64_t parts_signature = 0;
     bool parts_moved = false;        // a moving part (a fork, an arm) moved in the last step
     uint32_t kinematic_version = 0;  // the object's pose a frozen body was last held at
+    float mass_given = -1;           // the mass Bullet was last given, load and all
 };
 
 class PhysicsWorld;

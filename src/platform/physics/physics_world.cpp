@@ -98,7 +98,9 @@ void size_box(btBoxShape& shape, Vec3 half) {
 
 // A moving body's mass, with the inertia of its shape as it stands now.
 void give_mass(PhysicsBody& pb) {
-    const float mass = pb.owner->mass;
+    // Its own mass and whatever load it carries now.
+    const float mass = pb.owner->total_mass();
+    pb.mass_given = mass;
     btVector3 inertia(0, 0, 0);
     if (pb.compound->getNumChildShapes() > 0 && mass > 0)
         pb.compound->calculateLocalInertia(mass, inertia);
@@ -522,6 +524,12 @@ void PhysicsWorld::sync_bodies() {
             pb->compound->recalculateLocalAabb();
             if (!rb.is_kinematic) give_mass(*pb);
             pb->body->updateInertiaTensor();
+        } else if (!rb.is_kinematic && pb->kinematic == rb.is_kinematic &&
+                   rb.total_mass() != pb->mass_given) {
+            // A load taken on or set down.
+            give_mass(*pb);
+            pb->body->updateInertiaTensor();
+            pb->body->activate(true);
         }
 
         // The kinematic flag: held where its object is, with no velocity.

@@ -1,6 +1,9 @@
 #include "platform/physics/rigidbody.h"
 
+#include <algorithm>
+
 #include "platform/core/engine.h"
+#include "platform/core/game_object.h"
 #include "platform/core/registry.h"
 #include "platform/physics/bullet_bridge.h"
 #include "platform/physics/physics_world.h"
@@ -58,6 +61,28 @@ void Rigidbody::set_yaw_rate(float r) {
 
 bool Rigidbody::parts_moving() const { return native && native->parts_moved; }
 
+void Rigidbody::add_carried_mass(float kg) { carried_ = std::max(0.0f, carried_ + kg); }
+void Rigidbody::remove_carried_mass(float kg) { carried_ = std::max(0.0f, carried_ - kg); }
+
+void CarriedLoad::describe(ComponentTypeBuilder<CarriedLoad>& t) {
+    t.field("mass", &CarriedLoad::mass);
+}
+
+void CarriedLoad::on_enable() {
+    Rigidbody* body = nullptr;
+    for (const GameObject* o = &game_object(); o && !body; o = o->parent())
+        body = o->find_component<Rigidbody>();
+    if (!body) return;
+    carrier_ = body->self<Rigidbody>();
+    added_ = mass;
+    carrier_->add_carried_mass(added_);
+}
+
+void CarriedLoad::on_disable() {
+    carrier_->remove_carried_mass(added_);
+    added_ = 0;
+    carrier_ = {};
+}
 
 void Rigidbody::on_destroy() {
     if (Engine::has_current()) Engine::current().physics().remove(this);

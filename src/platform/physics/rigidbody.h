@@ -25,6 +25,14 @@ public:
     bool freeze_rotation = false;
     bool use_gravity = true;
 
+    // A load the body carries (a pallet on a fork, sand in a bucket) adds its mass while it is
+    // held: the body grows heavier at its next physics step. `mass` stays the body's own.
+    void add_carried_mass(float kg);
+    void remove_carried_mass(float kg);
+    float carried_mass() const { return carried_; }
+    // What the body weighs now: its own mass and what it carries.
+    float total_mass() const { return mass + carried_; }
+
     // Setting the flag freezes the body in place and zeroes its velocity; clearing it lets
     // the body move again.
     void set_kinematic(bool k);
@@ -44,6 +52,23 @@ public:
     void on_destroy() override;
     uint32_t physics_order = 0;     // scene order, so that events of one step come in scene order
     PhysicsBody* native = nullptr;  // owned by the physics world
+
+private:
+    float carried_ = 0;
+};
+
+// A load that weighs on the body it rides on while it is shown: the nearest Rigidbody at or
+// above its object carries `mass` more from the step its object is shown until it is hidden.
+class CarriedLoad : public Behaviour {
+public:
+    static void describe(ComponentTypeBuilder<CarriedLoad>& t);
+    float mass = 0;
+    void on_enable() override;
+    void on_disable() override;
+
+private:
+    Ref<Rigidbody> carrier_;
+    float added_ = 0;
 };
 
 class BoxCollider : public Behaviour {

@@ -531,7 +531,7 @@ bool HeadlessRunner::steer_drive() {
         const float dist = glm::length(to);
         // Positive to the right (x right, z forward).
         const float err = std::atan2(f.y * to.x - f.x * to.y, glm::dot(f, to)) * 57.2957795f;
-        const bool tracks = vc->steering == "tracks";
+        const bool tracks = vc->steering == SteeringMode::Tracks;
         float steer = std::clamp(err / 25.0f, -1.0f, 1.0f);
         // Backing up on wheels, the steering works the other way round.
         if (back && !tracks) steer = -steer;

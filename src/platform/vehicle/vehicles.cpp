@@ -83,6 +83,8 @@ struct VehicleRig : btActionInterface {
     std::vector<Wheel> wheels;
     float rest_drop = 0;  // how far the springs settle under the body's weight
     bool tracks = false;  // turns on the spot instead of steering its wheels
+    // The springs per unit of the machine's own mass; a carried load weighs on the same springs.
+    float stiffness = 0, compression = 0, damping = 0;
 
     VehicleRig(btDynamicsWorld& w, btRigidBody& chassis)
         : raycaster(w, &chassis), vehicle(tuning, &chassis, &raycaster) {
@@ -128,11 +130,29 @@ void VehicleController::describe(ComponentTypeBuilder<VehicleController>& t) {
         .field("suspension", &VehicleController::suspension)
         .field("facing", &VehicleController::facing)
         .field("drivable", &VehicleController::drivable);
+    using C = VehicleController;
+    using V = VehicleTuning;
+    t.field("suspension_stiffness", &C::tuning, &V::suspension_stiffness)
+        .field("suspension_compression", &C::tuning, &V::suspension_compression)
+        .field("suspension_damping", &C::tuning, &V::suspension_damping)
+        .field("suspension_travel", &C::tuning, &V::suspension_travel)
+        .field("suspension_force_cap", &C::tuning, &V::suspension_force_cap)
+        .field("friction_slip", &C::tuning, &V::friction_slip)
+        .field("roll_influence", &C::tuning, &V::roll_influence)
+        .field("reverse_share", &C::tuning, &V::reverse_share)
+        .field("steer_falloff", &C::tuning, &V::steer_falloff)
+        .field("steer_rate", &C::tuning, &V::steer_rate)
+        .field("steer_return_rate", &C::tuning, &V::steer_return_rate)
+        .field("reverse_steer", &C::tuning, &V::reverse_steer);
 }
+
+float VehicleController::own_mass() const { return get<Rigidbody>()->mass; }
 
 Vec3 VehicleController::drive_forward() const {
     return object().forward() * (facing < 0 ? -1.0f : 1.0f);
 }
+
+void VehicleController::start() { rig(); }
 
 void VehicleController::on_enable() {
     if (drivable) platform::vehicles().became_active(*this);
@@ -144,7 +164,8 @@ namespace {
 // The ray-cast vehicle on an object's body, built the first time from the wheels where the
 // scene put them. It lives with the body's record in the physics world.
 VehicleRig* rig_for(const Behaviour& owner, const RefList<ObjectRef>& wheels, float wheel_radius,
-                    float suspension, float facing, const std::string& steering) {
+                    float suspension, float facing, SteeringMode steering,
+                    const VehicleTuning& tune) {
     Ref<Rigidbody> body = owner.get<Rigidbody>();
     if (!body || !Engine::has_current()) return nullptr;
     PhysicsWorld& world = Engine::current().physics();
@@ -196,32 +217,42 @@ VehicleRig* rig_for(const Behaviour& owner, const RefList<ObjectRef>& wheels, fl
     const int n = static_cast<int>(specs.size());
     // Springs per unit of mass (Bullet scales them by the chassis mass): the body settles by
     // rest_drop under its own weight, whatever it weighs.
-    const float stiffness = 30.0f;
+    const float stiffness = std::max(tune.suspension_stiffness, 0.1f);
     r->rest_drop = 9.81f / (stiffness * static_cast<float>(std::max(n, 1)));
-    r->tracks = steering == "tracks";
+    r->tracks = steering == SteeringMode::Tracks;
+    r->stiffness = stiffness;
+    r->compression = tune.suspension_compression * 2 * std::sqrt(stiffness);
+    r->damping = tune.suspension_damping * 2 * std::sqrt(stiffness);
     r->tuning.m_suspensionStiffness = stiffness;
-    r->tuning.m_suspensionCompression = 0.3f * 2 * std::sqrt(stiffness);
-    r->tuning.m_suspensionDamping = 0.5f * 2 * std::sqrt(stiffness);
-    r->tuning.m_frictionSlip = 4.0f;
-    r->tuning.m_maxSuspensionTravelCm = 100.0f * suspension * 0.8f;
+    r->tuning.m_suspensionCompression = r->compression;
+    r->tuning.m_suspensionDamping = r->damping;
+    r->tuning.m_frictionSlip = tune.friction_slip;
+    r->tuning.m_maxSuspensionTravelCm = 100.0f * suspension * tune.suspension_travel;
     // The cap must carry heavy machines: well above each wheel's share of the weight.
-    r->tuning.m_maxSuspensionForce = 3.0f * body->mass * 9.81f;
+    r->tuning.m_maxSuspensionForce = tune.suspension_force_cap * body->mass * 9.81f;
     for (const Spec& s : specs) {
         const float lead = facing < 0 ? -s.hub.z : s.hub.z;
         const Vec3 connection = s.hub + Vec3{0, suspension - r->rest_drop, 0};
         btWheelInfo& info =
             r->vehicle.addWheel(to_bt(connection), btVector3(0, -1, 0), btVector3(-1, 0, 0),
                                 suspension, s.radius, r->tuning, lead > 0);
-        info.m_rollInfluence = 0.1f;
-        // The steering mode is read here, once, not on every step.
+        info.m_rollInfluence = tune.roll_influence;
         const bool leading = lead > 0;
         float factor = 0;
-        if (steering == "front")
-            factor = leading ? 1.0f : 0.0f;
-        else if (steering == "rear")
-            factor = leading ? 0.0f : -1.0f;
-        else if (steering == "both")
-            factor = leading ? 1.0f : -1.0f;
+        switch (steering) {
+            case SteeringMode::Front:
+                factor = leading ? 1.0f : 0.0f;
+                break;
+            case SteeringMode::Rear:
+                factor = leading ? 0.0f : -1.0f;
+                break;
+            case SteeringMode::Both:
+                factor = leading ? 1.0f : -1.0f;
+                break;
+            case SteeringMode::Tracks:
+            case SteeringMode::None:
+                break;
+        }
         r->wheels.push_back({s.obj, s.base, factor});
     }
     pb->action = std::move(r);
@@ -260,7 +291,7 @@ void pose_wheels(VehicleRig& r, const GameObject& body) {
 }  // namespace
 
 VehicleRig* VehicleController::rig() {
-    return rig_for(*this, wheels, wheel_radius, suspension, facing, steering);
+    return rig_for(*this, wheels, wheel_radius, suspension, facing, steering, tuning);
 }
 
 void VehicleController::fixed_update(float dt) {
@@ -288,8 +319,7 @@ void VehicleController::fixed_update(float dt) {
     float target = 0;
     if (!in.brake && !against && throttle != 0) {
         // The engine gives out over the last metre per second below top speed.
-        // Machines back up at a little over half their top speed.
-        const float top = throttle > 0 ? max_speed : max_speed * 0.6f;
+        const float top = throttle > 0 ? max_speed : max_speed * tuning.reverse_share;
         const float headroom = speed_ * throttle > 0 ? top - std::abs(speed_) : top;
         target = throttle * acceleration * std::clamp(headroom, 0.0f, 1.0f);
     }
@@ -300,7 +330,17 @@ void VehicleController::fixed_update(float dt) {
     force_ = target > force_ ? std::min(target, force_ + step) : std::max(target, force_ - step);
     load_ = acceleration > 0 ? force_ / acceleration : 0;
 
+    // Engine and brakes are the machine's own: sized to its own mass, not to what it carries.
     const float mass = std::max(body->mass, 0.001f);
+    // A load weighs on the same springs: the machine sits lower and pitches more under it.
+    // (Bullet scales the springs by the body's whole mass.)
+    const float share = mass / std::max(body->total_mass(), 0.001f);
+    for (int i = 0; i < n; ++i) {
+        btWheelInfo& info = v.getWheelInfo(i);
+        info.m_suspensionStiffness = r->stiffness * share;
+        info.m_wheelsDampingCompression = r->compression * share;
+        info.m_wheelsDampingRelaxation = r->damping * share;
+    }
     float braking = 0;
     if (in.brake || against)
         braking = brake;
@@ -309,10 +349,14 @@ void VehicleController::fixed_update(float dt) {
     // Bullet's brake is an impulse cap on the rolling direction; per wheel and per step.
     const float brake_impulse = braking * mass * dt / static_cast<float>(std::max(n, 1));
 
-    // Steering eases in, and less lock is used at speed.
-    const float lock = max_steer / (1.0f + std::abs(speed_) * 0.35f);
+    // Steering eases in, less lock is used at speed and backing up, and the wheels come back
+    // straight quickly once the ask is let go.
+    const bool backing = speed_ < -0.3f || (throttle < 0 && speed_ < 0.3f);
+    const float lock = max_steer / (1.0f + std::abs(speed_) * tuning.steer_falloff) *
+                       (backing ? tuning.reverse_steer : 1.0f);
     const float want = r->tracks ? 0 : steer_in * lock;
-    const float rate = 150 * dt;
+    const bool returning = std::abs(want) < std::abs(steer_) || want * steer_ < 0;
+    const float rate = (returning ? tuning.steer_return_rate : tuning.steer_rate) * dt;
     steer_ += std::clamp(want - steer_, -rate, rate);
 
     const float per_wheel = force_ * mass / static_cast<float>(std::max(n, 1));
@@ -340,9 +384,11 @@ void Hitch::describe(ComponentTypeBuilder<Hitch>& t) {
         .field("wheel_radius", &Hitch::wheel_radius);
 }
 
+void Hitch::start() { rig_for(*this, wheels, wheel_radius, 0.25f, 1, SteeringMode::None, {}); }
+
 void Hitch::fixed_update(float) {
     // The trailer's own wheels roll free, with no engine, brake or steering.
-    if (VehicleRig* r = rig_for(*this, wheels, wheel_radius, 0.25f, 1, "none"))
+    if (VehicleRig* r = rig_for(*this, wheels, wheel_radius, 0.25f, 1, SteeringMode::None, {}))
         pose_wheels(*r, game_object());
     Ref<Rigidbody> mine = get<Rigidbody>();
     Ref<Rigidbody> theirs = tow.get<Rigidbody>();

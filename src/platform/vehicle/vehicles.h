@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/core/behaviour.h"
+#include "platform/core/field_codec.h"
 
 namespace platform {
 
@@ -23,6 +24,43 @@ struct VehicleInput {
     bool brake = false;
 };
 
+// Which wheels turn with the steering.
+enum class SteeringMode {
+    Front,   // the leading axle, as a car
+    Rear,    // the trailing axle, as a forklift turning tightly on its rear wheels
+    Both,    // both axles, the trailing one against the leading one (an articulated loader)
+    Tracks,  // none: the machine turns on the spot
+    None,    // free-rolling wheels (a trailer)
+};
+template <>
+struct EnumNames<SteeringMode> {
+    static constexpr EnumName names[] = {{"front", int(SteeringMode::Front)},
+                                         {"rear", int(SteeringMode::Rear)},
+                                         {"both", int(SteeringMode::Both)},
+                                         {"tracks", int(SteeringMode::Tracks)},
+                                         {"none", int(SteeringMode::None)}};
+};
+
+// How a machine feels to drive: its springs, its grip and its steering. Each machine's prefab
+// sets its own; these defaults suit a mid-sized wheeled machine.
+struct VehicleTuning {
+    // Springs per unit of the body's mass: the body settles by g / (stiffness * wheels).
+    float suspension_stiffness = 30;
+    // Damping as a share of the springs' critical damping, squeezing and rebounding.
+    float suspension_compression = 0.3f;
+    float suspension_damping = 0.5f;
+    float suspension_travel = 0.8f;  // share of the rest length the spring can squeeze
+    float suspension_force_cap = 3;  // the most a spring pushes, in the body's weights
+    float friction_slip = 4;         // tyre grip before the wheels slide
+    float roll_influence = 0.1f;     // how much of the side force leans the body over
+    float reverse_share = 0.6f;      // top speed backing up, as a share of max_speed
+    float steer_falloff = 0.35f;     // lock lost per metre per second of speed
+    float steer_rate = 150;          // degrees per second the wheels turn towards the ask
+    float steer_return_rate = 150;   // degrees per second they come back straight
+    // Lock backing up, as a share of the lock going forward.
+    float reverse_steer = 1;
+};
+
 class VehicleController : public Behaviour {
 public:
     static void describe(ComponentTypeBuilder<VehicleController>& t);
@@ -34,9 +72,8 @@ public:
     float brake = 12;         // braking per unit of mass with the brake held
     float ramp = 0.4f;        // seconds for the engine force to build up
     float max_steer = 35;     // degrees of wheel lock
-    // "front", "rear" (a forklift), "both" (tight turns, like an articulated loader) or
-    // "tracks" (no wheel steering: the vehicle turns on the spot).
-    std::string steering = "front";
+    SteeringMode steering = SteeringMode::Front;
+    VehicleTuning tuning;
     // The wheel objects: cylinders whose axle is their x axis and whose diameter is their x
     // scale, unless wheel_radius says otherwise. With none, four wheels are made up at the
     // corners of the body's box.
@@ -57,7 +94,15 @@ public:
     // The driver's asks as they reach the wheels this step (throttle after ramping, -1..1).
     float engine_load() const { return load_; }
     int wheels_on_ground() const { return grounded_; }
+    // Degrees the steered wheels are turned now, positive to the right.
+    float steer_angle() const { return steer_; }
 
+    // The machine's own mass, without what it carries: the engine and the brakes are sized to
+    // it, so a load makes the machine slower to speed up, brake and turn.
+    float own_mass() const;
+
+    // The ray-cast vehicle is built here, from the wheels where the scene put them.
+    void start() override;
     void on_enable() override;
     void on_disable() override;
     void fixed_update(float dt) override;
@@ -81,6 +126,7 @@ public:
     Vec3 pivot{0, 1, 4};        // the king pin, in this object's space
     RefList<ObjectRef> wheels;  // as a VehicleController's; made up under the box when empty
     float wheel_radius = 0;
+    void start() override;
     void fixed_update(float dt) override;
 };
 

@@ -7,8 +7,11 @@
 
 #include "../engine_fixture.h"
 #include "platform/audio/audio.h"
+#include "platform/core/registry.h"
+#include "platform/physics/bullet_bridge.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
+#include "platform/vehicle/vehicle_bridge.h"
 #include "platform/vehicle/vehicles.h"
 
 namespace platform_test {
@@ -138,6 +141,76 @@ TEST_F(Driving, TopSpeedBrakeAndTheDragOfALoad) {
     drive(1, 0, 4);
     EXPECT_GT(comp<VehicleController>("car").speed(), 3);
     EXPECT_LT(comp<VehicleController>("car").speed(), 4.5f);
+}
+
+TEST_F(Driving, TheTuningIsReadFromTheSceneShownAndDrivenBy) {
+    yard_with(R"(, "steering": "rear", "suspension_stiffness": 60, "reverse_share": 0.4)");
+    const VehicleController& vc = comp<VehicleController>("car");
+    EXPECT_EQ(vc.steering, SteeringMode::Rear);
+    auto shown = [&](const char* field) { return vc.type()->field(field)->show(vc); };
+    EXPECT_EQ(shown("steering"), "\"rear\"");
+    EXPECT_EQ(std::stof(shown("suspension_stiffness")), 60);
+    EXPECT_EQ(std::stof(shown("friction_slip")), 4) << "an unset field keeps its default";
+    frames(30);
+    const btRaycastVehicle* v =
+        raycast_vehicle(*physics_body(engine().physics(), comp<Rigidbody>("car")));
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->getWheelInfo(0).m_suspensionStiffness, 60);
+    EXPECT_EQ(v->getWheelInfo(0).m_steering, 0) << "the rear wheels steer, not the front ones";
+    drive(-1, 0, 4);
+    EXPECT_NEAR(vc.speed(), -6 * 0.4f, 0.3f) << "backing up at its share of top speed";
+
+    // A steering mode the package does not know is a load error that names the ones it does.
+    scene_file("bad", yard(R"(, "steering": "sideways")"));
+    start(options());
+    std::vector<std::string> errors;
+    EXPECT_FALSE(engine().load_scene_now("bad", &errors));
+    ASSERT_FALSE(errors.empty());
+    EXPECT_NE(errors[0].find("'sideways' is none of \"front\", \"rear\""), std::string::npos)
+        << errors[0];
+}
+
+TEST_F(Driving, TheVehicleIsBuiltWhenItStarts) {
+    yard_with("");
+    // A frame at the scene's first instant: every component starts, no physics step runs yet.
+    engine().frame(0);
+    EXPECT_EQ(engine().physics().steps(), 0u);
+    PhysicsBody* pb = physics_body(engine().physics(), comp<Rigidbody>("car"));
+    ASSERT_NE(pb, nullptr);
+    const btRaycastVehicle* v = raycast_vehicle(*pb);
+    ASSERT_NE(v, nullptr) << "the ray-cast vehicle is there before the first step";
+    EXPECT_EQ(v->getNumWheels(), 4);
+}
+
+TEST_F(Driving, ACarriedLoadAddsItsMassWhileItIsShown) {
+    // The same brake stop, empty and with a load as heavy as the car on board: the engine and
+    // the brakes are the car's own, so the loaded car is slower to stop.
+    auto stop_from_speed = [&](bool loaded) {
+        std::string scene = yard("");
+        const std::string last_wheel = R"("scale": [0.7, 0.3, 0.7]}]})";
+        scene.insert(scene.rfind(last_wheel) + last_wheel.size() - 2,
+                     R"(, {"name": "cargo", "active": false, "position": [0, 1.2, 0],
+                          "components": [{"type": "CarriedLoad", "mass": 2500}]})");
+        start(options());
+        load(scene);
+        frames(30);
+        if (loaded) find("cargo").show();
+        frames(2);
+        Rigidbody& body = comp<Rigidbody>("car");
+        EXPECT_EQ(body.total_mass(), loaded ? 5000 : 2500);
+        EXPECT_EQ(body.mass, 2500) << "the body's own mass is left alone";
+        drive(1, 0, 2);
+        const float z0 = car().position().z;
+        drive(0, 0, 3, true);
+        const float stop = car().position().z - z0;
+        find("cargo").hide();
+        frames(1);
+        EXPECT_EQ(body.total_mass(), 2500) << "set down, the load weighs nothing";
+        return stop;
+    };
+    const float empty = stop_from_speed(false);
+    const float loaded = stop_from_speed(true);
+    EXPECT_GT(loaded, empty * 1.3f) << "empty " << empty << " m, loaded " << loaded << " m";
 }
 
 TEST_F(Driving, WallsAndOtherVehiclesStopIt) {
