@@ -15,6 +15,7 @@
 #include "app/render/meshes.h"
 #include "app/render/text.h"
 #include "app/render/view_math.h"
+#include "platform/core/handles.h"
 #include "platform/core/math.h"
 #include "platform/ui/ui.h"
 
@@ -135,8 +136,10 @@ private:
     };
     // Level pieces that never move, merged per material and area at load. A member that moves,
     // changes material or hides is drawn on its own from then on, and the batch skips its part.
+    // A level removes some of them while it runs (a checkpoint passed, a coin taken), so a member
+    // holds its object by handle; its renderer is read only while the object is there.
     struct Member {
-        const platform::GameObject* object;
+        platform::ObjectRef object;
         const platform::MeshRenderer* renderer;
         const platform::Material* material;
         platform::Mesh mesh;

@@ -194,7 +194,7 @@ void Renderer::build_batches(platform::Engine& e) {
                 }
             };
             const int unit = static_cast<int>(mr->mesh);
-            Member mem{o,
+            Member mem{o->ref(),
                        mr,
                        m,
                        mr->mesh,
@@ -251,15 +251,18 @@ void Renderer::collect(platform::Engine& e, const Vec3& eye, const Frustum& frus
         const bool seen = frustum.sees(b.bounds);
         bool any_out = false;
         for (Member& m : b.members) {
-            m.shown = m.object->active_in_hierarchy() && m.renderer->enabled();
+            const platform::GameObject* o = m.object.ptr();
+            // A removed piece is out of its batch for good.
+            if (!o) m.evicted = true;
+            m.shown = o && o->active_in_hierarchy() && m.renderer->enabled();
             m.faded = false;
             if (!m.shown || m.evicted) {
                 any_out = true;
                 continue;
             }
             // The model is built again only when the transform says it may have moved.
-            const uint32_t version = m.object->transform().world_version();
-            const bool moved = version != m.version && model_of(*m.object) != m.model;
+            const uint32_t version = o->transform().world_version();
+            const bool moved = version != m.version && model_of(*o) != m.model;
             m.version = version;
             if (m.renderer->material.ptr() != m.material || m.renderer->mesh != m.mesh || moved) {
                 m.evicted = true;  // from now on it is drawn on its own
