@@ -75,11 +75,7 @@ void load_controls(platform::Engine& e) {
     e.controls().load(e.prefs());
 }
 
-bool capture_input(platform::Engine& e, int code) {
-    if (!e.controls().offer(code)) return false;
-    e.controls().save(e.prefs());
-    return true;
-}
+bool capture_input(platform::Engine& e, int code) { return e.controls().offer(code, e.prefs()); }
 
 std::optional<platform::Vec2> bound_button(platform::Engine& e, int code, const char* key_name) {
     const platform::Controls& controls = e.controls();

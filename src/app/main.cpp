@@ -15,6 +15,7 @@
 #include "app/window.h"
 #include "platform/core/content.h"
 #include "platform/core/engine.h"
+#include "platform/core/printable.h"
 #include "platform/core/scene_loader.h"
 #include "platform/runtime/headless.h"
 #include "platform/runtime/recorder.h"
@@ -103,9 +104,23 @@ int main(int argc, char** argv) {
         prefs = std::make_unique<platform::Prefs>();
     }
 
+    // Checked before anything runs, so that a recording that cannot be kept says so at once
+    // rather than after the whole run. The player's own progress at the default place is never
+    // written over either, even by a run that does not use it.
+    if (!o.record_file.empty()) {
+        const std::string why = app::why_not_a_recording(
+            o.record_file, {prefs_file, prefs->path(), app::default_prefs_path()});
+        if (!why.empty()) {
+            std::fprintf(stderr, "sitework: will not record to %s: %s\n",
+                         platform::printable(o.record_file).c_str(), why.c_str());
+            return 2;
+        }
+    }
+
     // A trace is watched as it happens, often through a pipe: a line at a time.
     if (o.trace) std::setvbuf(stdout, nullptr, _IOLBF, 0);
     platform::Engine engine(reg, std::move(prefs), eo);
+    if (!prefs_file.empty()) engine.app().set_replay_folder(app::replay_folder_for(prefs_file));
     app::load_controls(engine);
     engine.trace().echo = o.trace;
     engine.debug_log().set_sink(log_file);

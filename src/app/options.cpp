@@ -1,6 +1,7 @@
 #include "app/options.h"
 
 #include <SDL.h>
+#include <stdlib.h>
 
 #include <string_view>
 
@@ -23,7 +24,8 @@ const char* usage() {
            "In the window, F11 switches full screen, F3 shows the frame time, and --script or\n"
            "--autoplay play at normal speed so that the run can be watched.\n"
            "--record FILE writes the player's input as a script that --script replays exactly;\n"
-           "the level-complete panel's Save replay keeps one in the player's data folder.\n";
+           "the level-complete panel's Save replay keeps one in replays/ beside the progress\n"
+           "file.\n";
 }
 
 namespace {
@@ -132,15 +134,10 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
     return true;
 }
 
-std::string replay_folder() {
-    char* p = SDL_GetPrefPath("Sitework", "sitework");
-    if (!p) return "replays";
-    std::string s = std::string(p) + "replays";
-    SDL_free(p);
-    return s;
-}
-
 std::string default_prefs_path() {
+    // An empty XDG_DATA_HOME means the usual place, not a folder at the file system's root.
+    if (const char* data_home = SDL_getenv("XDG_DATA_HOME"); data_home && !*data_home)
+        ::unsetenv("XDG_DATA_HOME");
     char* p = SDL_GetPrefPath("Sitework", "sitework");
     if (!p) return "sitework-prefs.json";
     std::string s = std::string(p) + "prefs.json";

@@ -40,8 +40,6 @@ struct Options {
 bool parse_options(int argc, char** argv, Options& o, std::string& error);
 const char* usage();
 std::string default_prefs_path();
-// Where the Save replay button keeps its files: beside the progress file.
-std::string replay_folder();
 bool window_supported();
 // Opens the window and runs the game in it. With a scripted run (a script, autoplay), that run
 // steps the engine itself and the window shows each of its frames at normal speed.

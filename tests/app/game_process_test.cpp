@@ -26,8 +26,14 @@ protected:
         fs::create_directories(fs::path(at(name)).parent_path());
         std::ofstream(at(name), std::ios::binary) << text;
     }
-    sw_test::ChildRun run(const std::vector<std::string>& args) {
-        return sw_test::run_game(args, dir_.string(), 60);
+    sw_test::ChildRun run(const std::vector<std::string>& args, long file_size_limit = -1) {
+        return sw_test::run_game(args, dir_.string(), 60, file_size_limit);
+    }
+    std::vector<std::string> names() const {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(dir_)) out.push_back(e.path().filename());
+        std::sort(out.begin(), out.end());
+        return out;
     }
 };
 
@@ -108,6 +114,59 @@ TEST_F(GameProcess, ARunWhoseLastSaveFailedDoesNotExitAsASuccess) {
     const auto saved = run({"--headless", "--script", at("coins.txt"), "--prefs", prefs});
     EXPECT_EQ(saved.exit_code, 0) << saved.err;
     EXPECT_THAT(sw_test::read_file_text(prefs), HasSubstr("\"coins\""));
+}
+
+// A recording is checked before the run: never through a link, never over the progress file or
+// its backup, never onto what is not a file or into a folder that is not there.
+TEST_F(GameProcess, ARecordingPathThatWouldHarmAFileIsRefusedAtTheStart) {
+    const std::string store = at("store/prefs.json");
+    const std::string progress = R"({"version": 1, "values": {"coins": {"int": 900}}})";
+    write("store/prefs.json", progress);
+    write("notes.txt", "remember the milk\n");
+    fs::create_symlink("notes.txt", at("link.txt"));
+    fs::create_directory(at("folder"));
+    const struct {
+        std::string path;
+        const char* why;
+    } cases[] = {
+        {at("link.txt"), "is a symbolic link"},
+        {store, "is the progress file"},
+        {at("store/../store/prefs.json.bak"), "is the progress file's backup"},
+        {at("folder"), "is not a regular file"},
+        {at("missing/run.txt"), "does not exist"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const auto r =
+            run({"--headless", "--seconds", "0.5", "--prefs", store, "--record", c.path});
+        EXPECT_EQ(r.exit_code, 2) << r.err;
+        EXPECT_THAT(r.err, HasSubstr("will not record to " + c.path + ": "));
+        EXPECT_THAT(r.err, HasSubstr(c.why));
+    }
+    EXPECT_EQ(sw_test::read_file_text(store), progress);
+    EXPECT_FALSE(fs::exists(store + ".bak"));
+    EXPECT_TRUE(fs::is_symlink(at("link.txt")));
+    EXPECT_EQ(sw_test::read_file_text(at("notes.txt")), "remember the milk\n");
+}
+
+// A disk that fills up while the recording is written: the run fails, and the recording there
+// before is still whole, with nothing half-written beside it.
+TEST_F(GameProcess, ARecordingThatCannotBeWrittenWholeLeavesTheOldOne) {
+    std::string lines;
+    for (int i = 0; i < 300; ++i) lines += "0.01 set-int key" + std::to_string(i) + " 1\n";
+    write("many.txt", lines);
+    write("run.txt", "an older recording\n");
+    const std::vector<std::string> args = {"--headless", "--script", at("many.txt"), "--record",
+                                           at("run.txt")};
+    const auto full = run(args, 4096);
+    EXPECT_EQ(full.exit_code, 1) << full.err;
+    EXPECT_THAT(full.err, HasSubstr("the recording was not written"));
+    EXPECT_EQ(sw_test::read_file_text(at("run.txt")), "an older recording\n");
+    EXPECT_EQ(names(), (std::vector<std::string>{"many.txt", "run.txt", "stderr.txt"}));
+
+    const auto room = run(args);
+    EXPECT_EQ(room.exit_code, 0) << room.err;
+    EXPECT_THAT(sw_test::read_file_text(at("run.txt")), HasSubstr("expect-int key299 1"));
 }
 
 }  // namespace

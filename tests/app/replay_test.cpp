@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../support/harness.h"
+#include "app/bindings.h"
 #include "app/replays.h"
 #include "menu/ReplaySave.h"
 #include "platform/runtime/recorder.h"
@@ -127,6 +128,42 @@ TEST(AppReplay, AReplayThatEndsElsewhereFailsItsClosingCheck) {
     EXPECT_NE(h.runner().error().find("expected coins=7"), std::string::npos) << h.runner().error();
 }
 
+// A key taken by "press a key" in the controls panel is part of the run: the replay binds it
+// too, and so ends with the same bindings in the store.
+TEST(AppReplay, ARunAcrossARemapReplaysWithTheKeyTheCaptureTook) {
+    std::string script;
+    {
+        sw_test::Harness h;
+        app::load_controls(h.engine());
+        h.load("mainmenu");
+        platform::Recorder rec(h.engine());
+        h.runner().set_recorder(&rec);
+        h.script("0.1 click Settings\n0.2 click MoreOptions\n0.3 click Bindliftup\n", 0.1);
+        // As the window does: the key comes between two frames.
+        ASSERT_TRUE(app::capture_input(h.engine(), SDL_SCANCODE_Z));
+        h.frames(3);
+        ASSERT_EQ(h.prefs().get_int("opt.bind.liftup.0"), SDL_SCANCODE_Z);
+        script = rec.script();
+    }
+    EXPECT_NE(script.find(" capture " + std::to_string(SDL_SCANCODE_Z) + "\n"), std::string::npos)
+        << script;
+    sw_test::Harness h;
+    app::load_controls(h.engine());
+    std::string err;
+    ASSERT_TRUE(h.runner().load_script(script, err)) << err;
+    h.load("mainmenu");
+    ASSERT_TRUE(h.runner().run_script(0.2)) << h.runner().error();
+    EXPECT_TRUE(h.engine().controls().holds("liftup", SDL_SCANCODE_Z));
+
+    // A capture line where no binding waits for a key is a replay gone astray.
+    sw_test::Harness astray;
+    app::load_controls(astray.engine());
+    astray.load("mainmenu");
+    ASSERT_TRUE(astray.runner().load_script("@2 capture 29\n", err)) << err;
+    EXPECT_FALSE(astray.runner().run_script());
+    EXPECT_NE(astray.runner().error().find("no binding waits for a key"), std::string::npos);
+}
+
 TEST(AppReplay, MalformedRecordedLinesAreRefusedWhenRead) {
     for (const char* line :
          {"@x pointer-down 0 1 2", "@-3 input 0 0 0", "@1 pointer-up 0 1", "@1 input 1 nan 0",
@@ -175,6 +212,28 @@ TEST(AppReplay, SaveReplayKeepsTheRunInTheFolderAndSaysWhetherItDid) {
     sw_test::Harness replay;
     std::string err;
     EXPECT_TRUE(replay.runner().load_script(kept, err)) << err;
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+
+// Saved replays go beside the progress file in use, wherever that is.
+TEST(AppReplay, SavedReplaysGoBesideTheProgressFileInUse) {
+    namespace fs = std::filesystem;
+    std::string pattern = (fs::temp_directory_path() / "sitework-replays-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const fs::path dir = pattern;
+    sw_test::Harness h;
+    h.load("gameplayForklift");
+    platform::Recorder rec(h.engine());
+    // A run without a progress file has nowhere of its own to keep them.
+    app::offer_replays(h.engine(), rec);
+    EXPECT_EQ(h.engine().app().save_replay(), "");
+    h.engine().app().set_replay_folder(
+        app::replay_folder_for((dir / "mine" / "prefs.json").string()));
+    app::offer_replays(h.engine(), rec);
+    const std::string saved = h.engine().app().save_replay();
+    EXPECT_EQ(fs::path(saved).parent_path(), dir / "mine" / "replays");
+    EXPECT_TRUE(fs::is_regular_file(saved));
     std::error_code ec;
     fs::remove_all(dir, ec);
 }

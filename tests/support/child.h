@@ -3,6 +3,7 @@
 // codes and of what a run leaves on disk.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,9 +26,10 @@ struct ChildRun {
 };
 
 // Starts the game with `args`, stdout into `out_fd` (or /dev/null when -1) and stderr into a
-// file; returns its pid.
+// file; returns its pid. With `file_size_limit` at 0 or more, no file the game writes may grow
+// past that many bytes: what a full disk does to a write.
 inline pid_t start_game(const std::vector<std::string>& args, const std::string& err_file,
-                        int out_fd = -1) {
+                        int out_fd = -1, long file_size_limit = -1) {
     std::vector<std::string> all{SITEWORK_BINARY};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -39,6 +41,13 @@ inline pid_t start_game(const std::vector<std::string>& args, const std::string&
         const int out = out_fd >= 0 ? out_fd : ::open("/dev/null", O_WRONLY);
         ::dup2(err, 2);
         ::dup2(out, 1);
+        if (file_size_limit >= 0) {
+            // The write fails with EFBIG instead of the process being stopped by a signal.
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{static_cast<rlim_t>(file_size_limit),
+                               static_cast<rlim_t>(file_size_limit)};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
@@ -57,9 +66,9 @@ inline std::string read_file_text(const std::string& path) {
 
 // Runs the game to its end, killing it after `timeout` seconds.
 inline ChildRun run_game(const std::vector<std::string>& args, const std::string& scratch_dir,
-                         double timeout = 60) {
+                         double timeout = 60, long file_size_limit = -1) {
     const std::string err_file = scratch_dir + "/stderr.txt";
-    const pid_t pid = start_game(args, err_file);
+    const pid_t pid = start_game(args, err_file, -1, file_size_limit);
     ChildRun r;
     const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout);
     int status = 0;

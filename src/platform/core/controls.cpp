@@ -87,6 +87,13 @@ bool Controls::offer(int code) {
     const std::string action = capturing_;
     capturing_.clear();
     bind(action, code);
+    if (capture_observer_) capture_observer_(code);
+    return true;
+}
+
+bool Controls::offer(int code, Prefs& store) {
+    if (!offer(code)) return false;
+    save(store);
     return true;
 }
 

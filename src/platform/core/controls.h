@@ -49,6 +49,10 @@ public:
     const std::string& capturing() const { return capturing_; }
     // True when a capture took the code (bound or refused): it then does nothing else.
     bool offer(int code);
+    // The same, keeping a binding it makes in the store at once.
+    bool offer(int code, Prefs& store);
+    // Hears every code a capture takes, so that a recording of the run can play it again.
+    void set_capture_observer(std::function<void(int code)> f) { capture_observer_ = std::move(f); }
     const std::string& message() const { return message_; }
 
     // "Up / W" for the player; the front end names its codes.
@@ -67,6 +71,7 @@ private:
     std::string capturing_;
     std::string message_;
     std::function<std::string(int)> namer_;
+    std::function<void(int)> capture_observer_;
 };
 
 }  // namespace platform

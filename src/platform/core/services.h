@@ -62,6 +62,10 @@ public:
     // empty string when this run keeps no recording or the file could not be written.
     std::string save_replay() { return replay_saver_ ? replay_saver_() : std::string(); }
     void set_replay_saver(std::function<std::string()> f) { replay_saver_ = std::move(f); }
+    // Where replays are kept: "replays" beside the progress file in use. Empty when the run
+    // keeps no progress file.
+    const std::string& replay_folder() const { return replay_folder_; }
+    void set_replay_folder(std::string folder) { replay_folder_ = std::move(folder); }
 
 private:
     bool quit_ = false;
@@ -69,6 +73,7 @@ private:
     std::function<void(const std::string&)> opener_;
     std::function<void(const std::string&)> observer_;
     std::function<std::string()> replay_saver_;
+    std::string replay_folder_;
 };
 
 class DebugLog {

@@ -18,6 +18,9 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 
+#include "platform/core/files.h"
+#include "platform/core/printable.h"
+
 namespace platform {
 
 namespace {
@@ -25,47 +28,6 @@ namespace {
 constexpr int kFormatVersion = 1;
 
 std::string errno_text(int err) { return std::strerror(err); }
-
-// What read_all() says about a path that is there but is no regular file, or is too large.
-constexpr int kNotRegular = -1;
-constexpr int kTooLarge = -2;
-
-// Reads a whole regular file of at most `cap` bytes. Returns 0 on success, otherwise the errno
-// of the failure or one of the codes above. Opened without blocking, so that a pipe at the path
-// cannot hang the game waiting for a writer.
-int read_all(const std::string& path, std::string& out, std::size_t cap) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return errno;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return kNotRegular;
-    }
-    if (static_cast<std::uint64_t>(st.st_size) > cap) {
-        ::close(fd);
-        return kTooLarge;
-    }
-    out.clear();
-    char buf[8192];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int err = errno;
-            ::close(fd);
-            return err;
-        }
-        if (n == 0) break;
-        out.append(buf, static_cast<std::size_t>(n));
-        // The file may grow while it is read.
-        if (out.size() > cap) {
-            ::close(fd);
-            return kTooLarge;
-        }
-    }
-    ::close(fd);
-    return 0;
-}
 
 // The file a chain of symbolic links ends at (the path itself when it is no link), so that a
 // save replaces the target and leaves the link in place. A loop ends the chain where it is.
@@ -79,56 +41,6 @@ std::string follow_links(std::string path) {
                                     : (std::filesystem::path(path).parent_path() / target).string();
     }
     return path;
-}
-
-// Writes `data` to a new file and syncs it to the disk before returning, so that a rename that
-// follows can never expose a file whose contents are still in flight.
-bool write_synced(const std::string& path, const std::string& data, std::string& error) {
-    // O_EXCL: the name is this process's own, and an existing file there is not ours to truncate.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        error = "cannot create " + path + ": " + errno_text(errno);
-        return false;
-    }
-    std::size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            error = "cannot write " + path + ": " + errno_text(errno);
-            ::close(fd);
-            ::unlink(path.c_str());
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd) != 0) {
-        error = "cannot sync " + path + ": " + errno_text(errno);
-        ::close(fd);
-        ::unlink(path.c_str());
-        return false;
-    }
-    if (::close(fd) != 0) {
-        error = "cannot close " + path + ": " + errno_text(errno);
-        ::unlink(path.c_str());
-        return false;
-    }
-    return true;
-}
-
-// A rename is only durable once the folder holding it is synced too.
-bool sync_folder_of(const std::string& path, std::string& error) {
-    std::string dir = std::filesystem::path(path).parent_path().string();
-    if (dir.empty()) dir = ".";
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        error = "cannot open folder " + dir + ": " + errno_text(errno);
-        return false;
-    }
-    const bool ok = ::fsync(fd) == 0;
-    if (!ok) error = "cannot sync folder " + dir + ": " + errno_text(errno);
-    ::close(fd);
-    return ok;
 }
 
 // printf's %g, into a caller's buffer so that notifying costs no allocation.
@@ -208,15 +120,9 @@ bool Prefs::take_damage_notice() {
     return was;
 }
 
-std::string Prefs::temp_name(const std::string& file) {
-    // Unique per process and per save: two games on one file never write the same temporary.
-    static std::atomic<unsigned> serial{0};
-    return file + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(++serial);
-}
-
 void Prefs::remove_stale_temps() const {
     // A save cut short by a crash leaves its temporary behind; one whose process is gone is
-    // rubbish. Only names of the form temp_name() gives are touched.
+    // rubbish. Only names of the form temp_name_for() gives are touched.
     const std::filesystem::path main(path_);
     std::filesystem::path dir = main.parent_path();
     if (dir.empty()) dir = ".";
@@ -379,7 +285,7 @@ bool Prefs::parse(const std::string& text, Table& table, std::vector<std::string
 Prefs::ReadResult Prefs::read_file(const std::string& path) {
     ReadResult result;
     std::string text;
-    const int err = read_all(path, text, kMaxFileSize);
+    const int err = read_regular_file(path, text, kMaxFileSize);
     if (err == ENOENT) {
         result.status = ReadStatus::Missing;
     } else if (err == kNotRegular) {
@@ -520,13 +426,13 @@ std::string Prefs::serialise() const {
 
 void Prefs::keep_backup() {
     const std::string backup = path_ + ".bak";
-    const std::string staged = temp_name(backup);
+    const std::string staged = temp_name_for(backup);
     // A hard link keeps the current file's bytes without copying them, and the main file stays in
     // place throughout, so there is no moment with no main file on disk.
     if (::link(path_.c_str(), staged.c_str()) != 0) {
         if (errno == ENOENT) return;  // the main file went away: nothing to keep
         std::string data, error;
-        const int err = read_all(path_, data, kMaxFileSize);
+        const int err = read_regular_file(path_, data, kMaxFileSize);
         if (err != 0 || !write_synced(staged, data, error)) {
             say("prefs: could not refresh the backup " + backup + " (" +
                 (err > 0    ? errno_text(err)
@@ -537,10 +443,12 @@ void Prefs::keep_backup() {
         }
     }
     if (::rename(staged.c_str(), backup.c_str()) != 0) {
-        say("prefs: could not refresh the backup " + backup + " (" + errno_text(errno) +
+        say("prefs: could not refresh the backup " + printable(backup) + " (" + errno_text(errno) +
             "); saving anyway");
-        ::unlink(staged.c_str());
     }
+    // A rename onto another name of the same file does nothing and leaves the staged name in
+    // place (the backup already was the main file); it goes either way.
+    ::unlink(staged.c_str());
 }
 
 bool Prefs::flush() {
@@ -549,21 +457,20 @@ bool Prefs::flush() {
         return fail(refusal_.empty() ? "an unreadable file there could not be moved aside"
                                      : refusal_);
 
-    const std::string tmp = temp_name(path_);
     std::string error;
-    if (!write_synced(tmp, serialise(), error)) return fail(error);
-    if (main_is_good_) keep_backup();
-    if (::rename(tmp.c_str(), path_.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(tmp.c_str());
-        return fail("cannot replace it: " + errno_text(err));
-    }
-    // The new file is complete and ours from here on, even if syncing the folder fails.
-    main_is_good_ = true;
-    if (!sync_folder_of(path_, error)) return fail(error);
+    bool replaced = false;
+    const bool ok = write_file_durably(
+        path_, serialise(), error,
+        [this] {
+            if (main_is_good_) keep_backup();
+        },
+        &replaced);
+    // The new file is complete and ours from here on, even if syncing the folder failed.
+    if (replaced) main_is_good_ = true;
+    if (!ok) return fail(error);
     dirty_ = false;
     ++disk_writes_;
-    if (failing_) say("prefs: saved " + path_ + " again");
+    if (failing_) say("prefs: saved " + printable(path_) + " again");
     failing_ = false;
     return true;
 }

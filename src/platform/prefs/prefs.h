@@ -116,7 +116,6 @@ private:
     static bool parse(const std::string& text, Table& table, std::vector<std::string>& dropped,
                       std::string& reason);
     static bool looks_like_ours(const std::string& text);
-    std::string temp_name(const std::string& file);
     void remove_stale_temps() const;
     std::string serialise() const;
 

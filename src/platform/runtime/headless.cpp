@@ -65,7 +65,7 @@ bool HeadlessRunner::load_script(const std::string& text, std::string& error, do
             {"drive-to", {1, 4}},      {"stop", {0, 0}},       {"pointer-down", {3, 3}},
             {"pointer-move", {3, 3}},  {"pointer-up", {3, 3}}, {"input", {3, 3}},
             {"screen", {2, 2}},        {"mobile", {1, 1}},     {"start-int", {2, 2}},
-            {"start-float", {2, 2}}};
+            {"start-float", {2, 2}},   {"capture", {1, 1}}};
         auto it = arity.find(c.verb);
         if (it == arity.end()) {
             error = "script line " + std::to_string(n) + ": unknown command '" + c.verb + "'";
@@ -121,7 +121,8 @@ std::string HeadlessRunner::bad_number(const ScriptCommand& c) {
         {"pointer-move", 1, Num::Real}, {"pointer-up", 0, Num::Int, 1},
         {"pointer-up", 1, Num::Real},   {"input", 0, Num::Real},
         {"screen", 0, Num::Int},        {"mobile", 0, Num::Int},
-        {"start-int", 1, Num::Int},     {"start-float", 1, Num::Float}};
+        {"start-int", 1, Num::Int},     {"start-float", 1, Num::Float},
+        {"capture", 0, Num::Int}};
     for (const NumericArgs& s : numeric) {
         if (c.verb != s.verb) continue;
         for (size_t i = s.first; i < c.args.size() && i < s.first + s.count; ++i) {
@@ -325,6 +326,12 @@ bool HeadlessRunner::execute(const ScriptCommand& c) {
         if (!parse_int(a[0], m)) return fail(c, "expected 0 or 1");
         engine_.input().set_mobile_platform(m != 0);
         return true;
+    }
+    if (c.verb == "capture") {
+        int code = 0;
+        if (!parse_int(a[0], code)) return fail(c, "expected a key code");
+        return engine_.controls().offer(code, engine_.prefs()) ||
+               fail(c, "no binding waits for a key");
     }
     if (c.verb == "click") return click(a[0]) || fail(c, "nothing shown is named '" + a[0] + "'");
     if (c.verb == "press") return press(a[0]) || fail(c, "nothing shown is named '" + a[0] + "'");

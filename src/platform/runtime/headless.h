@@ -23,6 +23,8 @@
 //                         raw pointer input of pointer F at pixel (X, Y), as a recording has it
 //   input THROTTLE STEER BRAKE   set the whole driving input (BRAKE 0 or 1)
 //   screen W H / mobile 0|1      the screen size in pixels / touch screen or desktop
+//   capture CODE          the key or pad button (by its code) that a waiting "press a key"
+//                         capture takes; the run fails if no capture waits
 //   start-int KEY V / start-float KEY V   what the store held when a recording began: set
 //                         as the script is read, before any frame runs
 //   set-int KEY V / set-float KEY V / quit

@@ -1,9 +1,9 @@
 #include "platform/runtime/recorder.h"
 
 #include <cstdio>
-#include <fstream>
 
 #include "platform/core/engine.h"
+#include "platform/core/files.h"
 
 namespace platform {
 
@@ -36,6 +36,14 @@ Recorder::Recorder(Engine& e) : engine_(e), inner_(e.on_pointer_phase) {
     text_ += "@0 screen " + std::to_string(width_) + " " + std::to_string(height_) + "\n";
     text_ += "@0 mobile " + std::string(mobile_ ? "1" : "0") + "\n";
     engine_.on_pointer_phase = [this] { pointer_phase(); };
+    engine_.controls().set_capture_observer([this](int code) {
+        // Taken between frames (a key in the window), it reaches the game before the next
+        // frame's pointer input, and so it is played back.
+        if (in_pointer_phase_)
+            line("capture " + std::to_string(code));
+        else
+            captures_.push_back(code);
+    });
     engine_.input().on_feed = [this](PointerEvent::Kind k, int finger, Vec2 p) {
         const char* verb = k == PointerEvent::Kind::Press  ? "pointer-down "
                            : k == PointerEvent::Kind::Drag ? "pointer-move "
@@ -45,6 +53,7 @@ Recorder::Recorder(Engine& e) : engine_(e), inner_(e.on_pointer_phase) {
 }
 
 Recorder::~Recorder() {
+    engine_.controls().set_capture_observer(nullptr);
     engine_.input().on_feed = nullptr;
     engine_.on_pointer_phase = inner_;
 }
@@ -64,7 +73,11 @@ void Recorder::pointer_phase() {
         begun_ = true;
         first_ = engine_.time().frame_count();
     }
+    for (int code : captures_) line("capture " + std::to_string(code));
+    captures_.clear();
+    in_pointer_phase_ = true;
     if (inner_) inner_();
+    in_pointer_phase_ = false;
     if (engine_.screen_width() != width_ || engine_.screen_height() != height_) {
         width_ = engine_.screen_width();
         height_ = engine_.screen_height();
@@ -94,15 +107,11 @@ std::string Recorder::script() const {
 }
 
 bool Recorder::save(const std::string& path, std::string& error) const {
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    const std::string s = script();
-    if (f) f.write(s.data(), static_cast<std::streamsize>(s.size()));
-    f.close();
-    if (!f) {
-        error = path + ": cannot be written";
-        return false;
-    }
-    return true;
+    // Whole or not at all: a recording cut short by a full disk would replay "successfully"
+    // up to where it stops.
+    if (write_file_durably(path, script(), error)) return true;
+    error = "the recording was not written: " + error;
+    return false;
 }
 
 }  // namespace platform

@@ -1,10 +1,12 @@
 #pragma once
 // A recording of a run as an input script that the headless runner plays back exactly: the
 // store's values at the start, then every pointer call, every change of the driving input, the
-// screen and the touch flag, each stamped with the frame it reached the game in ("@120 ...").
-// The engine is deterministic, so the same inputs on the same frames give the same run.
+// screen and the touch flag, every key a "press a key" capture took, each stamped with the frame it
+// reached the game in ("@120 ..."). The engine is deterministic, so the same inputs on the same
+// frames give the same run.
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/core/math.h"
 #include "platform/vehicle/vehicles.h"
@@ -27,6 +29,8 @@ public:
     // The script so far, closed by checks that the replay ends where this run is now: the same
     // scene and the same whole numbers in the store.
     std::string script() const;
+    // Writes the script by temporary file, sync and rename: a file already at `path` stays as
+    // it was when the write fails, and nothing is left beside it.
     bool save(const std::string& path, std::string& error) const;
 
 private:
@@ -41,6 +45,8 @@ private:
     int width_ = 0, height_ = 0;
     bool mobile_ = false;
     bool begun_ = false;
+    bool in_pointer_phase_ = false;
+    std::vector<int> captures_;  // codes a capture took since the last frame
     unsigned long long first_ = 0;
 };
 
