@@ -1,5 +1,6 @@
 #include "state/register_game.h"
 
+#include "modes/common/level_medals.h"
 #include "platform/core/registry.h"
 #include "platform/register_platform.h"
 #include "state/savenotice.h"
@@ -20,6 +21,8 @@ void register_game_components(platform::Registry& r) {
     r.add<Splash>("Splash");
     r.add<Loading>("Loading");
     r.add<savenotice>("savenotice");
+    r.add<LevelRun>("LevelRun");
+    r.add<RunResult>("RunResult");
     register_menu_components(r);
     register_garage_components(r);
     register_forklift_components(r);

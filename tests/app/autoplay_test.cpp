@@ -32,6 +32,14 @@ TEST(AppAutoplay, EveryLevelOfEveryModeIsWonFromTheMenu) {
     // Winning each level opened the next one and the next mode.
     for (const char* key : {"lock4F", "loadermode", "lock4L", "excvatormode", "lock4E"})
         EXPECT_EQ(h.prefs().get_int(key), 1) << key;
+    // Each level now has a best; every solution takes every coin of its level, and a clean run
+    // like theirs is what the gold times ask for.
+    for (const char* mode : {"F", "L", "E"})
+        for (int level = 0; level < 5; ++level) {
+            const std::string key = std::string("best.") + mode + std::to_string(level) + ".";
+            EXPECT_GT(h.prefs().get_float(key + "time"), 0.0f) << key;
+            EXPECT_EQ(h.prefs().get_int(key + "medal"), 3) << key;
+        }
 }
 
 // The same level played twice from the same start gives the same run, event for event: the

@@ -42,6 +42,21 @@ bool read_enum_name(const Json& j, const EnumName* names, size_t n, int& out, Lo
     return false;
 }
 
+void FieldCodec<std::vector<float>>::read(std::vector<float>& v, const Json& j, LoadContext& c) {
+    if (!j.is_array()) return c.error("expected a list of numbers");
+    v.clear();
+    for (const Json& e : j) {
+        if (!e.is_number()) return c.error("expected a list of numbers");
+        v.push_back(e.get<float>());
+    }
+}
+
+std::string FieldCodec<std::vector<float>>::show(const std::vector<float>& v) {
+    std::string s = "[";
+    for (size_t i = 0; i < v.size(); ++i) s += (i ? ", " : "") + FieldCodec<float>::show(v[i]);
+    return s + "]";
+}
+
 bool json_is_array(const Json& j) { return j.is_array(); }
 bool json_is_null(const Json& j) { return j.is_null(); }
 size_t json_size(const Json& j) { return j.size(); }

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "platform/core/game_object.h"
 #include "platform/core/load_context.h"
@@ -39,6 +40,14 @@ struct FieldCodec<std::string> {
     static std::string kind() { return "string"; }
     static void read(std::string& v, const Json& j, LoadContext& c);
     static std::string show(const std::string& v) { return "\"" + v + "\""; }
+};
+
+// A list of numbers, one per level say: [14, 30, 22.5].
+template <>
+struct FieldCodec<std::vector<float>> {
+    static std::string kind() { return "list of float"; }
+    static void read(std::vector<float>& v, const Json& j, LoadContext& c);
+    static std::string show(const std::vector<float>& v);
 };
 
 bool read_vec(const Json& j, int n, float* out, LoadContext& c);
