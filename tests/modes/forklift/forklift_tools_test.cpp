@@ -60,21 +60,21 @@ TEST_P(ForkliftToolReach, OnlyARaisedForkGetsThere) {
 
 INSTANTIATE_TEST_SUITE_P(
     Levels, ForkliftToolReach,
-    ::testing::Values(
-        Reach{0, "pickforklift", "1.1 drive-to coin1 0.7\n1.2 drive-to pickforklift 0.5 8\n", 0,
-              false},
-        Reach{0, "pickforklift", "1.1 drive-to coin1 0.7\n1.2 drive-to pickforklift 0.5 8\n", 0.35,
-              true},
-        Reach{1, "dropforklift", "1.1 drive-to coin1 0.7\n1.2 drive-to dropforklift 0.5 8\n", 0,
-              false},
-        Reach{3, "dropforklift", "1.1 drive-to coin1 0.7\n1.2 drive-to dropforklift 0.5 8\n", 0,
-              false},
-        Reach{3, "dropforklift", "1.1 drive-to coin1 0.7\n1.2 drive-to dropforklift 0.5 8\n", 0.35,
-              true},
-        Reach{2, "trailerstones", "1.1 drive-to 2 -3 0.6\n1.2 drive-to trailerstones 0.4 8\n", 0,
-              false},
-        Reach{4, "dropstonestrailer",
-              "1.1 drive-to -4 0 0.5\n1.2 drive-to dropstonestrailer 0.5 6\n", 0, false}));
+    ::testing::Values(Reach{0, "pickforklift",
+                            "1.5 drive-to coin1 0.7\n1.6 drive-to pickforklift 0.5 8\n", 0, false},
+                      Reach{0, "pickforklift",
+                            "1.5 drive-to coin1 0.7\n1.6 drive-to pickforklift 0.5 8\n", 0.7, true},
+                      Reach{1, "dropforklift",
+                            "1.5 drive-to coin1 0.7\n1.6 drive-to dropforklift 0.5 8\n", 0, false},
+                      Reach{3, "dropforklift",
+                            "1.5 drive-to coin1 0.7\n1.6 drive-to dropforklift 0.5 8\n", 0, false},
+                      Reach{3, "dropforklift",
+                            "1.5 drive-to coin1 0.7\n1.6 drive-to dropforklift 0.5 8\n", 0.7, true},
+                      Reach{2, "trailerstones",
+                            "1.5 drive-to 2 -3 0.6\n1.6 drive-to trailerstones 0.4 8\n", 0, false},
+                      Reach{4, "dropstonestrailer",
+                            "1.5 drive-to -4 0 0.5\n1.6 drive-to dropstonestrailer 0.5 6\n", 0,
+                            false}));
 
 // The forklift's pace against the drags the levels give it: a machine's top speed on open
 // ground, and still a walking pace with a load's drag of 3.
