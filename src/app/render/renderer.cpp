@@ -327,7 +327,11 @@ void Renderer::draw(platform::Engine& e, int width, int height, const DrivingCon
     gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     gl::ActiveTexture(GL_TEXTURE0);
     draw_scene(e, width, height);
+    overlay_pass(e, width, height, controls, overlay);
+}
 
+void Renderer::overlay_pass(platform::Engine& e, int width, int height,
+                            const DrivingControls* controls, std::string_view overlay) {
     gl::Disable(GL_DEPTH_TEST);
     gl::Disable(GL_CULL_FACE);
     gl::Enable(GL_BLEND);

@@ -165,7 +165,49 @@ private:
         std::vector<Member> members;
     };
 
+    // What a frame draws from, made afresh at its start by the steps below and read by its
+    // passes: the camera, the light and sky, what the follow camera looks past, and where the
+    // shadow map lies.
+    struct FrameView {
+        int width = 0, height = 0;
+        const platform::Camera* camera = nullptr;  // none: the frame is only cleared
+        platform::Color background{0, 0, 0, 1};
+        bool following = false;  // the camera is the one following the active vehicle
+        glm::mat4 cam_world{1}, view_proj{1};
+        glm::vec3 eye{0};
+        float fov = 0, aspect = 1, near_plane = 0, far_plane = 0;
+        glm::vec3 light_dir{0}, light_color{1}, sky_ambient{0}, ground_ambient{0};
+        glm::vec3 horizon{0}, zenith{0};
+        float fog_density = 0;
+        bool fade = false;  // what stands between the camera and target is drawn see-through
+        glm::vec3 target{0};
+        bool shadows = false;  // a map is drawn this frame
+        ShadowFit fit;         // the shadowed view
+        ShadowWindow window;   // the part of it the map covers
+        int map = 0;           // its target in shadow_targets_
+    };
+
+    // A frame of the world: the view, then what it sees in lists, then the passes, each of
+    // which sets the GL state it draws with.
     void draw_scene(platform::Engine& e, int width, int height);
+    // The steps, in the order the frame takes them.
+    void clear_target();
+    void follow_scene(platform::Engine& e);  // merged pieces, bodies' poses between steps
+    void view_from_camera(platform::Engine& e);
+    void light_and_sky(platform::Engine& e);
+    void focus_on_vehicle(platform::Engine& e);
+    void fit_shadows();    // the map's casters, receivers and outlines
+    void place_shadows();  // where on screen and on the ground the shadows may fall
+    void order_draws();    // neighbouring pieces joined, then sorted for the passes
+    // The passes.
+    void shadow_pass();
+    void world_pass();  // the opaque pieces
+    void sky_pass();
+    void blended_pass();  // see-through pieces, back to front
+    void overlay_pass(platform::Engine& e, int width, int height, const DrivingControls* controls,
+                      std::string_view overlay);
+    // An opaque plane, or a tile of one, with shadow patches landed on it.
+    bool patched(const Item& it) const;
     void build_batches(platform::Engine& e);
     void clear_batches();
     static void upload(GpuMesh& m, const std::vector<Vertex>& v);
@@ -226,7 +268,7 @@ private:
     static constexpr int kMeshVariants = 8;
     MeshProgram mesh_[kMeshVariants];
     const MeshProgram* mesh_now_ = nullptr;  // in use since the last draw
-    bool frame_shadows_ = false;
+    FrameView view_;
     GLuint depth_program_ = 0, sky_program_ = 0, ui_program_ = 0;
     GLuint quad_vao_ = 0, quad_vbo_ = 0;
     GLuint white_ = 0;

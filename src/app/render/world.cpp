@@ -732,28 +732,65 @@ void Renderer::use_item(const Item& it, bool shadowed) {
     gl::BindVertexArray(it.vao);
 }
 
-void Renderer::draw_scene(platform::Engine& e, int width, int height) {
-    platform::Camera* cam = nullptr;
-    platform::Light* light = nullptr;
-    if (e.has_scene())
-        e.scene().for_each_object([&](platform::GameObject* o) {
-            if (!o->active_in_hierarchy()) return;
-            for (auto& c : o->components()) {
-                if (!c->enabled()) continue;
-                if (auto* k = dynamic_cast<platform::Camera*>(c.get()))
-                    if (!cam || k->depth > cam->depth) cam = k;
-                if (auto* l = dynamic_cast<platform::Light*>(c.get()); l && !light) light = l;
-            }
-        });
-    const Color bg = cam ? cam->background : Color{0, 0, 0, 1};
+// --- The frame's steps ------------------------------------------------------------------------
+
+void Renderer::view_from_camera(platform::Engine& e) {
+    FrameView& v = view_;
+    const platform::Camera* cam = v.camera;
+    // The world's axes are x right, y up, z forward, and so are the camera's: the left-handed
+    // projection keeps forward as +z and puts it into the screen.
+    const auto& ct = cam->game_object().transform();
+    // The camera that follows the vehicle moves with the vehicle as drawn, or the two would
+    // shake against each other.
+    const platform::ObjectRef follow = e.vehicles().active_camera().object();
+    const platform::ObjectRef vehicle = e.vehicles().active_vehicle().object();
+    v.following = vehicle && follow && follow.ptr() == &cam->game_object();
+    v.cam_world = (v.following ? shift_for(vehicle.ptr()) : glm::mat4(1)) *
+                  glm::translate(glm::mat4(1), ct.position()) * glm::mat4_cast(ct.rotation());
+    const glm::mat4 view = glm::inverse(v.cam_world);
+    v.aspect = static_cast<float>(v.width) / static_cast<float>(v.height);
+    v.near_plane = std::max(cam->near_plane, 0.001f);
+    v.far_plane = std::max(cam->far_plane, v.near_plane * 2);
+    v.fov = glm::radians(std::clamp(cam->fov, 1.0f, 179.0f));
+    const glm::mat4 proj = glm::perspectiveLH_NO(v.fov, v.aspect, v.near_plane, v.far_plane);
+    v.view_proj = proj * view;
+    v.eye = Vec3(v.cam_world[3]);
+}
+
+void Renderer::light_and_sky(platform::Engine& e) {
+    FrameView& v = view_;
+    const platform::Light* light = e.views().light();
+    v.light_dir = glm::normalize(platform::euler(50, -30, 0) * Vec3{0, 0, 1});
+    v.light_color = Vec3{1, 1, 1};
+    float ambient = 0.35f;
+    if (light) {
+        v.light_dir = light->game_object().transform().rotation() * Vec3{0, 0, 1};
+        v.light_color = rgb_of(light->color) * light->intensity;
+        ambient = light->ambient;
+    }
+    // The sky's colours come from the camera's background: hazy at the horizon, deeper above.
+    const Vec3 sky = rgb_of(v.background);
+    v.horizon = glm::mix(sky, Vec3(0.93f, 0.95f, 0.97f), 0.45f);
+    v.zenith = sky * Vec3(0.72f, 0.82f, 0.95f);
+    v.sky_ambient = ambient * glm::mix(Vec3(1), sky * 1.2f, 0.35f);
+    v.ground_ambient = ambient * Vec3(0.62f, 0.58f, 0.52f);
+    // Thick enough to soften the far edge of the level, thin enough to keep the work area clear.
+    v.fog_density = 1.0f / std::max(v.far_plane * 0.6f, 60.0f);
+}
+
+void Renderer::clear_target() {
+    const Color bg = view_.background;
     // Cleared before the shadow pass: a software rasteriser clears it while the map's draws
     // are being prepared.
     gl::ClearColor(bg.r, bg.g, bg.b, 1);
     gl::DepthMask(GL_TRUE);
     // The sky covers whatever the world leaves uncovered, so only depth needs clearing when
     // there is a camera to draw from: a software rasteriser pays for every byte it clears.
-    gl::Clear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | (cam ? 0 : GL_COLOR_BUFFER_BIT));
-    if (!cam) return;
+    gl::Clear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT |
+              (view_.camera ? 0 : GL_COLOR_BUFFER_BIT));
+}
+
+void Renderer::follow_scene(platform::Engine& e) {
     GLint stencil_bits = 0;
     gl::GetIntegerv(GL_STENCIL_BITS, &stencil_bits);
     stencil_ = stencil_bits > 0;
@@ -768,64 +805,30 @@ void Renderer::draw_scene(platform::Engine& e, int width, int height) {
             glm::mat4_cast(glm::slerp(b.previous_rotation, b.rotation, alpha));
         b.shift = drawn * glm::inverse(now);
     }
+}
 
-    // The world's axes are x right, y up, z forward, and so are the camera's: the left-handed
-    // projection keeps forward as +z and puts it into the screen.
-    const auto& ct = cam->game_object().transform();
-    // The camera that follows the vehicle moves with the vehicle as drawn, or the two would
-    // shake against each other.
-    const platform::ObjectRef follow = e.vehicles().active_camera().object();
-    const platform::ObjectRef vehicle = e.vehicles().active_vehicle().object();
-    const bool following = vehicle && follow && follow.ptr() == &cam->game_object();
-    const glm::mat4 cam_world = (following ? shift_for(vehicle.ptr()) : glm::mat4(1)) *
-                                glm::translate(glm::mat4(1), ct.position()) *
-                                glm::mat4_cast(ct.rotation());
-    const glm::mat4 view = glm::inverse(cam_world);
-    const float aspect = static_cast<float>(width) / static_cast<float>(height);
-    const float near_plane = std::max(cam->near_plane, 0.001f);
-    const float far_plane = std::max(cam->far_plane, near_plane * 2);
-    const float fov = glm::radians(std::clamp(cam->fov, 1.0f, 179.0f));
-    const glm::mat4 proj = glm::perspectiveLH_NO(fov, aspect, near_plane, far_plane);
-    const glm::mat4 view_proj = proj * view;
-    const Vec3 eye = Vec3(cam_world[3]);
-
-    Vec3 light_dir = glm::normalize(platform::euler(50, -30, 0) * Vec3{0, 0, 1});
-    Vec3 light_color{1, 1, 1};
-    float ambient = 0.35f;
-    if (light) {
-        light_dir = light->game_object().transform().rotation() * Vec3{0, 0, 1};
-        light_color = rgb_of(light->color) * light->intensity;
-        ambient = light->ambient;
-    }
-    // The sky's colours come from the camera's background: hazy at the horizon, deeper above.
-    const Vec3 sky = rgb_of(bg);
-    const Vec3 horizon = glm::mix(sky, Vec3(0.93f, 0.95f, 0.97f), 0.45f);
-    const Vec3 zenith = sky * Vec3(0.72f, 0.82f, 0.95f);
-    const Vec3 sky_ambient = ambient * glm::mix(Vec3(1), sky * 1.2f, 0.35f);
-    const Vec3 ground_ambient = ambient * Vec3(0.62f, 0.58f, 0.52f);
-
+void Renderer::focus_on_vehicle(platform::Engine& e) {
+    FrameView& v = view_;
     // Only the follow camera looks past what stands in its way; a placed camera keeps its view.
     vehicle_ = nullptr;
-    bool fade = false;
-    Vec3 target{0};
-    if (vehicle) {
-        vehicle_ = vehicle.ptr();
-        Bounds vb{vehicle_->transform().position(), vehicle_->transform().position()};
-        // The vehicle's own pieces only: a walk of its subtree, not of the scene.
-        auto grow = [&](auto& self, const platform::GameObject* o) -> void {
-            if (!o->active_in_hierarchy()) return;
-            if (o->find_component<platform::MeshRenderer>())
-                vb.grow(bounds_of_unit(shift_for(o) * model_of(*o)));
-            for (const auto& c : o->children()) self(self, c.get());
-        };
-        grow(grow, vehicle_);
-        target = vb.center();
-        fade = following;
-    }
+    const platform::ObjectRef vehicle = e.vehicles().active_vehicle().object();
+    if (!vehicle) return;
+    vehicle_ = vehicle.ptr();
+    Bounds vb{vehicle_->transform().position(), vehicle_->transform().position()};
+    // The vehicle's own pieces only: a walk of its subtree, not of the scene.
+    auto grow = [&](auto& self, const platform::GameObject* o) -> void {
+        if (!o->active_in_hierarchy()) return;
+        if (o->find_component<platform::MeshRenderer>())
+            vb.grow(bounds_of_unit(shift_for(o) * model_of(*o)));
+        for (const auto& c : o->children()) self(self, c.get());
+    };
+    grow(grow, vehicle_);
+    v.target = vb.center();
+    v.fade = v.following;
+}
 
-    collect(e, eye, Frustum(view_proj), fade, target);
-
-    ShadowFit fit;
+void Renderer::fit_shadows() {
+    FrameView& v = view_;
     const int resolution = std::clamp(settings_.shadow_size, 256, 4096);
     if (shadow_resolution_ != resolution) {
         shadow_resolution_ = resolution;
@@ -835,20 +838,19 @@ void Renderer::draw_scene(platform::Engine& e, int width, int height) {
     }
     bool shadows = settings_.shadows;
     if (shadows) {
-        fit = fit_shadow(cam_world, fov, aspect, near_plane,
-                         std::min(settings_.shadow_distance, far_plane), light_dir, 60, resolution);
+        v.fit = fit_shadow(v.cam_world, v.fov, v.aspect, v.near_plane,
+                           std::min(settings_.shadow_distance, v.far_plane), v.light_dir, 60,
+                           resolution);
         casters_.erase(std::remove_if(casters_.begin(), casters_.end(),
-                                      [&](const Item& it) { return !fit.covers(it.bounds); }),
+                                      [&](const Item& it) { return !v.fit.covers(it.bounds); }),
                        casters_.end());
         // Nothing to cast a shadow (a menu, an empty view): no map to clear and wait for.
         shadows = !casters_.empty();
     }
     if (shadows) {
-        mark_receivers(fit);
+        mark_receivers(v.fit);
         shadows = !casters_.empty();
     }
-    ShadowWindow window;
-    int map = 0;
     if (shadows) {
         // The casters' outlines across the light, worked out once when they were chosen.
         glm::vec2 lo(1e30f), hi(-1e30f);
@@ -858,19 +860,19 @@ void Renderer::draw_scene(platform::Engine& e, int width, int height) {
             hi = glm::max(hi, glm::vec2(l.max));
         }
         // Past the filter's reach and the receivers' margin.
-        window = narrow_shadow_fit(fit, lo, hi, resolution, shadow_sizes_, 6);
-        while (shadow_sizes_[map] != window.size) ++map;
-        shadows = ensure_shadow_target(map);
+        v.window = narrow_shadow_fit(v.fit, lo, hi, resolution, shadow_sizes_, 6);
+        while (shadow_sizes_[v.map] != v.window.size) ++v.map;
+        shadows = ensure_shadow_target(v.map);
         // The casters' outlines on the map, with room for how far their shadows reach: what
         // the next map has to clear of this one, and where the shadows may land on the
         // ground. Joined where they overlap: a vehicle's parts make a few triangles, and a
         // patch on the ground is shaded once, not once for every part over it.
         map_shapes_.clear();
-        for (const Item& it : casters_) map_shapes_.emplace_back(window, it.bounds, kShadowReach);
+        for (const Item& it : casters_) map_shapes_.emplace_back(v.window, it.bounds, kShadowReach);
         join_outlines(map_shapes_);
         map_outlines_.clear();
         map_outline_area_ = 0;
-        const float texels = static_cast<float>(window.size) * 0.5f;
+        const float texels = static_cast<float>(v.window.size) * 0.5f;
         for (const MapOutline& s : map_shapes_) {
             const glm::vec2* o = s.corners;
             for (int k = 1; k + 1 < s.count; ++k)
@@ -879,33 +881,33 @@ void Renderer::draw_scene(platform::Engine& e, int width, int height) {
             map_outline_area_ += s.area * texels * texels;
         }
     }
-    frame_shadows_ = shadows;
-    if (shadows) {
-        draw_shadow_map(window.fit, shadow_targets_[map]);
-        gl::Viewport(0, 0, width, height);
-    }
-    // What is left of getting the frame ready is done while the rasteriser draws the map: the
-    // first draw that looks in it waits for it.
-    if (shadows) {
-        // Where on screen the shadows may fall, with room for the filter and the margins.
-        const float grow = 6 * (fit.max.x - fit.min.x) / static_cast<float>(resolution);
-        float floor_y = 1e30f;
-        for (auto* list : {&opaque_, &blended_})
-            for (const Item& it : *list)
-                if (it.receives) floor_y = std::min(floor_y, it.bounds.min.y);
-        shadow_rects_.clear();
-        for (const Item& it : casters_)
-            shadow_rects_.push_back(shadow_pixels(view_proj,
-                                                  {it.bounds.min - grow, it.bounds.max + grow},
-                                                  light_dir, floor_y - grow, width, height));
-        shadow_rects_.resize(static_cast<size_t>(group_pixels(shadow_rects_, kShadowRects)));
-        land_shadows(window, light_dir);
-    }
+    v.shadows = shadows;
+}
+
+void Renderer::place_shadows() {
+    const FrameView& v = view_;
+    // Where on screen the shadows may fall, with room for the filter and the margins.
+    const float grow = 6 * (v.fit.max.x - v.fit.min.x) / static_cast<float>(shadow_resolution_);
+    float floor_y = 1e30f;
+    for (auto* list : {&opaque_, &blended_})
+        for (const Item& it : *list)
+            if (it.receives) floor_y = std::min(floor_y, it.bounds.min.y);
+    shadow_rects_.clear();
+    for (const Item& it : casters_)
+        shadow_rects_.push_back(shadow_pixels(v.view_proj,
+                                              {it.bounds.min - grow, it.bounds.max + grow},
+                                              v.light_dir, floor_y - grow, v.width, v.height));
+    shadow_rects_.resize(static_cast<size_t>(group_pixels(shadow_rects_, kShadowRects)));
+    land_shadows(v.window, v.light_dir);
+}
+
+bool Renderer::patched(const Item& it) const {
+    return it.plane >= 0 && planes_[static_cast<size_t>(it.plane)].stencil > 0;
+}
+
+void Renderer::order_draws() {
     // Neighbouring tiles of a plane that are drawn alike go in one call. Those of a plane with
     // shadow patches are all drawn alike, plainly round the patches.
-    auto patched = [&](const Item& it) {
-        return it.plane >= 0 && planes_[static_cast<size_t>(it.plane)].stencil > 0;
-    };
     for (auto* list : {&opaque_, &blended_}) {
         size_t out = 0;
         for (size_t i = 0; i < list->size(); ++i) {
@@ -935,33 +937,42 @@ void Renderer::draw_scene(platform::Engine& e, int width, int height) {
     });
     std::sort(blended_.begin(), blended_.end(),
               [](const Item& a, const Item& b) { return a.distance > b.distance; });
+}
 
+// --- The world's passes -------------------------------------------------------------------------
+
+void Renderer::shadow_pass() {
+    draw_shadow_map(view_.window.fit, shadow_targets_[view_.map]);
+    gl::Viewport(0, 0, view_.width, view_.height);
+}
+
+void Renderer::world_pass() {
+    const FrameView& v = view_;
     // One camera and one light for the frame, in every variant of the mesh shader.
     // Depth from 0 to 1 in the map: the light's clip space, halved and shifted in the shader.
-    const glm::mat4 light_vp = window.fit.view_proj();
-    const float shadow_texel = 1.0f / static_cast<float>(std::max(window.size, 1));
-    const glm::vec2 view_span = glm::vec2(fit.max - fit.min);
-    const glm::vec2 view_scale = glm::vec2(window.fit.max - window.fit.min) / view_span;
-    const glm::vec2 view_offset = glm::vec2(window.fit.min - fit.min) / view_span;
-    // Thick enough to soften the far edge of the level, thin enough to keep the work area clear.
-    const float fog_density = 1.0f / std::max(far_plane * 0.6f, 60.0f);
+    const glm::mat4 light_vp = v.window.fit.view_proj();
+    const float shadow_texel = 1.0f / static_cast<float>(std::max(v.window.size, 1));
+    const glm::vec2 view_span = glm::vec2(v.fit.max - v.fit.min);
+    const glm::vec2 view_scale = glm::vec2(v.window.fit.max - v.window.fit.min) / view_span;
+    const glm::vec2 view_offset = glm::vec2(v.window.fit.min - v.fit.min) / view_span;
     for (const MeshProgram& p : mesh_) {
         gl::UseProgram(p.id);
-        gl::UniformMatrix4fv(p.u.view_proj, 1, GL_FALSE, glm::value_ptr(view_proj));
+        gl::UniformMatrix4fv(p.u.view_proj, 1, GL_FALSE, glm::value_ptr(v.view_proj));
         gl::Uniform1f(p.u.shadow_texel, shadow_texel);
         gl::Uniform4f(p.u.shadow_view, view_scale.x, view_scale.y, view_offset.x, view_offset.y);
         gl::UniformMatrix4fv(p.u.light_view_proj, 1, GL_FALSE, glm::value_ptr(light_vp));
-        gl::Uniform3f(p.u.light_dir, light_dir.x, light_dir.y, light_dir.z);
-        gl::Uniform3f(p.u.light_color, light_color.x, light_color.y, light_color.z);
-        gl::Uniform3f(p.u.sky_ambient, sky_ambient.x, sky_ambient.y, sky_ambient.z);
-        gl::Uniform3f(p.u.ground_ambient, ground_ambient.x, ground_ambient.y, ground_ambient.z);
-        gl::Uniform3f(p.u.eye, eye.x, eye.y, eye.z);
-        gl::Uniform3f(p.u.fog_color, horizon.x, horizon.y, horizon.z);
-        gl::Uniform1f(p.u.fog_density, fog_density);
+        gl::Uniform3f(p.u.light_dir, v.light_dir.x, v.light_dir.y, v.light_dir.z);
+        gl::Uniform3f(p.u.light_color, v.light_color.x, v.light_color.y, v.light_color.z);
+        gl::Uniform3f(p.u.sky_ambient, v.sky_ambient.x, v.sky_ambient.y, v.sky_ambient.z);
+        gl::Uniform3f(p.u.ground_ambient, v.ground_ambient.x, v.ground_ambient.y,
+                      v.ground_ambient.z);
+        gl::Uniform3f(p.u.eye, v.eye.x, v.eye.y, v.eye.z);
+        gl::Uniform3f(p.u.fog_color, v.horizon.x, v.horizon.y, v.horizon.z);
+        gl::Uniform1f(p.u.fog_density, v.fog_density);
     }
     mesh_now_ = nullptr;
     gl::ActiveTexture(GL_TEXTURE1);
-    gl::BindTexture(GL_TEXTURE_2D, shadows ? shadow_targets_[map].tex : 0);
+    gl::BindTexture(GL_TEXTURE_2D, v.shadows ? shadow_targets_[v.map].tex : 0);
     gl::ActiveTexture(GL_TEXTURE0);
     gl::BindTexture(GL_TEXTURE_2D, white_);
     gl::Enable(GL_DEPTH_TEST);
@@ -973,20 +984,30 @@ void Renderer::draw_scene(platform::Engine& e, int width, int height) {
         const Item& it = opaque_[i];
         if (patched(it))
             draw_on_plane(i);
-        else if (frame_shadows_ && it.receives)
-            draw_receiver(it, view_proj, width, height);
+        else if (v.shadows && it.receives)
+            draw_receiver(it, v.view_proj, v.width, v.height);
         else
             draw_item(it, false);
     }
     gl::Disable(GL_POLYGON_OFFSET_FILL);
-    draw_sky(view_proj, eye, horizon, zenith);
+}
+
+void Renderer::sky_pass() {
+    draw_sky(view_.view_proj, view_.eye, view_.horizon, view_.zenith);
     mesh_now_ = nullptr;
+}
+
+void Renderer::blended_pass() {
+    const FrameView& v = view_;
+    // Tested against the world's depth, which they leave as it is.
+    gl::Enable(GL_DEPTH_TEST);
+    gl::DepthFunc(GL_LEQUAL);
     gl::Enable(GL_BLEND);
     gl::DepthMask(GL_FALSE);
     for (const Item& it : blended_) {
-        bool shadowed = frame_shadows_ && it.receives;
+        bool shadowed = v.shadows && it.receives;
         if (shadowed) {
-            const PixelRect whole = pixels_of(view_proj, it.bounds, width, height);
+            const PixelRect whole = pixels_of(v.view_proj, it.bounds, v.width, v.height);
             shadowed = std::any_of(shadow_rects_.begin(), shadow_rects_.end(),
                                    [&](const PixelRect& r) { return !whole.meet(r).empty(); });
         }
@@ -996,6 +1017,33 @@ void Renderer::draw_scene(platform::Engine& e, int width, int height) {
     gl::Disable(GL_POLYGON_OFFSET_FILL);
     gl::BindVertexArray(0);
     gl::FrontFace(GL_CCW);
+}
+
+void Renderer::draw_scene(platform::Engine& e, int width, int height) {
+    view_ = FrameView{};
+    view_.width = width;
+    view_.height = height;
+    view_.camera = e.has_scene() ? e.views().camera() : nullptr;
+    if (view_.camera) view_.background = view_.camera->background;
+    clear_target();
+    if (!view_.camera) return;
+    // The scene as drawn this frame: its merged pieces, and its bodies between their steps.
+    follow_scene(e);
+    // The view: the camera, and the light on what it sees.
+    view_from_camera(e);
+    light_and_sky(e);
+    focus_on_vehicle(e);
+    // What the camera sees and what may cast a shadow on it, then where the shadows fall.
+    collect(e, view_.eye, Frustum(view_.view_proj), view_.fade, view_.target);
+    fit_shadows();
+    if (view_.shadows) shadow_pass();
+    // What is left of getting the frame ready is done while the rasteriser draws the map: the
+    // first draw that looks in it waits for it.
+    if (view_.shadows) place_shadows();
+    order_draws();
+    world_pass();
+    sky_pass();
+    blended_pass();
 }
 
 }  // namespace app::render

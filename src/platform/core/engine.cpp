@@ -9,6 +9,7 @@
 #include "platform/core/scene_loader.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
+#include "platform/render/render.h"
 #include "platform/ui/ui.h"
 #include "platform/vehicle/vehicles.h"
 
@@ -36,6 +37,7 @@ Engine::Engine(const Registry& registry, std::unique_ptr<Prefs> prefs, EngineOpt
       physics_(std::make_unique<PhysicsWorld>()),
       ui_(std::make_unique<UiSystem>(*this)),
       vehicles_(std::make_unique<Vehicles>()),
+      views_(std::make_unique<Views>()),
       audio_(std::make_unique<AudioBackend>()) {
     previous_ = g_current;
     g_current = this;
@@ -75,6 +77,7 @@ void Engine::unload_scene() {
     physics_->clear();
     ui_->clear();
     vehicles_->clear();
+    views_->clear();
     scene_.reset();
 }
 

@@ -22,6 +22,7 @@ namespace platform {
 class PhysicsWorld;
 class UiSystem;
 class Vehicles;
+class Views;
 class AudioBackend;
 class Content;
 
@@ -78,6 +79,7 @@ public:
     PhysicsWorld& physics() { return *physics_; }
     UiSystem& ui() { return *ui_; }
     Vehicles& vehicles() { return *vehicles_; }
+    Views& views() { return *views_; }
     Controls& controls() { return controls_; }
     AudioBackend& audio() { return *audio_; }
     Content& content() { return *content_; }
@@ -136,6 +138,7 @@ private:
     std::unique_ptr<PhysicsWorld> physics_;
     std::unique_ptr<UiSystem> ui_;
     std::unique_ptr<Vehicles> vehicles_;
+    std::unique_ptr<Views> views_;
     std::unique_ptr<AudioBackend> audio_;
     std::unique_ptr<Scene> scene_;
     std::optional<std::string> pending_scene_;

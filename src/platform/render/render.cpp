@@ -1,7 +1,9 @@
 #include "platform/render/render.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "platform/core/engine.h"
 #include "platform/core/registry.h"
 
 namespace platform {
@@ -53,6 +55,35 @@ void Light::describe(ComponentTypeBuilder<Light>& t) {
     t.field("color", &Light::color)
         .field("intensity", &Light::intensity)
         .field("ambient", &Light::ambient);
+}
+
+void Camera::on_enable() { Engine::current().views().add(*this); }
+void Camera::on_disable() { Engine::current().views().remove(*this); }
+void Light::on_enable() { Engine::current().views().add(*this); }
+void Light::on_disable() { Engine::current().views().remove(*this); }
+
+Camera* Views::camera() const {
+    Camera* best = nullptr;
+    for (Camera* c : cameras_)
+        if (!best || c->depth > best->depth) best = c;
+    return best;
+}
+
+Light* Views::light() const { return lights_.empty() ? nullptr : lights_.front(); }
+
+void Views::add(Camera& c) {
+    remove(c);
+    cameras_.push_back(&c);
+}
+void Views::remove(Camera& c) { std::erase(cameras_, &c); }
+void Views::add(Light& l) {
+    remove(l);
+    lights_.push_back(&l);
+}
+void Views::remove(Light& l) { std::erase(lights_, &l); }
+void Views::clear() {
+    cameras_.clear();
+    lights_.clear();
 }
 
 }  // namespace platform
