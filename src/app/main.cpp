@@ -90,7 +90,8 @@ int main(int argc, char** argv) {
     std::string prefs_file = o.prefs_file;
     // A script played in the window sets the store to what its recording began with: it plays
     // on a store of its own, never on the player's progress, unless --prefs names one.
-    if (prefs_file.empty() && !o.headless && o.script_file.empty())
+    // The soak too: it opens every level and plays with the settings.
+    if (prefs_file.empty() && !o.headless && o.script_file.empty() && o.soak_seconds < 0)
         prefs_file = app::default_prefs_path();
     if (!prefs_file.empty()) {
         prefs = std::make_unique<platform::Prefs>(prefs_file, std::cerr);

@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <stdlib.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <string_view>
 
 #include "platform/core/numbers.h"
@@ -16,6 +18,7 @@ const char* usage() {
            "NAME]\n"
            "                [--screenshot FILE] [--size WxH] [--content DIR]\n"
            "                [--autoplay] [--fullscreen] [--fps] [--msaa on|off] [--no-shadows]\n"
+           "       sitework --soak SECONDS [--seed N] [--mobile] [--size WxH]\n"
            "       sitework --describe SCENE\n"
            "       sitework --check-content\n"
            "       sitework --has-window   (exit status 0 when a window can be opened)\n"
@@ -25,7 +28,10 @@ const char* usage() {
            "--autoplay play at normal speed so that the run can be watched.\n"
            "--record FILE writes the player's input as a script that --script replays exactly;\n"
            "the level-complete panel's Save replay keeps one in replays/ beside the progress\n"
-           "file.\n";
+           "file.\n"
+           "--soak plays every level of every mode in the window with seeded random input for\n"
+           "that many seconds, on a store of its own; it prints its seed first, and --seed\n"
+           "plays the same run again.\n";
 }
 
 namespace {
@@ -114,6 +120,25 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
                         ", not '" + v + "'";
                 return false;
             }
+        } else if (a == "--soak") {
+            if (!value(v)) return false;
+            if (!platform::parse_finite(v, o.soak_seconds) || o.soak_seconds < 0 ||
+                o.soak_seconds > platform::HeadlessRunner::kMaxTime) {
+                error = "--soak takes a number of seconds from 0 to " +
+                        std::to_string(static_cast<int>(platform::HeadlessRunner::kMaxTime)) +
+                        ", not '" + v + "'";
+                return false;
+            }
+        } else if (a == "--seed") {
+            if (!value(v)) return false;
+            char* end = nullptr;
+            errno = 0;
+            o.seed = std::strtoull(v.c_str(), &end, 10);
+            if (v.empty() || v[0] == '-' || *end != '\0' || errno != 0) {
+                error = "--seed takes a whole number, not '" + v + "'";
+                return false;
+            }
+            o.seed_given = true;
         } else if (a == "--size") {
             if (!value(v)) return false;
             if (!parse_size(v, o.width, o.height)) {
@@ -125,6 +150,14 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
             error = "unknown option " + std::string(a);
             return false;
         }
+    }
+    if (o.soak_seconds >= 0 && (o.headless || o.autoplay || !o.script_file.empty())) {
+        error = "--soak plays in the window, with input of its own";
+        return false;
+    }
+    if (o.seed_given && o.soak_seconds < 0) {
+        error = "--seed goes with --soak";
+        return false;
     }
     // Autoplay steers through its own runs; what it does is already in content/solutions.
     if (o.autoplay && !o.record_file.empty()) {

@@ -25,6 +25,10 @@ struct Options {
     bool no_shadows = false;
     Msaa msaa = Msaa::Auto;
     double seconds = -1;
+    // The window soak: a seeded player for this many seconds of real time (see app/soak.h).
+    double soak_seconds = -1;
+    unsigned long long seed = 0;
+    bool seed_given = false;
     std::string prefs_file;
     std::string script_file;
     std::string record_file;  // the run's input, written as a replayable script at the end

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <random>
 #include <set>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "app/render/renderer.h"
 #include "app/replays.h"
 #include "app/sdl_audio.h"
+#include "app/soak.h"
 #include "platform/core/engine.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/runtime/headless.h"
@@ -184,9 +186,17 @@ public:
             }
         pending_.clear();
 
-        v.input() =
-            merge_drive_input(driving_ ? controls_.input() : platform::VehicleInput{},
-                              read_keys(engine_.controls()), pads_.read(engine_.controls()));
+        const KeyState keys = keyboard_ ? keys_from(engine_.controls(), keyboard_, keyboard_size_)
+                                        : read_keys(engine_.controls());
+        v.input() = merge_drive_input(driving_ ? controls_.input() : platform::VehicleInput{}, keys,
+                                      pads_.read(engine_.controls()));
+    }
+
+    // Held keys read from this state instead of SDL's, which events pushed into the queue do
+    // not change (the soak's).
+    void use_keyboard(const Uint8* state, int size) {
+        keyboard_ = state;
+        keyboard_size_ = size;
     }
 
 private:
@@ -230,6 +240,8 @@ private:
     DrivingControls controls_;
     Gamepads pads_;
     bool driving_ = false;
+    const Uint8* keyboard_ = nullptr;
+    int keyboard_size_ = 0;
 };
 
 // SDL falls back on its offscreen driver when there is no display; a window there would run
@@ -312,7 +324,12 @@ public:
         engine_.app().set_url_opener(open_link);
 
         resize();
-        engine_.on_pointer_phase = [this] { feed_.pointer_phase(); };
+        engine_.on_pointer_phase = [this] {
+            feed_.pointer_phase();
+#ifndef __EMSCRIPTEN__
+            if (soak_) soak_->pointer_phase(frames_);
+#endif
+        };
         engine_.on_render = [this] {
             if (draw_) render();
         };
@@ -321,6 +338,16 @@ public:
         last_ = SDL_GetPerformanceCounter();
 #ifdef __EMSCRIPTEN__
         web_ = std::make_unique<web::Session>(engine_);
+#else
+        if (options_.soak_seconds >= 0) {
+            const unsigned long long seed =
+                options_.seed_given ? options_.seed : std::random_device{}();
+            std::printf("soak: seed %llu for %g s (the same run again: --soak %g --seed %llu)\n",
+                        seed, options_.soak_seconds, options_.soak_seconds, seed);
+            std::fflush(stdout);
+            soak_ = std::make_unique<Soak>(engine_, seed, options_.soak_seconds);
+            feed_.use_keyboard(soak_->keyboard(), soak_->keyboard_size());
+        }
 #endif
         return true;
     }
@@ -330,18 +357,27 @@ public:
     // picture, drawn however often the display shows one, the bodies interpolated between the
     // last two steps. False once the game should end.
     bool frame() {
+#ifndef __EMSCRIPTEN__
+        if (soak_) {
+            int ww = 0, wh = 0;
+            SDL_GetWindowSize(window_->window, &ww, &wh);
+            soak_->act(window_->window, ww, wh, pw_, ph_);
+        }
+#endif
         poll();
         if (minimised_) {
             // No game time passes while nobody can see the game.
 #ifndef __EMSCRIPTEN__  // a hidden page gets no frames anyway, and must never block
-            SDL_WaitEventTimeout(nullptr, 100);
+            if (!soak_) SDL_WaitEventTimeout(nullptr, 100);
 #endif
             last_ = SDL_GetPerformanceCounter();
             return !engine_.app().quit_requested();
         }
         const Uint64 now = SDL_GetPerformanceCounter();
-        const double elapsed = std::min(static_cast<double>(now - last_) / freq_, kLongestFrame);
+        double elapsed = std::min(static_cast<double>(now - last_) / freq_, kLongestFrame);
         last_ = now;
+        // The soak's clock is its own, seeded, so that a run plays the same again.
+        if (soak_) elapsed = std::min(soak_->elapsed(), kLongestFrame);
 #ifdef __EMSCRIPTEN__
         // The page keeps its own stepping (its autoplay catches up in fixed steps of its own).
         t_ += elapsed;
@@ -375,6 +411,7 @@ public:
         if (engine_.app().quit_requested()) return false;
         if (options_.seconds >= 0 && t_ >= options_.seconds) return false;
 #ifndef __EMSCRIPTEN__
+        if (soak_) return !soak_->done();
         const double spent = static_cast<double>(SDL_GetPerformanceCounter() - last_) / freq_;
         if (spent < kShortestFrame) SDL_Delay(static_cast<Uint32>((kShortestFrame - spent) * 1000));
 #endif
@@ -385,6 +422,10 @@ public:
     void record() {
         recorder_ = std::make_unique<platform::Recorder>(engine_);
         offer_replays(engine_, *recorder_);
+        // The soak's replays are made but kept nowhere: it must not fill the player's folder.
+        if (soak_)
+            engine_.app().set_replay_saver(
+                [this] { return recorder_->script().empty() ? std::string() : "soak"; });
     }
 
     // For runs that step the engine themselves (a script, autoplay): every frame they run is
@@ -413,6 +454,16 @@ public:
     }
 
     int shutdown() {
+#ifndef __EMSCRIPTEN__
+        if (soak_) {
+            if (engine_.app().quit_requested()) {
+                std::fprintf(stderr, "soak: the game quit at frame %llu\n",
+                             static_cast<unsigned long long>(frames_));
+                if (rc_ == 0) rc_ = 1;
+            }
+            soak_->report(frames_);
+        }
+#endif
         if (recorder_) {
             if (!options_.record_file.empty() && !write_record(*recorder_, options_.record_file) &&
                 rc_ == 0)
@@ -491,6 +542,7 @@ private:
 
     void render() {
         drawn_ = true;
+        if (soak_) soak_->note_drawn();
         const Uint64 now = SDL_GetPerformanceCounter();
         if (last_render_ != 0) {
             const double ms = static_cast<double>(now - last_render_) / freq_ * 1000;
@@ -529,6 +581,7 @@ private:
     double frame_ms_ = 0;
     char overlay_[96] = {};
     int rc_ = 0;
+    std::unique_ptr<Soak> soak_;
 #ifdef __EMSCRIPTEN__
     std::unique_ptr<web::Session> web_;
 #endif

@@ -15,11 +15,13 @@
 
 namespace platform {
 
-HeadlessRunner::HeadlessRunner(Engine& e) : engine_(e) {
-    engine_.on_pointer_phase = [this] { pointer_phase(); };
+HeadlessRunner::HeadlessRunner(Engine& e, Hook hook) : engine_(e), hook_(hook) {
+    if (hook_ == Hook::PointerPhase) engine_.on_pointer_phase = [this] { pointer_phase(); };
 }
 
-HeadlessRunner::~HeadlessRunner() { engine_.on_pointer_phase = nullptr; }
+HeadlessRunner::~HeadlessRunner() {
+    if (hook_ == Hook::PointerPhase) engine_.on_pointer_phase = nullptr;
+}
 
 bool HeadlessRunner::load_script(const std::string& text, std::string& error, double offset) {
     // A new script after the last one ran out starts on a clock no drive has held.

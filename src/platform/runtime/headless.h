@@ -61,7 +61,10 @@ public:
     // The latest time a run or a script line may name: a day of play, so that a typo such as
     // 1e308 is an error rather than a run that never ends.
     static constexpr double kMaxTime = 86400.0;
-    explicit HeadlessRunner(Engine& e);
+    // Whether the runner feeds the engine's pointer phase itself, or a loop that runs the frames
+    // and has its own input (the window's soak) hands it each frame.
+    enum class Hook { PointerPhase, None };
+    explicit HeadlessRunner(Engine& e, Hook hook = Hook::PointerPhase);
     ~HeadlessRunner();
 
     // Parses a script; false with a message naming the line on a syntax error.
@@ -72,6 +75,12 @@ public:
 
     // Runs one frame at time k/60.
     void step();
+    // For a runner without the hook: the script's input in the pointer phase of frame `frame`,
+    // which the caller runs.
+    void pointer_phase_of(uint64_t frame) {
+        frame_ = frame;
+        pointer_phase();
+    }
     // Runs frames while their time is at most `seconds`, or until quit or a script error.
     // Returns false on a script error (error() tells which line).
     bool run_until(double seconds);
@@ -129,6 +138,7 @@ private:
     double shift_ = 0;  // script time added by drives that held the clock
 
     Engine& engine_;
+    Hook hook_;
     uint64_t frame_ = 0;
     std::vector<ScriptCommand> commands_;
     size_t next_ = 0;
