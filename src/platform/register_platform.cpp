@@ -6,6 +6,7 @@
 #include "platform/physics/rigidbody.h"
 #include "platform/render/render.h"
 #include "platform/soil/soil_field.h"
+#include "platform/soil/soil_tool.h"
 #include "platform/ui/fill_bar.h"
 #include "platform/ui/ui.h"
 #include "platform/vehicle/vehicles.h"
@@ -31,6 +32,7 @@ void register_platform_components(Registry& r) {
     r.add<FollowCamera>("FollowCamera");
     r.add<Hitch>("Hitch");
     r.add<SoilField>("SoilField");
+    r.add<SoilTool>("SoilTool");
     r.add<VehicleSound>("VehicleSound");
 }
 
