@@ -16,6 +16,7 @@
     X(BindVertexArray)           \
     X(BlendFuncSeparate)         \
     X(BufferData)                \
+    X(BufferSubData)             \
     X(CheckFramebufferStatus)    \
     X(Clear)                     \
     X(ClearColor)                \

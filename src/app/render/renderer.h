@@ -13,6 +13,7 @@
 
 #include "app/render/gl.h"
 #include "app/render/meshes.h"
+#include "app/render/soil_mesh.h"
 #include "app/render/text.h"
 #include "app/render/view_math.h"
 #include "platform/core/handles.h"
@@ -356,6 +357,9 @@ private:
     glm::mat4 shift_for(const platform::GameObject* o) const;
     std::vector<BodyPose> bodies_;
     uint64_t bodies_scene_ = 0;
+    // The soil fields, and the grains in flight drawn among the world's items.
+    void collect_soil(const Frustum& frustum, const glm::vec3& eye);
+    SoilMeshes soil_;
 };
 
 }  // namespace app::render

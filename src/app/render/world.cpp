@@ -12,6 +12,8 @@
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/render/render.h"
+#include "platform/soil/soil_field.h"
+#include "platform/soil/soil_tool.h"
 #include "platform/vehicle/vehicles.h"
 
 namespace app::render {
@@ -402,6 +404,7 @@ void Renderer::collect(platform::Engine& e, const Vec3& eye, const Frustum& frus
                 }
         }
     });
+    collect_soil(frustum, eye);
 }
 
 void Renderer::mark_receivers(const ShadowFit& fit) {
@@ -1044,6 +1047,60 @@ void Renderer::draw_scene(platform::Engine& e, int width, int height) {
     world_pass();
     sky_pass();
     blended_pass();
+}
+
+void Renderer::collect_soil(const Frustum& frustum, const Vec3& eye) {
+    const platform::Material* sand = nullptr;
+    for (platform::SoilField* f : platform::SoilField::all()) {
+        const SoilMeshes::Mesh& m = soil_.update(*f);
+        if (!f->material) continue;
+        sand = sand ? sand : f->material.ptr();
+        const platform::GameObject& o = f->game_object();
+        const platform::Transform& t = o.transform();
+        Item it;
+        it.material = f->material.ptr();
+        it.vao = m.vao;
+        it.count = m.count;
+        it.model = shift_for(&o) * glm::translate(glm::mat4(1), t.position()) *
+                   glm::mat4_cast(t.rotation());
+        const platform::SoilGrid& g = f->grid();
+        const float lo = static_cast<float>(g.floor()) * 0.001f;
+        const float hi = static_cast<float>(g.ceiling()) * 0.001f;
+        it.bounds = bounds_of_unit(
+            it.model * glm::translate(glm::mat4(1), Vec3{0, (lo + hi) * 0.5f, 0}) *
+            glm::scale(glm::mat4(1),
+                       Vec3{static_cast<float>(g.nx() - 1) * platform::SoilGrid::kCell,
+                            std::max(hi - lo, 0.01f),
+                            static_cast<float>(g.nz() - 1) * platform::SoilGrid::kCell}));
+        it.casts = false;
+        const Vec3 d = it.bounds.center() - eye;
+        it.distance = glm::dot(d, d);
+        if (!frustum.sees(it.bounds)) {
+            ++stats_.culled;
+            continue;
+        }
+        opaque_.push_back(it);
+    }
+    soil_.sweep();
+    if (!sand) return;
+    // The grains in flight, as small lumps of the same sand.
+    const GpuMesh& box = meshes_[static_cast<int>(platform::Mesh::Box)];
+    for (const platform::SoilTool* tool : platform::SoilTool::all())
+        for (const platform::SoilTool::Grain& gr : tool->grains()) {
+            Item it;
+            it.material = sand;
+            it.vao = box.vao;
+            it.count = box.count;
+            it.unit = static_cast<int>(platform::Mesh::Box);
+            it.model =
+                glm::translate(glm::mat4(1), gr.pos) *
+                glm::scale(glm::mat4(1), Vec3(0.1f + 0.00012f * static_cast<float>(gr.units)));
+            it.bounds = bounds_of_unit(it.model);
+            it.casts = false;
+            const Vec3 d = it.bounds.center() - eye;
+            it.distance = glm::dot(d, d);
+            if (frustum.sees(it.bounds)) opaque_.push_back(it);
+        }
 }
 
 }  // namespace app::render

@@ -51,7 +51,8 @@ void SoilField::describe(ComponentTypeBuilder<SoilField>& t) {
         .field("ceiling", &SoilField::ceiling)
         .field("repose", &SoilField::repose)
         .field("heap", &SoilField::heap)
-        .field("heap_radius", &SoilField::heap_radius);
+        .field("heap_radius", &SoilField::heap_radius)
+        .field("material", &SoilField::material);
 }
 
 SoilField::SoilField() = default;

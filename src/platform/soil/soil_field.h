@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/assets.h"
 #include "platform/core/behaviour.h"
 #include "platform/core/math.h"
 #include "platform/soil/soil_grid.h"
@@ -35,6 +36,7 @@ public:
     float repose = 34;
     Vec3 heap{0, 0, 0};
     float heap_radius = 0;
+    MaterialRef material;  // how it is drawn
 
     // Every field shown in the scene, in the order they came.
     static const std::vector<SoilField*>& all();
