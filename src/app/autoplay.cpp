@@ -2,9 +2,12 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "platform/core/content.h"
 #include "platform/core/engine.h"
@@ -44,6 +47,45 @@ bool wait_for_scene(platform::Engine& e, platform::HeadlessRunner& r, const std:
     return true;
 }
 
+// The soil's account of a level, read from its trace lines: what share of each load the
+// bucket dug itself (the rest came as top-ups), and whether the total of all soil (fields,
+// buckets and grains in flight) stayed what it was.
+struct SoilAccount {
+    std::vector<double> shares;
+    bool total_kept = true;
+};
+
+SoilAccount soil_account(const std::vector<std::string>& lines, size_t from) {
+    SoilAccount a;
+    double dug = 0, topped = 0;
+    bool have_total = false;
+    std::string total;
+    for (size_t i = from; i < lines.size(); ++i) {
+        std::istringstream in(lines[i]);
+        std::string time, word, name, litres;
+        if (!(in >> time >> word >> name) || word != "soil") continue;
+        if (name == "total") {
+            in >> litres;
+            if (have_total && litres != total) a.total_kept = false;
+            total = litres;
+            have_total = true;
+        } else if (name == "topup") {
+            in >> name >> litres;
+            topped += std::atof(litres.c_str());
+        } else if (in >> litres) {
+            const double l = std::atof(litres.c_str());
+            if (l < 0) {
+                dug -= l;
+            } else if (dug + topped > 0) {
+                // A pour lands: the load it came from is closed.
+                a.shares.push_back(dug / (dug + topped));
+                dug = topped = 0;
+            }
+        }
+    }
+    return a;
+}
+
 }  // namespace
 
 int run_autoplay(platform::Engine& engine, const std::string& only) {
@@ -67,10 +109,13 @@ int run_autoplay(platform::Engine& engine, const std::string& only) {
     }
     const int total = static_cast<int>(runs.size());
     int won = 0;
+    // The soil's trace lines are what the levels that dig are checked by.
+    engine.trace().enabled = true;
     for (auto& run : runs) {
         const std::string name = run.value("name", "level");
         const std::string scene = run.value("scene", "");
         std::string err;
+        const size_t trace_from = engine.trace().lines().size();
         // Every level is entered from the main menu, as a player would.
         if (engine.scene().name() != "mainmenu") {
             engine.request_scene("mainmenu");
@@ -83,9 +128,27 @@ int run_autoplay(platform::Engine& engine, const std::string& only) {
         ok = ok && runner.load_script_file(dir + run.value("solution", ""), err, runner.now());
         ok = ok && runner.run_script(0.5);
         const int coins = engine.prefs().get_int(game::keys::coins);
+        // Each load the bucket pours was dug by the bucket itself for the most part: the
+        // mission's top-ups only make up what a scoop left short.
+        const SoilAccount soil = soil_account(engine.trace().lines(), trace_from);
+        std::string loads;
+        char share[16];
+        for (double d : soil.shares) {
+            std::snprintf(share, sizeof share, " %.0f%%", d * 100);
+            loads += share;
+            if (ok && d < 0.8) {
+                ok = false;
+                err = "the bucket dug only" + std::string(share) + " of a load";
+            }
+        }
+        if (ok && !soil.total_kept) {
+            ok = false;
+            err = "the soil's total changed";
+        }
         if (ok) {
             ++won;
-            std::printf("autoplay %s: won, %d coins\n", name.c_str(), coins);
+            std::printf("autoplay %s: won, %d coins%s%s\n", name.c_str(), coins,
+                        loads.empty() ? "" : ", loads dug by the bucket:", loads.c_str());
         } else {
             std::printf("autoplay %s: FAILED %s\n", name.c_str(),
                         (err.empty() ? runner.error() : err).c_str());

@@ -52,6 +52,9 @@ void SoilField::describe(ComponentTypeBuilder<SoilField>& t) {
         .field("repose", &SoilField::repose)
         .field("heap", &SoilField::heap)
         .field("heap_radius", &SoilField::heap_radius)
+        .field("heap_litres", &SoilField::heap_litres)
+        .field("heap2", &SoilField::heap2)
+        .field("heap2_radius", &SoilField::heap2_radius)
         .field("material", &SoilField::material);
 }
 
@@ -71,17 +74,43 @@ void SoilField::build() {
     const int nz = std::clamp(cells_z, 2, 160);
     const int floor_mm = to_mm(floor);
     grid_ = SoilGrid(nx, nz, to_mm(surface), floor_mm, std::max(to_mm(ceiling), floor_mm), repose);
-    if (heap_radius > 0 && heap.y > 0) {
-        const float cx = (static_cast<float>(nx) - 1) * 0.5f;
-        const float cz = (static_cast<float>(nz) - 1) * 0.5f;
-        for (int z = 0; z < nz; ++z)
-            for (int x = 0; x < nx; ++x) {
-                const float dx = (static_cast<float>(x) - cx) * SoilGrid::kCell - heap.x;
-                const float dz = (static_cast<float>(z) - cz) * SoilGrid::kCell - heap.z;
+    // A cone for each heap; where two meet, the higher of the two.
+    const float cx = (static_cast<float>(nx) - 1) * 0.5f;
+    const float cz = (static_cast<float>(nz) - 1) * 0.5f;
+    const int base = grid_.height(0, 0);
+    for (int z = 0; z < nz; ++z)
+        for (int x = 0; x < nx; ++x) {
+            float top = 0;
+            for (auto [c, radius] :
+                 {std::pair{heap, heap_radius}, std::pair{heap2, heap2_radius}}) {
+                if (radius <= 0 || c.y <= 0) continue;
+                const float dx = (static_cast<float>(x) - cx) * SoilGrid::kCell - c.x;
+                const float dz = (static_cast<float>(z) - cz) * SoilGrid::kCell - c.z;
                 const float r = std::sqrt(dx * dx + dz * dz);
-                if (r >= heap_radius) continue;
-                grid_.set(x, z, grid_.height(x, z) + to_mm(heap.y * (1 - r / heap_radius)));
+                if (r < radius) top = std::max(top, c.y * (1 - r / radius));
             }
+            if (top > 0) grid_.set(x, z, base + to_mm(top));
+        }
+    if (heap_radius > 0 && heap_litres > 0) {
+        // Exactly as much as asked: a millimetre more or less on the heap's columns, from the
+        // middle out, until it is so.
+        const int64_t want =
+            static_cast<int64_t>(std::llround(heap_litres / SoilGrid::kLitresPerUnit));
+        const int hx = static_cast<int>(cx + heap.x / SoilGrid::kCell);
+        const int hz = static_cast<int>(cz + heap.z / SoilGrid::kCell);
+        const int r = std::max(1, static_cast<int>(heap_radius / SoilGrid::kCell));
+        for (int round = 0; round < 4000; ++round) {
+            int64_t diff = want - grid_.volume();
+            if (diff == 0) break;
+            bool moved = false;
+            for (int z = hz - r; z <= hz + r && diff != 0; ++z)
+                for (int x = hx - r; x <= hx + r && diff != 0; ++x) {
+                    const int n = diff > 0 ? grid_.add(x, z, 1) : -grid_.take(x, z, 1);
+                    diff -= n;
+                    moved = moved || n != 0;
+                }
+            if (!moved) break;
+        }
     }
     // A level starts with its soil at rest.
     grid_.settle();

@@ -27,7 +27,8 @@ public:
 
     // Scene fields: the grid's size in cells, its flat surface, how deep it may be dug and how
     // high it may be heaped (metres above the object), the angle of repose, and a heap at the
-    // start: its centre on the field (x, z) with its peak height (y) and its radius.
+    // start: its centre on the field (x, z) with its peak height (y) and its radius (and a
+    // second one where two heaps lie side by side).
     int cells_x = 40;
     int cells_z = 40;
     float surface = 0;
@@ -36,7 +37,10 @@ public:
     float repose = 34;
     Vec3 heap{0, 0, 0};
     float heap_radius = 0;
-    MaterialRef material;  // how it is drawn
+    Vec3 heap2{0, 0, 0};  // a second heap, beside the first
+    float heap2_radius = 0;
+    float heap_litres = 0;  // made exactly this much, when given
+    MaterialRef material;   // how it is drawn
 
     // Every field shown in the scene, in the order they came.
     static const std::vector<SoilField*>& all();

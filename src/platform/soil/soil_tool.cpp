@@ -221,6 +221,7 @@ void SoilTool::dig(SoilField& f) {
         set_held(held_ + taken);
         note(f, -taken, true);
         dug_this_step_ += taken;
+        dug_from_ = &f;
     }
 }
 
@@ -264,31 +265,31 @@ void SoilTool::fly(float dt) {
             land(gr, hit, hx, hz);
             continue;
         }
-        if (next.y < -20.0f || gr.vel.y < -kGravity * kGrainLife) {
-            // Nothing below it: it lands on the field nearest the spill point.
-            SoilField* near = nullptr;
-            float d2 = 1e30f;
-            int nx = 0, nz = 0;
-            for (SoilField* f : fields) {
-                const SoilGrid& g = f->grid();
-                const Vec3 l = f->to_local(gr.pos);
-                const float cx = std::clamp(l.x / SoilGrid::kCell + (g.nx() - 1) * 0.5f, 0.0f,
-                                            static_cast<float>(g.nx() - 1));
-                const float cz = std::clamp(l.z / SoilGrid::kCell + (g.nz() - 1) * 0.5f, 0.0f,
-                                            static_cast<float>(g.nz() - 1));
-                const int x = static_cast<int>(cx + 0.5f), z = static_cast<int>(cz + 0.5f);
-                const Vec3 p = f->cell_top(x, z);
-                const float d =
-                    (p.x - gr.pos.x) * (p.x - gr.pos.x) + (p.z - gr.pos.z) * (p.z - gr.pos.z);
-                if (d < d2) {
-                    d2 = d;
-                    near = f;
-                    nx = x;
-                    nz = z;
-                }
+        // Nothing below it: it lands on the field nearest the spill point, once it has
+        // fallen to that field's surface.
+        SoilField* near = nullptr;
+        float d2 = 1e30f;
+        int nx = 0, nz = 0;
+        for (SoilField* f : fields) {
+            const SoilGrid& g = f->grid();
+            const Vec3 l = f->to_local(gr.pos);
+            const float cx = std::clamp(l.x / SoilGrid::kCell + (g.nx() - 1) * 0.5f, 0.0f,
+                                        static_cast<float>(g.nx() - 1));
+            const float cz = std::clamp(l.z / SoilGrid::kCell + (g.nz() - 1) * 0.5f, 0.0f,
+                                        static_cast<float>(g.nz() - 1));
+            const int x = static_cast<int>(cx + 0.5f), z = static_cast<int>(cz + 0.5f);
+            const Vec3 p = f->cell_top(x, z);
+            const float d =
+                (p.x - gr.pos.x) * (p.x - gr.pos.x) + (p.z - gr.pos.z) * (p.z - gr.pos.z);
+            if (d < d2) {
+                d2 = d;
+                near = f;
+                nx = x;
+                nz = z;
             }
-            if (near) land(gr, near, nx, nz);
         }
+        if (near && (gr.pos.y <= near->cell_top(nx, nz).y || gr.vel.y < -kGravity * kGrainLife))
+            land(gr, near, nx, nz);
     }
     std::erase_if(grains_, [](const Grain& g) { return g.units <= 0; });
 }
@@ -333,9 +334,13 @@ void SoilTool::top_up() {
     // From the field under the bucket (or the nearest), around the point below it: the
     // highest columns first, so that the hollow is where it dug.
     const Vec3 at = game_object().transform().transform_point(cut_center);
+    // The field it dug from; or else the one under it, or the nearest.
     SoilField* best = nullptr;
+    const auto& fields = SoilField::all();
+    if (std::find(fields.begin(), fields.end(), dug_from_) != fields.end()) best = dug_from_;
     float d2 = 1e30f;
-    for (SoilField* f : SoilField::all()) {
+    for (SoilField* f : fields) {
+        if (dug_from_ == best && best) break;
         if (!f->solid()) continue;  // not out of a truck's bed
         int x, z;
         const bool in = f->cell_at(at, x, z);

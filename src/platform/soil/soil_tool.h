@@ -81,6 +81,7 @@ private:
     std::vector<Change> scoop_;
     std::vector<Change> pour_;
     int64_t dug_this_step_ = 0;
+    SoilField* dug_from_ = nullptr;  // where it last dug: a top-up comes from there
     bool load_shown_ = false;
     bool owed_ = false;  // a load was shown: top up once the scoop is done
     bool pouring_shown_ = false;
