@@ -113,7 +113,7 @@ struct BareWorld {
                 shapes.push_back(std::make_unique<btBoxShape>(box->getHalfExtentsWithMargin()));
                 compound->addChildShape(src.getChildTransform(i), shapes.back().get());
             }
-            const float mass = b->kinematic ? 0 : 1 / std::max(b->body->getInvMass(), 1e-6f);
+            const float mass = b->frozen() ? 0 : 1 / std::max(b->body->getInvMass(), 1e-6f);
             btVector3 inertia(0, 0, 0);
             if (mass > 0 && compound->getNumChildShapes() > 0)
                 compound->calculateLocalInertia(mass, inertia);
@@ -123,14 +123,14 @@ struct BareWorld {
             shapes.push_back(std::move(compound));
             bodies.push_back(std::make_unique<btRigidBody>(info));
             btRigidBody* body = bodies.back().get();
-            if (b->kinematic)
+            if (b->frozen())
                 body->setCollisionFlags(body->getCollisionFlags() |
                                         btCollisionObject::CF_KINEMATIC_OBJECT);
             body->forceActivationState(b->body->getActivationState());
             world.addRigidBody(body);
             // The same ray-cast vehicle, wheel for wheel, where ours has one.
             const btRaycastVehicle* rv = raycast_vehicle(*b);
-            if (!rv || b->kinematic) continue;
+            if (!rv || b->frozen()) continue;
             btRaycastVehicle::btVehicleTuning tuning;
             vehicles.push_back(std::make_unique<btRaycastVehicle>(tuning, body, raycaster.get()));
             btRaycastVehicle& v = *vehicles.back();

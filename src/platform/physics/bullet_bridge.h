@@ -48,6 +48,15 @@ struct BodyPart {
     Vec3 center{0, 0, 0};
 };
 
+// A body's life in the dynamics world. Every change of state goes through the physics world's
+// `move_body` (physics_world.cpp), which keeps Bullet's side in step with it.
+enum class BodyState : uint8_t {
+    New,     // never yet in the world; its first step keeps what a script gave it
+    Out,     // taken out (hidden, disabled, its shape being rebuilt); it comes back at rest
+    Moving,  // in the world, moved by the simulation
+    Frozen,  // in the world, held where its object is, with no velocity
+};
+
 struct PhysicsBody {
     Rigidbody* owner = nullptr;
     std::unique_ptr<btCompoundShape> compound;
@@ -60,9 +69,9 @@ struct PhysicsBody {
     std::unique_ptr<btTypedConstraint> joint;
     PhysicsBody* joint_to = nullptr;
     bool joint_in_world = false;
-    bool in_world = false;
-    bool ever_in_world = false;
-    bool kinematic = false;
+    BodyState state = BodyState::New;
+    bool in_world() const { return state == BodyState::Moving || state == BodyState::Frozen; }
+    bool frozen() const { return state == BodyState::Frozen; }
     int group = collision_group::kLoad;
     // The object's world pose as the world last wrote it; anything else found there at the
     // next step was put there by game code or a script, and the body is moved to it.

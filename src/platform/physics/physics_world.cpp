@@ -185,18 +185,40 @@ struct PhysicsWorld::Impl {
         for (auto& s : statics)
             if (s->in_world) world.removeRigidBody(s->body.get());
     }
-    void put_in(PhysicsBody& b) {
-        if (b.in_world) return;
-        // A frozen body neither falls onto nor is pushed by the static world: its pairs with
-        // it are never made.
-        const int mask = b.kinematic ? collision_group::kVehicle | collision_group::kLoad |
-                                           collision_group::kWheelRay
-                                     : collision_group::kSolid | collision_group::kWheelRay;
-        world.addRigidBody(b.body.get(), b.group, mask);
-        // A frozen vehicle's wheels have nothing to do: its rays are not cast.
-        if (b.action && !b.kinematic) world.addAction(b.action.get());
-        b.in_world = true;
-        for (auto& o : bodies) join(*o);
+
+    // The one place a body's state changes. Leaving the world takes its joints and its
+    // vehicle's rays out with it. Entering, or changing between moving and frozen, sets
+    // Bullet's mass and flags for the new state; `at_rest` zeroes the velocities and `at`, when
+    // given, places the body, both before it goes in, so that the broadphase finds it there.
+    void move_body(PhysicsBody& b, BodyState to, bool at_rest = false,
+                   const btTransform* at = nullptr) {
+        if (b.state == to) return;
+        if (b.in_world()) leave(b);
+        b.state = to;
+        if (!b.in_world()) return;
+        set_mode(b, to == BodyState::Frozen);
+        if (at_rest) {
+            b.body->setLinearVelocity(btVector3(0, 0, 0));
+            b.body->setAngularVelocity(btVector3(0, 0, 0));
+        }
+        if (at) {
+            b.body->setWorldTransform(*at);
+            b.motion->setWorldTransform(*at);
+        }
+        enter(b);
+    }
+    // The steps of a body's sync (PhysicsWorld::sync_bodies), in the order they are taken: the
+    // first two say whether the body's shape changed, and `stops` whether there is a static
+    // world for a tool part to stop at.
+    bool rebuild_compound(PhysicsBody& b, const std::vector<BoxCollider*>& boxes);
+    bool place_parts(PhysicsBody& b, const btTransform& pose, bool rebuilt, bool stops);
+    void stop_tool_part(BodyPart& part, const GameObject& body);
+    void settle(PhysicsBody& b, const btTransform& pose);
+    void sync_pose(PhysicsBody& b, const btTransform& pose, bool shape_changed);
+
+    // Out of the world until the next step puts it back; a body never yet in stays new.
+    void take_out(PhysicsBody& b) {
+        if (b.in_world()) move_body(b, BodyState::Out);
     }
     // Wakes the sleeping bodies whose bounds reach into the box from lo to hi: a static box
     // that game code moved may have left one standing on nothing, or be pushing into it. A
@@ -204,23 +226,49 @@ struct PhysicsWorld::Impl {
     void wake_near(const btVector3& lo, const btVector3& hi) {
         const btVector3 skin(0.1f, 2.0f, 0.1f);
         for (auto& o : bodies) {
-            if (!o->in_world || o->body->isActive()) continue;
+            if (!o->in_world() || o->body->isActive()) continue;
             const btBroadphaseProxy& p = *o->body->getBroadphaseHandle();
             if (TestAabbAgainstAabb2(lo - skin, hi + skin, p.m_aabbMin, p.m_aabbMax))
                 o->body->activate(true);
         }
     }
-    void take_out(PhysicsBody& b) {
-        if (!b.in_world) return;
+    // Bullet's side of moving and frozen: a frozen body has no mass and is never put to sleep.
+    void set_mode(PhysicsBody& b, bool frozen) {
+        btRigidBody& body = *b.body;
+        if (frozen) {
+            body.setMassProps(0, btVector3(0, 0, 0));
+            body.setCollisionFlags(body.getCollisionFlags() |
+                                   btCollisionObject::CF_KINEMATIC_OBJECT);
+            body.setActivationState(DISABLE_DEACTIVATION);
+        } else {
+            give_mass(b);
+            body.setCollisionFlags(body.getCollisionFlags() &
+                                   ~btCollisionObject::CF_KINEMATIC_OBJECT);
+            body.forceActivationState(ACTIVE_TAG);
+            body.setDeactivationTime(0);
+        }
+        body.updateInertiaTensor();
+    }
+    void enter(PhysicsBody& b) {
+        // A frozen body neither falls onto nor is pushed by the static world: its pairs with
+        // it are never made.
+        const int mask = b.frozen() ? collision_group::kVehicle | collision_group::kLoad |
+                                          collision_group::kWheelRay
+                                    : collision_group::kSolid | collision_group::kWheelRay;
+        world.addRigidBody(b.body.get(), b.group, mask);
+        // A frozen vehicle's wheels have nothing to do: its rays are not cast.
+        if (b.action && !b.frozen()) world.addAction(b.action.get());
+        for (auto& o : bodies) join(*o);
+    }
+    void leave(PhysicsBody& b) {
         for (auto& o : bodies)
             if (o.get() == &b || o->joint_to == &b) unjoin(*o);
         if (b.action) world.removeAction(b.action.get());
         world.removeRigidBody(b.body.get());
-        b.in_world = false;
     }
     // A joint is in the world exactly while both of its bodies are.
     void join(PhysicsBody& b) {
-        if (!b.joint || b.joint_in_world || !b.in_world || !b.joint_to->in_world) return;
+        if (!b.joint || b.joint_in_world || !b.in_world() || !b.joint_to->in_world()) return;
         world.addConstraint(b.joint.get(), true);
         b.joint_in_world = true;
     }
@@ -248,7 +296,7 @@ WorldContents contents(PhysicsWorld& w) {
     for (auto& s : w.impl().statics)
         if (s->in_world) out.statics.push_back(s->body.get());
     for (auto& b : w.impl().bodies)
-        if (b->in_world) out.bodies.push_back(b.get());
+        if (b->in_world()) out.bodies.push_back(b.get());
     return out;
 }
 
@@ -431,187 +479,182 @@ void PhysicsWorld::sync_bodies() {
             pb->written = false;
             continue;
         }
-        const GameObject& obj = rb.game_object();
-        const Transform& t = obj.transform();
-        const Vec3 pos = t.position();
-        const Quat rot = t.rotation();
-        const btTransform world_pose(to_bt(rot), to_bt(pos));
-        const btTransform inv = world_pose.inverse();
-
-        // Rebuild the compound when the set of boxes changed (a part shown or hidden).
-        uint64_t sig = 1469598103934665603ull;
-        for (BoxCollider* c : lists[i])
-            sig = (sig ^ reinterpret_cast<uintptr_t>(c)) * 1099511628211ull;
-        sig ^= lists[i].size();
-        bool rebuilt = false;
-        if (sig != pb->parts_signature) {
-            im.take_out(*pb);
-            while (pb->compound->getNumChildShapes() > 0) pb->compound->removeChildShapeByIndex(0);
-            pb->parts.clear();
-            for (BoxCollider* c : lists[i]) {
-                auto part = std::make_unique<BodyPart>();
-                part->collider = c;
-                part->on_root = &c->game_object() == &obj;
-                pb->parts.push_back(std::move(part));
-            }
-            pb->parts_signature = sig;
-            rebuilt = true;
-        }
-
-        // Follow the parts as game code moves them; a moving part stops where it would enter
-        // the static world.
-        bool shape_changed = rebuilt;
-        pb->parts_moved = false;
-        const uint32_t body_version = t.world_version();
-        const Vec3 body_scale = t.lossy_scale();
-        for (size_t k = 0; k < pb->parts.size(); ++k) {
-            BodyPart& part = *pb->parts[k];
-            BoxCollider& c = *part.collider;
-            // The part did not move on the body (whatever the body did): its place in the
-            // shape stands.
-            const uint64_t chain = chain_signature(c.game_object(), obj);
-            if (!rebuilt && part.chain == chain && part.size == c.size && part.center == c.center &&
-                part.body_scale == body_scale)
-                continue;
-            if (!part.on_root && !statics_empty_) {
-                auto& chain = im.chain;
-                read_chain(c, obj, chain);
-                if (!part.clear_known || chain_differs(chain, part.clear_poses)) {
-                    const Obb box = obb_of(c, kToolSkin);
-                    bool hits = false;
-                    for (auto& s : im.statics) {
-                        if (!s->in_world) continue;
-                        if (obb_overlap(box, s->obb)) {
-                            hits = true;
-                            break;
-                        }
-                    }
-                    if (hits && part.clear_known) {
-                        write_chain(c, obj, part.clear_poses);
-                    } else if (!hits) {
-                        part.clear_poses = chain;
-                        part.clear_known = true;
-                    }
-                }
-            }
-            const Transform& ct = c.game_object().transform();
-            const Vec3 half =
-                glm::max(glm::abs(c.size) * glm::abs(ct.lossy_scale()) * 0.5f, Vec3(0.005f));
-            const btTransform cw(to_bt(ct.rotation()), to_bt(ct.transform_point(c.center)));
-            const btTransform local = inv * cw;
-            if (rebuilt || half != part.half) {
-                part.half = half;
-                size_box(part.shape, half);
-                part.shape.setLocalScaling(btVector3(1, 1, 1));
-                shape_changed = true;
-            }
-            // Read again: a part that was stopped has been put back.
-            part.chain = chain_signature(c.game_object(), obj);
-            part.body_scale = body_scale;
-            part.size = c.size;
-            part.center = c.center;
-            if (rebuilt) {
-                part.local = local;
-                pb->compound->addChildShape(local, &part.shape);
-            } else if (!near(local, part.local)) {
-                if (!part.on_root) pb->parts_moved = true;
-                part.local = local;
-                pb->compound->updateChildTransform(static_cast<int>(k), local, false);
-                shape_changed = true;
-            }
-        }
-        if (shape_changed) {
-            pb->compound->recalculateLocalAabb();
-            if (!rb.is_kinematic) give_mass(*pb);
-            pb->body->updateInertiaTensor();
-        } else if (!rb.is_kinematic && pb->kinematic == rb.is_kinematic &&
-                   rb.total_mass() != pb->mass_given) {
-            // A load taken on or set down.
-            give_mass(*pb);
-            pb->body->updateInertiaTensor();
-            pb->body->activate(true);
-        }
-
-        // The kinematic flag: held where its object is, with no velocity.
-        const bool flag_changed = rb.is_kinematic != pb->kinematic;
-        if (flag_changed || !pb->in_world) {
-            // A body shown again, or frozen or let go, starts at rest; a new one keeps what a
-            // script gave it before its first step.
-            const bool at_rest = flag_changed || pb->ever_in_world;
-            apply_kinematic(*pb, rb.is_kinematic);
-            if (at_rest) {
-                pb->body->setLinearVelocity(btVector3(0, 0, 0));
-                pb->body->setAngularVelocity(btVector3(0, 0, 0));
-            }
-            pb->body->setWorldTransform(world_pose);
-            pb->motion->setWorldTransform(world_pose);
-            im.put_in(*pb);
-            pb->ever_in_world = true;
-            pb->written = false;
-        }
-        btRigidBody& body = *pb->body;
-        if (rb.use_gravity) {
-            body.setFlags(body.getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
-            body.setGravity(pb->kinematic ? btVector3(0, 0, 0) : im.world.getGravity());
-        } else {
-            body.setFlags(body.getFlags() | BT_DISABLE_WORLD_GRAVITY);
-            body.setGravity(btVector3(0, 0, 0));
-        }
-        body.setAngularFactor(rb.freeze_rotation ? 0.0f : 1.0f);
-        if (rb.freeze_rotation) body.setAngularVelocity(btVector3(0, 0, 0));
-
-        if (pb->kinematic) {
-            if (pb->kinematic_version != body_version || !pb->written) {
-                body.setWorldTransform(world_pose);
-                pb->motion->setWorldTransform(world_pose);
-                pb->kinematic_version = body_version;
-                pb->written = true;
-            }
-            body.setLinearVelocity(btVector3(0, 0, 0));
-            body.setAngularVelocity(btVector3(0, 0, 0));
-        } else if (!pb->written || !same_pose(pos, rot, pb->written_pos, pb->written_rot)) {
-            // Put somewhere by game code or a script: the body goes there and starts at rest.
-            body.setWorldTransform(world_pose);
-            pb->motion->setWorldTransform(world_pose);
-            body.setInterpolationWorldTransform(world_pose);
-            if (pb->written) {
-                body.setLinearVelocity(btVector3(0, 0, 0));
-                body.setAngularVelocity(btVector3(0, 0, 0));
-            }
-            body.activate(true);
-            im.world.updateSingleAabb(&body);
-            pb->written_pos = pos;
-            pb->written_rot = rot;
-            pb->written = true;
-        } else if (shape_changed) {
-            body.activate(true);
-            im.world.updateSingleAabb(&body);
-        }
+        const Transform& t = rb.game_object().transform();
+        const btTransform pose(to_bt(t.rotation()), to_bt(t.position()));
+        const bool rebuilt = im.rebuild_compound(*pb, lists[i]);
+        const bool shape_changed = im.place_parts(*pb, pose, rebuilt, !statics_empty_);
+        im.settle(*pb, pose);
+        im.sync_pose(*pb, pose, shape_changed);
     }
 }
 
-void PhysicsWorld::apply_kinematic(PhysicsBody& pb, bool on) {
-    Impl& im = *impl_;
-    const bool was_in = pb.in_world;
-    im.take_out(pb);
-    pb.kinematic = on;
-    btRigidBody& body = *pb.body;
-    if (on) {
-        body.setMassProps(0, btVector3(0, 0, 0));
-        body.setCollisionFlags(body.getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
-        body.setActivationState(DISABLE_DEACTIVATION);
-    } else {
-        give_mass(pb);
-        body.setCollisionFlags(body.getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT);
-        body.forceActivationState(ACTIVE_TAG);
-        body.setDeactivationTime(0);
+bool PhysicsWorld::Impl::rebuild_compound(PhysicsBody& pb, const std::vector<BoxCollider*>& boxes) {
+    // Rebuilt when the set of boxes changed (a part shown or hidden).
+    uint64_t sig = 1469598103934665603ull;
+    for (BoxCollider* c : boxes) sig = (sig ^ reinterpret_cast<uintptr_t>(c)) * 1099511628211ull;
+    sig ^= boxes.size();
+    if (sig == pb.parts_signature) return false;
+    take_out(pb);
+    while (pb.compound->getNumChildShapes() > 0) pb.compound->removeChildShapeByIndex(0);
+    pb.parts.clear();
+    const GameObject& obj = pb.owner->game_object();
+    for (BoxCollider* c : boxes) {
+        auto part = std::make_unique<BodyPart>();
+        part->collider = c;
+        part->on_root = &c->game_object() == &obj;
+        pb.parts.push_back(std::move(part));
     }
-    body.updateInertiaTensor();
-    if (was_in) im.put_in(pb);
+    pb.parts_signature = sig;
+    return true;
+}
+
+bool PhysicsWorld::Impl::place_parts(PhysicsBody& pb, const btTransform& pose, bool rebuilt,
+                                     bool stops) {
+    // Follow the parts as game code moves them; a moving part stops where it would enter the
+    // static world.
+    const Rigidbody& rb = *pb.owner;
+    const GameObject& obj = rb.game_object();
+    const Transform& t = obj.transform();
+    const btTransform inv = pose.inverse();
+    bool shape_changed = rebuilt;
+    pb.parts_moved = false;
+    const Vec3 body_scale = t.lossy_scale();
+    for (size_t k = 0; k < pb.parts.size(); ++k) {
+        BodyPart& part = *pb.parts[k];
+        BoxCollider& c = *part.collider;
+        // The part did not move on the body (whatever the body did): its place in the shape
+        // stands.
+        const uint64_t chain = chain_signature(c.game_object(), obj);
+        if (!rebuilt && part.chain == chain && part.size == c.size && part.center == c.center &&
+            part.body_scale == body_scale)
+            continue;
+        if (!part.on_root && stops) stop_tool_part(part, obj);
+        const Transform& ct = c.game_object().transform();
+        const Vec3 half =
+            glm::max(glm::abs(c.size) * glm::abs(ct.lossy_scale()) * 0.5f, Vec3(0.005f));
+        const btTransform cw(to_bt(ct.rotation()), to_bt(ct.transform_point(c.center)));
+        const btTransform local = inv * cw;
+        if (rebuilt || half != part.half) {
+            part.half = half;
+            size_box(part.shape, half);
+            part.shape.setLocalScaling(btVector3(1, 1, 1));
+            shape_changed = true;
+        }
+        // Read again: a part that was stopped has been put back.
+        part.chain = chain_signature(c.game_object(), obj);
+        part.body_scale = body_scale;
+        part.size = c.size;
+        part.center = c.center;
+        if (rebuilt) {
+            part.local = local;
+            pb.compound->addChildShape(local, &part.shape);
+        } else if (!near(local, part.local)) {
+            if (!part.on_root) pb.parts_moved = true;
+            part.local = local;
+            pb.compound->updateChildTransform(static_cast<int>(k), local, false);
+            shape_changed = true;
+        }
+    }
+    if (shape_changed) {
+        pb.compound->recalculateLocalAabb();
+        if (!rb.is_kinematic) give_mass(pb);
+        pb.body->updateInertiaTensor();
+    } else if (!rb.is_kinematic && pb.state == BodyState::Moving &&
+               rb.total_mass() != pb.mass_given) {
+        // A load taken on or set down.
+        give_mass(pb);
+        pb.body->updateInertiaTensor();
+        pb.body->activate(true);
+    }
+    return shape_changed;
+}
+
+void PhysicsWorld::Impl::stop_tool_part(BodyPart& part, const GameObject& body) {
+    BoxCollider& c = *part.collider;
+    auto& chain = this->chain;
+    read_chain(c, body, chain);
+    // Where the part was last seen clear of the static world, nothing needs testing.
+    if (part.clear_known && !chain_differs(chain, part.clear_poses)) return;
+    const Obb box = obb_of(c, kToolSkin);
+    bool hits = false;
+    for (auto& s : statics) {
+        if (!s->in_world) continue;
+        if (obb_overlap(box, s->obb)) {
+            hits = true;
+            break;
+        }
+    }
+    if (hits && part.clear_known) {
+        write_chain(c, body, part.clear_poses);
+    } else if (!hits) {
+        part.clear_poses = chain;
+        part.clear_known = true;
+    }
+}
+
+void PhysicsWorld::Impl::settle(PhysicsBody& pb, const btTransform& pose) {
+    // The component active and enabled: in the world, frozen while its flag says so.
+    const BodyState want = pb.owner->is_kinematic ? BodyState::Frozen : BodyState::Moving;
+    if (pb.state == want) return;
+    // A body shown again, or frozen or let go, starts at rest; a new one keeps what a script
+    // gave it before its first step.
+    const bool at_rest = pb.state != BodyState::New || want == BodyState::Frozen;
+    move_body(pb, want, at_rest, &pose);
+    pb.written = false;
+}
+
+void PhysicsWorld::Impl::sync_pose(PhysicsBody& pb, const btTransform& pose, bool shape_changed) {
+    const Rigidbody& rb = *pb.owner;
+    const Transform& t = rb.game_object().transform();
+    btRigidBody& body = *pb.body;
+    if (rb.use_gravity) {
+        body.setFlags(body.getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
+        body.setGravity(pb.frozen() ? btVector3(0, 0, 0) : world.getGravity());
+    } else {
+        body.setFlags(body.getFlags() | BT_DISABLE_WORLD_GRAVITY);
+        body.setGravity(btVector3(0, 0, 0));
+    }
+    body.setAngularFactor(rb.freeze_rotation ? 0.0f : 1.0f);
+    if (rb.freeze_rotation) body.setAngularVelocity(btVector3(0, 0, 0));
+
+    const uint32_t version = t.world_version();
+    if (pb.frozen()) {
+        // Held where its object is.
+        if (pb.kinematic_version != version || !pb.written) {
+            body.setWorldTransform(pose);
+            pb.motion->setWorldTransform(pose);
+            pb.kinematic_version = version;
+            pb.written = true;
+        }
+        body.setLinearVelocity(btVector3(0, 0, 0));
+        body.setAngularVelocity(btVector3(0, 0, 0));
+        return;
+    }
+    const Vec3 pos = t.position();
+    const Quat rot = t.rotation();
+    if (!pb.written || !same_pose(pos, rot, pb.written_pos, pb.written_rot)) {
+        // Put somewhere by game code or a script: the body goes there and starts at rest.
+        body.setWorldTransform(pose);
+        pb.motion->setWorldTransform(pose);
+        body.setInterpolationWorldTransform(pose);
+        if (pb.written) {
+            body.setLinearVelocity(btVector3(0, 0, 0));
+            body.setAngularVelocity(btVector3(0, 0, 0));
+        }
+        body.activate(true);
+        world.updateSingleAabb(&body);
+        pb.written_pos = pos;
+        pb.written_rot = rot;
+        pb.written = true;
+    } else if (shape_changed) {
+        body.activate(true);
+        world.updateSingleAabb(&body);
+    }
 }
 
 void set_kinematic(PhysicsWorld& w, PhysicsBody& b, bool on) {
-    if (b.kinematic != on) w.apply_kinematic(b, on);
+    if (b.in_world() && b.frozen() != on)
+        w.impl().move_body(b, on ? BodyState::Frozen : BodyState::Moving);
 }
 
 void take_out(PhysicsWorld& w, PhysicsBody& b) { w.impl().take_out(b); }
@@ -714,7 +757,7 @@ void PhysicsWorld::sync_statics() {
 void PhysicsWorld::write_back() {
     for (Rigidbody* rb : bodies_) {
         PhysicsBody* pb = rb->native;
-        if (!pb || !pb->in_world || pb->kinematic) continue;
+        if (!pb || pb->state != BodyState::Moving) continue;
         btRigidBody& body = *pb->body;
         // Our drag law, in place of Bullet's own damping.
         const float k = 1.0f / (1.0f + rb->drag * kStep);
@@ -744,11 +787,12 @@ void PhysicsWorld::step(float dt) {
     sync_statics();
     sync_bodies();
     parts_moving_ = false;
-    for (auto& b : impl_->bodies) parts_moving_ = parts_moving_ || (b->in_world && b->parts_moved);
+    for (auto& b : impl_->bodies)
+        parts_moving_ = parts_moving_ || (b->in_world() && b->parts_moved);
     // A world whose bodies are all asleep has nothing to simulate; anything that could wake
     // one (input, a push, a teleport, a moved part or static box) has woken it above.
     bool awake = false;
-    for (auto& b : impl_->bodies) awake = awake || (b->in_world && b->body->isActive());
+    for (auto& b : impl_->bodies) awake = awake || (b->in_world() && b->body->isActive());
     if (awake) impl_->world.stepSimulation(dt, 0, dt);
     write_back();
     dispatch_triggers();
@@ -779,7 +823,7 @@ void PhysicsWorld::dispatch_triggers() {
     spheres.assign(bodies_.size(), Obb{});
     for (size_t i = 0; i < bodies_.size(); ++i) {
         const PhysicsBody* pb = bodies_[i]->native;
-        if (pb && pb->in_world && pb->compound->getNumChildShapes() > 0) {
+        if (pb && pb->in_world() && pb->compound->getNumChildShapes() > 0) {
             btVector3 lo, hi;
             pb->compound->getAabb(pb->body->getWorldTransform(), lo, hi);
             spheres[i].c = from_bt((lo + hi) * 0.5f);

@@ -58,8 +58,6 @@ public:
 
     struct Impl;
     Impl& impl() { return *impl_; }
-    // Freezes or lets go of a body at once; the callers decide what becomes of its velocities.
-    void apply_kinematic(PhysicsBody& b, bool on);
 
 private:
     struct Pair {
@@ -74,6 +72,10 @@ private:
     // hidden and disabled ones count too.
     bool body_overlaps(BoxCollider& trigger, Rigidbody& body, bool usable_only = true) const;
     Rigidbody* cached_body(BoxCollider& c) const;
+    // Each body brought to where game code left its object, in four steps (physics_world.cpp):
+    // its compound made again when its set of boxes changed, its parts followed as they move (a
+    // tool part stopped short of the static world), its state settled (in the world, frozen or
+    // not), and its pose and settings taken from its object.
     void sync_bodies();
     // The static boxes, trigger volumes and each body's boxes, gathered again only after a
     // component came or went.

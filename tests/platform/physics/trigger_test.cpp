@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../engine_fixture.h"
+#include "platform/physics/bullet_bridge.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
 
@@ -29,7 +30,8 @@ constexpr const char* kScene = R"({"objects": [
   {"name": "zone", "components": [{"type": "Probe"}, {"type": "BoxCollider", "is_trigger": true, "size": [2, 2, 2]}]},
   {"name": "zone2", "position": [0, 0, 0.5], "components": [{"type": "Probe"}, {"type": "BoxCollider", "is_trigger": true}]},
   {"name": "slab", "position": [0, 0, -50], "components": [{"type": "Probe"}, {"type": "BoxCollider", "is_trigger": true, "size": [4, 2, 0.5]}]},
-  {"name": "dot", "position": [0, 0, -70], "components": [{"type": "Probe"}, {"type": "Rigidbody", "use_gravity": false}, {"type": "BoxCollider", "size": [0.2, 0.2, 0.2]}]}
+  {"name": "dot", "position": [0, 0, -70], "components": [{"type": "Probe"}, {"type": "Rigidbody", "use_gravity": false}, {"type": "BoxCollider", "size": [0.2, 0.2, 0.2]}]},
+  {"name": "late", "active": false, "position": [0, 0, -90], "components": [{"type": "Rigidbody", "use_gravity": false}, {"type": "BoxCollider", "size": [0.2, 0.2, 0.2]}]}
 ]})";
 
 class PhysicsTrigger : public EngineTest {
@@ -185,6 +187,61 @@ TEST_F(PhysicsRigidbody, TheKinematicFlagFreezesTheBodyAndZeroesItsVelocity) {
     body.set_velocity({0, 0, 3});
     frames(60);
     EXPECT_NEAR(dot.position().z, frozen.z + 3, 1e-3);
+}
+
+// A body is out of the world while its object is hidden or its component disabled, and comes
+// back at rest in the state its flag asks for; only a body's very first entry keeps what a
+// script gave it.
+TEST_F(PhysicsRigidbody, ABodyOutOfTheWorldComesBackAtRestAndInTheStateItsFlagSays) {
+    Rigidbody& body = comp<Rigidbody>("dot");
+    ObjectRef dot = find("dot");
+    auto in_world = [&](const Rigidbody& b) {
+        for (const PhysicsBody* p : contents(engine().physics()).bodies)
+            if (p->owner == &b) return true;
+        return false;
+    };
+    body.set_velocity({6, 0, 0});
+    frames(10);
+    EXPECT_TRUE(in_world(body));
+
+    dot.hide();
+    frames(1);
+    EXPECT_FALSE(in_world(body));
+    const Vec3 at = dot.position();
+    frames(10);
+    EXPECT_EQ(dot.position(), at);
+    dot.show();
+    frames(10);
+    EXPECT_TRUE(in_world(body));
+    EXPECT_EQ(dot.position(), at) << "shown again, it does not pick up where it was";
+
+    // Frozen while out of the world: it comes back frozen, held wherever its object is put.
+    dot.hide();
+    frames(1);
+    body.set_kinematic(true);
+    dot.show();
+    const Vec3 put = at + Vec3(0, 0, 5);
+    dot.set_position(put);
+    frames(10);
+    EXPECT_TRUE(in_world(body));
+    EXPECT_EQ(dot.position(), put);
+    body.set_kinematic(false);
+    frames(1);
+    body.set_velocity({0, 0, 3});
+    frames(60);
+    EXPECT_NEAR(dot.position().z, put.z + 3, 1e-3);
+
+    body.set_enabled(false);
+    frames(1);
+    EXPECT_FALSE(in_world(body));
+
+    // A body shown for the first time keeps the velocity it was given before.
+    Rigidbody& late = comp<Rigidbody>("late");
+    late.set_velocity({2, 0, 0});
+    find("late").show();
+    frames(60);
+    EXPECT_TRUE(in_world(late));
+    EXPECT_NEAR(find("late").position().x, 2, 1e-3);
 }
 
 TEST_F(PhysicsRigidbody, DragScalesTheVelocityAtEveryFixedStep) {
