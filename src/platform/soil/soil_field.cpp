@@ -55,7 +55,8 @@ void SoilField::describe(ComponentTypeBuilder<SoilField>& t) {
         .field("heap_litres", &SoilField::heap_litres)
         .field("heap2", &SoilField::heap2)
         .field("heap2_radius", &SoilField::heap2_radius)
-        .field("material", &SoilField::material);
+        .field("material", &SoilField::material)
+        .field("diggable", &SoilField::diggable);
 }
 
 SoilField::SoilField() = default;
@@ -157,9 +158,11 @@ void SoilField::attach_body() {
         btTransform(to_bt(t.rotation()), to_bt(t.transform_point(Vec3{0, mid, 0}))));
     body_->version = t.world_version();
     body_->world = &bullet_world(Engine::current().physics());
-    body_->world->addRigidBody(body_->body.get(), collision_group::kStatic,
-                               collision_group::kVehicle | collision_group::kLoad |
-                                   collision_group::kWheelRay | collision_group::kCamera);
+    // Wheels and tracks roll on it by their rays, and loads rest on it; a machine's own boxes
+    // pass into it, so that a bucket lowered into a heap cuts it instead of riding on it.
+    body_->world->addRigidBody(
+        body_->body.get(), collision_group::kStatic,
+        collision_group::kLoad | collision_group::kWheelRay | collision_group::kCamera);
 }
 
 void SoilField::detach_body() {

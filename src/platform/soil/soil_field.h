@@ -41,6 +41,7 @@ public:
     float heap2_radius = 0;
     float heap_litres = 0;  // made exactly this much, when given
     MaterialRef material;   // how it is drawn
+    bool diggable = true;   // a truck's bed or a hopper only takes what is poured in
 
     // Every field shown in the scene, in the order they came.
     static const std::vector<SoilField*>& all();

@@ -71,6 +71,7 @@ void SoilTool::describe(ComponentTypeBuilder<SoilTool>& t) {
         .field("pouring", &SoilTool::pouring)
         .field("pour_time", &SoilTool::pour_time)
         .field("pour_wait", &SoilTool::pour_wait)
+        .field("pour_on_drop", &SoilTool::pour_on_drop)
         .field("heap", &SoilTool::heap);
 }
 
@@ -341,7 +342,7 @@ void SoilTool::top_up() {
     float d2 = 1e30f;
     for (SoilField* f : fields) {
         if (dug_from_ == best && best) break;
-        if (!f->solid()) continue;  // not out of a truck's bed
+        if (!f->solid() || !f->diggable) continue;  // not out of a truck's bed
         int x, z;
         const bool in = f->cell_at(at, x, z);
         const Vec3 c = f->to_world(Vec3{0, 0, 0});
@@ -393,7 +394,7 @@ void SoilTool::fixed_update(float dt) {
     // dropped, and pours with the mission's pouring, or by itself if none comes.
     const bool load_now = load.active_in_hierarchy();
     if (load_now && !load_shown_) owed_ = true;
-    if (!load_now && load_shown_) {
+    if (!load_now && load_shown_ && pour_on_drop) {
         if (owed_) top_up();
         drop_wait_ = pour_wait;
     }
@@ -410,7 +411,7 @@ void SoilTool::fixed_update(float dt) {
     const bool tip = tipped();
     if (!tip && !mission_pour && held_ < capacity_units())
         for (SoilField* f : SoilField::all())
-            if (f->solid()) dig(*f);
+            if (f->solid() && f->diggable) dig(*f);
     last_center_ = game_object().transform().transform_point(cut_center);
     has_last_ = true;
     if (dug_this_step_ == 0 && !scoop_.empty()) {

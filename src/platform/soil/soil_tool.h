@@ -28,17 +28,18 @@ public:
     // The cutting box in the tool's own frame.
     Vec3 cut_center{0, 0, 0};
     Vec3 cut_size{1, 1, 1};
-    float capacity = 400;    // litres
-    Vec3 opening{0, 1, 0};   // the open side, in the tool's frame
-    float pour_angle = 100;  // degrees from up past which the open side pours
-    float pour_rate = 300;   // litres a second, tipped
-    float density = 1600;    // kilograms a cubic metre
-    ObjectRef load;          // shown: the bucket holds a load
-    float load_litres = 0;   // what a load is
-    ObjectRef pouring;       // shown: the bucket pours
-    float pour_time = 3;     // seconds
-    float pour_wait = 2.2f;  // seconds after a drop that the pouring may take to come
-    ObjectRef heap;          // drawn in the bucket, as high as it is full
+    float capacity = 400;      // litres
+    Vec3 opening{0, 1, 0};     // the open side, in the tool's frame
+    float pour_angle = 100;    // degrees from up past which the open side pours
+    float pour_rate = 300;     // litres a second, tipped
+    float density = 1600;      // kilograms a cubic metre
+    ObjectRef load;            // shown: the bucket holds a load
+    float load_litres = 0;     // what a load is
+    ObjectRef pouring;         // shown: the bucket pours
+    float pour_time = 3;       // seconds
+    float pour_wait = 2.2f;    // seconds after a drop that the pouring may take to come
+    bool pour_on_drop = true;  // the load hidden means it was dropped (else it stays held)
+    ObjectRef heap;            // drawn in the bucket, as high as it is full
 
     struct Grain {
         Vec3 pos;

@@ -24,7 +24,10 @@ std::string site(const std::string& tool_extra = "") {
   {"name": "truck", "position": [8, 1, 0], "components": [{"type": "Rigidbody", "mass": 5000, "is_kinematic": true},
      {"type": "BoxCollider", "center": [0, -0.1, 0], "size": [2.4, 0.2, 3.6]}],
    "children": [{"name": "bed", "components": [{"type": "SoilField", "cells_x": 24, "cells_z": 36,
-     "surface": 0, "floor": 0, "ceiling": 1.5}]}]},
+     "surface": 0, "floor": 0, "ceiling": 1.5, "diggable": false}]}]},
+  {"name": "hopper", "position": [-8, 0.5, 0], "components": [{"type": "SoilField", "cells_x": 20,
+     "cells_z": 20, "surface": 0, "floor": 0, "ceiling": 1, "heap": [0, 0.5, 0], "heap_radius": 0.8,
+     "heap_litres": 123.45, "diggable": false}]},
   {"name": "bucket", "position": [-3, 0.5, 0], "children": [
      {"name": "load", "id": "bucket/load", "active": false},
      {"name": "pouring", "id": "bucket/pouring", "active": false}],
@@ -116,6 +119,19 @@ TEST_F(SoilTools, AFullBucketTippedOverABedPoursAllOfItIntoTheBed) {
     EXPECT_EQ(lines[2], "soil bed 300.00");
 }
 
+TEST_F(SoilTools, AHeapIsMadeAsLargeAsAskedAndAFieldThatIsNotDugKeepsItsSoil) {
+    load(site());
+    frames(2);
+    EXPECT_EQ(field("hopper").grid().volume(), 12345);
+    EXPECT_TRUE(field("hopper").grid().settled());
+    // Through the hopper's heap: nothing comes out of it.
+    find("bucket").set_position(Vec3{-10, 0.6f, 0});
+    frames(1);
+    move(Vec3{-6, 0.6f, 0}, 2);
+    EXPECT_EQ(tool().held(), 0);
+    EXPECT_EQ(field("hopper").grid().volume(), 12345);
+}
+
 TEST_F(SoilTools, NothingIsLostAtAFieldsEdgeOrWhereNoFieldIsBelow) {
     load(site());
     frames(2);
@@ -134,7 +150,9 @@ TEST_F(SoilTools, NothingIsLostAtAFieldsEdgeOrWhereNoFieldIsBelow) {
     EXPECT_EQ(tool().held(), 0);
     EXPECT_TRUE(tool().grains().empty());
     EXPECT_EQ(SoilTool::total_units(), total);
-    EXPECT_EQ(field("bed").grid().volume() + field("heap").grid().volume(), total)
+    EXPECT_EQ(field("bed").grid().volume() + field("heap").grid().volume() +
+                  field("hopper").grid().volume(),
+              total)
         << "what missed the bed landed on the nearest field";
 }
 
