@@ -2,6 +2,7 @@
 // without one, for tests, scripts and autoplay.
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -32,7 +33,7 @@ namespace {
 
 int run_content_check(const platform::Registry& reg, platform::Content& content) {
     auto errors = platform::check_content(reg, content);
-    for (auto& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
+    for (auto& e : errors) std::fprintf(stderr, "%s\n", platform::printable(e).c_str());
     if (!errors.empty()) {
         std::fprintf(stderr, "content check: %zu error(s)\n", errors.size());
         return 1;
@@ -47,7 +48,7 @@ int main(int argc, char** argv) {
     app::Options o;
     std::string err;
     if (!app::parse_options(argc, argv, o, err)) {
-        std::fprintf(stderr, "sitework: %s\n%s", err.c_str(), app::usage());
+        std::fprintf(stderr, "sitework: %s\n%s", platform::printable(err).c_str(), app::usage());
         return 2;
     }
     if (o.help) {
@@ -81,7 +82,8 @@ int main(int argc, char** argv) {
     if (!o.log_file.empty()) {
         log_file = o.log_file == "-" ? stderr : std::fopen(o.log_file.c_str(), "w");
         if (!log_file) {
-            std::fprintf(stderr, "sitework: cannot write the log file %s\n", o.log_file.c_str());
+            std::fprintf(stderr, "sitework: cannot write the log file %s\n",
+                         platform::printable(o.log_file).c_str());
             return 2;
         }
     }
@@ -90,15 +92,35 @@ int main(int argc, char** argv) {
     std::string prefs_file = o.prefs_file;
     // A script played in the window sets the store to what its recording began with: it plays
     // on a store of its own, never on the player's progress, unless --prefs names one.
+    const bool headless = o.headless || !app::window_supported();
     // The soak too: it opens every level and plays with the settings.
     if (prefs_file.empty() && !o.headless && o.script_file.empty() && o.soak_seconds < 0)
         prefs_file = app::default_prefs_path();
     if (!prefs_file.empty()) {
-        prefs = std::make_unique<platform::Prefs>(prefs_file, std::cerr);
+        const std::string shown = platform::printable(prefs_file);
+        // A folder named for the progress is made, as the default place's is.
+        const std::filesystem::path folder = std::filesystem::path(prefs_file).parent_path();
+        std::error_code ec;
+        if (!folder.empty() && (std::filesystem::create_directories(folder, ec), ec)) {
+            std::fprintf(stderr,
+                         "sitework: will not keep progress in %s: cannot make its folder: %s\n",
+                         shown.c_str(), ec.message().c_str());
+            return 2;
+        }
+        const auto place =
+            o.prefs_file.empty() ? platform::Prefs::Place::Default : platform::Prefs::Place::Named;
+        prefs = std::make_unique<platform::Prefs>(prefs_file, std::cerr, place);
         // Never play on a path that is not a progress file: a save would replace what is there.
         if (!prefs->refusal().empty()) {
-            std::fprintf(stderr, "sitework: will not keep progress in %s: %s\n", prefs_file.c_str(),
+            std::fprintf(stderr, "sitework: will not keep progress in %s: %s\n", shown.c_str(),
                          prefs->refusal().c_str());
+            return 2;
+        }
+        // Two copies on one store would each drop what the other saved. The window plays on
+        // without saving and says so on screen; a run without one has nobody to tell.
+        if (prefs->busy() && headless) {
+            std::fprintf(stderr, "sitework: %s (%s); not starting a second copy on it\n",
+                         platform::Prefs::kBusy, shown.c_str());
             return 2;
         }
     } else {
@@ -129,7 +151,7 @@ int main(int argc, char** argv) {
     if (!o.describe.empty()) {
         std::vector<std::string> errors;
         const bool ok = engine.load_scene_now(o.describe, &errors);
-        for (auto& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
+        for (auto& e : errors) std::fprintf(stderr, "%s\n", platform::printable(e).c_str());
         if (!ok) return 1;
         app::describe_scene(engine.scene(), std::cout);
         return 0;
@@ -137,13 +159,13 @@ int main(int argc, char** argv) {
 
     std::vector<std::string> errors;
     if (!engine.content().read_build(errors)) {
-        for (auto& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
+        for (auto& e : errors) std::fprintf(stderr, "%s\n", platform::printable(e).c_str());
         return 1;
     }
     const std::string first =
         o.start_scene.empty() ? engine.content().scenes().front() : o.start_scene;
     if (!engine.load_scene_now(first, &errors)) {
-        for (auto& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
+        for (auto& e : errors) std::fprintf(stderr, "%s\n", platform::printable(e).c_str());
         return 1;
     }
 
@@ -169,7 +191,7 @@ int main(int argc, char** argv) {
     };
 
     int rc = 0;
-    if (o.headless || !app::window_supported()) {
+    if (headless) {
         if (!o.headless)
             std::printf("sitework: no window front end in this build; running headless\n");
         rc = scripted();

@@ -18,7 +18,10 @@ void savenotice::update() {
     // The store hands the damage out once, so the line comes up in the first menu only.
     if (damage && prefs().take_damage_notice()) damage_left_ = damageSeconds;
     damage_left_ = std::max(0.0f, damage_left_ - time().unscaled_delta_time());
-    const char* say = prefs().save_failing() ? kSaveFailed : damage_left_ > 0 ? kDamaged : nullptr;
+    const char* say = prefs().busy()           ? kBusy
+                      : prefs().save_failing() ? kSaveFailed
+                      : damage_left_ > 0       ? kDamaged
+                                               : nullptr;
     if (!say) {
         label.object().hide();
         return;

@@ -1,5 +1,6 @@
 #pragma once
-// The player's word on the progress file: while saving fails, a line saying that progress could
+// The player's word on the progress file: while another copy of the game holds it, a line
+// saying that this one does not save; while saving fails, a line saying that progress could
 // not be saved; and, where `damage` is set (the main menu), once per app run a line saying that
 // damaged progress was set aside or restored from its backup.
 #include "platform/core/registry.h"
@@ -17,6 +18,7 @@ public:
     float damageSeconds = 6.0f;  // how long the damage line stays up
 
     static constexpr const char* kSaveFailed = "Progress could not be saved";
+    static constexpr const char* kBusy = "The game is already running: this copy does not save";
     static constexpr const char* kDamaged =
         "Saved progress was damaged: what could be read was kept";
 

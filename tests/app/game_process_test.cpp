@@ -9,16 +9,38 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "../support/child.h"
 #include "../support/temp_dir.h"
+#include "platform/prefs/prefs.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
+
+// An environment variable set for the games this test starts, put back afterwards.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        had_ = std::getenv(name) != nullptr;
+        ::setenv(name, value, 1);
+    }
+    ~ScopedEnv() {
+        if (had_)
+            ::setenv(name_.c_str(), old_.c_str(), 1);
+        else
+            ::unsetenv(name_.c_str());
+    }
+
+private:
+    std::string name_, old_;
+    bool had_ = false;
+};
 
 class GameProcess : public sw_test::TempDirTest {
 protected:
@@ -28,6 +50,13 @@ protected:
     }
     sw_test::ChildRun run(const std::vector<std::string>& args, long file_size_limit = -1) {
         return sw_test::run_game(args, dir_.string(), 60, file_size_limit);
+    }
+    // The game in its window, drawn offscreen, silent; the drivers' own allocations that live
+    // as long as the process are no leaks of ours.
+    sw_test::ChildRun run_window(const std::vector<std::string>& args) {
+        ScopedEnv video("SDL_VIDEODRIVER", "offscreen"), audio("SDL_AUDIODRIVER", "dummy"),
+            asan("ASAN_OPTIONS", "detect_leaks=0");
+        return run(args);
     }
     std::vector<std::string> names() const {
         std::vector<std::string> out;
@@ -42,12 +71,20 @@ TEST_F(GameProcess, ABadNumberEndsTheRunAtOnceWithCode2) {
     write("far.txt", "1e308 quit\n");
     write("wide.txt", "0.1 set-int coins 2147483648\n");
     write("endless.txt", "0.1 drag 0 0 10 10 inf\n");
+    // The store's file could not hold it, so no script may set it.
+    write("long-key.txt", "0.1 set-int " + std::string(300, 'k') + " 1\n");
     const std::vector<std::vector<std::string>> cases = {
-        {"--headless", "--seconds", "inf"},         {"--headless", "--seconds", "1e309"},
-        {"--headless", "--seconds", "nan"},         {"--headless", "--seconds", ""},
-        {"--headless", "--size", "64x64abc"},       {"--headless", "--size", "4294967360x64"},
-        {"--headless", "--script", at("nan.txt")},  {"--headless", "--script", at("far.txt")},
-        {"--headless", "--script", at("wide.txt")}, {"--headless", "--script", at("endless.txt")},
+        {"--headless", "--seconds", "inf"},
+        {"--headless", "--seconds", "1e309"},
+        {"--headless", "--seconds", "nan"},
+        {"--headless", "--seconds", ""},
+        {"--headless", "--size", "64x64abc"},
+        {"--headless", "--size", "4294967360x64"},
+        {"--headless", "--script", at("nan.txt")},
+        {"--headless", "--script", at("far.txt")},
+        {"--headless", "--script", at("wide.txt")},
+        {"--headless", "--script", at("endless.txt")},
+        {"--headless", "--script", at("long-key.txt")},
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(args[1] + " " + args[2]);
@@ -98,10 +135,14 @@ TEST_F(GameProcess, DamagedContentFailsTheContentCheck) {
     EXPECT_THAT(r.err, HasSubstr("'../../outside' is outside the content folder"));
 }
 
+// A disk that fills up: every save fails, which the run reports once and in its exit code.
 TEST_F(GameProcess, ARunWhoseLastSaveFailedDoesNotExitAsASuccess) {
-    write("coins.txt", "0.5 set-int coins 5\n");
-    const std::string prefs = at("no-such-folder/prefs.json");
-    const auto failed = run({"--headless", "--script", at("coins.txt"), "--prefs", prefs});
+    std::string lines;
+    for (int i = 0; i < 100; ++i)
+        lines += "0.5 set-int " + std::string(200, 'k') + std::to_string(i) + " 5\n";
+    write("keys.txt", lines);
+    const std::string prefs = at("prefs.json");
+    const auto failed = run({"--headless", "--script", at("keys.txt"), "--prefs", prefs}, 8192);
     EXPECT_EQ(failed.exit_code, 4) << failed.err;
     // Reported once for the whole streak, not once a frame.
     size_t reports = 0;
@@ -110,10 +151,23 @@ TEST_F(GameProcess, ARunWhoseLastSaveFailedDoesNotExitAsASuccess) {
         ++reports;
     EXPECT_EQ(reports, 1u) << failed.err;
 
-    fs::create_directory(at("no-such-folder"));
-    const auto saved = run({"--headless", "--script", at("coins.txt"), "--prefs", prefs});
+    const auto saved = run({"--headless", "--script", at("keys.txt"), "--prefs", prefs});
     EXPECT_EQ(saved.exit_code, 0) << saved.err;
+    EXPECT_THAT(sw_test::read_file_text(prefs), HasSubstr("k99\""));
+}
+
+// Progress named in a folder that is not there yet gets its folder, as the default place does.
+TEST_F(GameProcess, APrefsPathInAMissingFolderGetsTheFolder) {
+    write("coins.txt", "0.5 set-int coins 5\n");
+    const std::string prefs = at("new/deeper/prefs.json");
+    const auto r = run({"--headless", "--script", at("coins.txt"), "--prefs", prefs});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_THAT(sw_test::read_file_text(prefs), HasSubstr("\"coins\""));
+    write("file", "not a folder");
+    const auto refused =
+        run({"--headless", "--script", at("coins.txt"), "--prefs", at("file/p.json")});
+    EXPECT_EQ(refused.exit_code, 2) << refused.err;
+    EXPECT_THAT(refused.err, HasSubstr("cannot make its folder"));
 }
 
 // A recording is checked before the run: never through a link, never over the progress file or
@@ -167,6 +221,96 @@ TEST_F(GameProcess, ARecordingThatCannotBeWrittenWholeLeavesTheOldOne) {
     const auto room = run(args);
     EXPECT_EQ(room.exit_code, 0) << room.err;
     EXPECT_THAT(sw_test::read_file_text(at("run.txt")), HasSubstr("expect-int key299 1"));
+}
+
+// A script or replay path is looked at before it is read: only a regular file of a sane size.
+TEST_F(GameProcess, AScriptThatIsNoRegularFileIsRefusedUnread) {
+    fs::create_directory(at("folder"));
+    ASSERT_EQ(::mkfifo(at("pipe").c_str(), 0600), 0);
+    write("huge.txt", "");
+    fs::resize_file(at("huge.txt"), (16u << 20) + 1);
+    const struct {
+        std::string path;
+        const char* why;
+    } cases[] = {
+        {"/dev/zero", "is not a regular file"},  {at("pipe"), "is not a regular file"},
+        {at("folder"), "is not a regular file"}, {at("huge.txt"), "is larger than 16777216 bytes"},
+        {at("missing.txt"), "does not exist"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const auto r = sw_test::run_game({"--headless", "--script", c.path}, dir_.string(), 20);
+        EXPECT_FALSE(r.timed_out);
+        EXPECT_EQ(r.exit_code, 2) << r.err;
+        EXPECT_THAT(r.err, HasSubstr("sitework: " + c.path + " " + c.why));
+    }
+}
+
+// Input quoted in a message never reaches the terminal as it is: an escape sequence in a
+// script, an option or a key of the store is shown escaped.
+TEST_F(GameProcess, MessagesShowTheControlCharactersOfWhatTheyQuote) {
+    write("paint.txt", "0.1 click \x1b[31mred\x07\n");
+    write("prefs.json", R"({"version": 1, "values": {"\u001b]0;owned\u0007": {"int": "x"}}})");
+    const struct {
+        std::vector<std::string> args;
+        const char* shown;
+    } cases[] = {
+        {{"--headless", "--script", at("paint.txt")}, R"('\x1b[31mred\x07')"},
+        {{"--headless", "--size", "\x1b[2J"}, R"('\x1b[2J')"},
+        {{"--headless", "--seconds", "0.1", "--prefs", at("prefs.json")}, R"("\x1b]0;owned\x07")"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        const auto r = run(c.args);
+        EXPECT_THAT(r.err, HasSubstr(c.shown));
+        EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find('\x07'), std::string::npos) << r.err;
+    }
+}
+
+// A second copy of the game on a store that a first one holds: without a window it will not
+// start; in the window it plays on without saving, and says so.
+TEST_F(GameProcess, ASecondCopyOnAStoreNeverSaves) {
+    const std::string path = at("prefs.json");
+    std::ostringstream diag;
+    platform::Prefs first(path, diag);
+    first.set_int("coins", 7);
+    ASSERT_TRUE(first.flush());
+    const std::string kept = sw_test::read_file_text(path);
+    write("coins.txt", "0.1 set-int coins 1\n");
+
+    const auto headless = run({"--headless", "--script", at("coins.txt"), "--prefs", path});
+    EXPECT_EQ(headless.exit_code, 2) << headless.err;
+    EXPECT_THAT(headless.err, HasSubstr("the game is already running with this progress"));
+
+    const auto window = run_window({"--seconds", "1", "--prefs", path});
+    if (window.err.find("no display") != std::string::npos) GTEST_SKIP() << window.err;
+    EXPECT_EQ(window.exit_code, 0) << window.err;
+    EXPECT_THAT(window.err, HasSubstr("this copy does not save"));
+    EXPECT_EQ(sw_test::read_file_text(path), kept);
+}
+
+// The game's own file at its default place, damaged as a crash can leave it, does not keep the
+// player out: set aside, the backup restored. An empty XDG_DATA_HOME is no folder at the root.
+TEST_F(GameProcess, ADamagedFileAtTheDefaultPlaceIsSetAsideAndTheBackupRestored) {
+    const std::string folder = at("home/.local/share/Sitework/sitework");
+    fs::create_directories(folder);
+    write("home/.local/share/Sitework/sitework/prefs.json", std::string(4096, '\0'));
+    write("home/.local/share/Sitework/sitework/prefs.json.bak",
+          R"({"version": 1, "values": {"coins": {"int": 900}}})");
+    ScopedEnv home("HOME", at("home").c_str()), data("XDG_DATA_HOME", "");
+    const auto r = run_window({"--seconds", "1"});
+    if (r.err.find("no display") != std::string::npos) GTEST_SKIP() << r.err;
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_THAT(r.err, HasSubstr("restored from backup"));
+    std::ostringstream diag;
+    platform::Prefs store(folder + "/prefs.json", diag);
+    EXPECT_EQ(store.get_int("coins"), 900);
+    EXPECT_THAT(diag.str(), ::testing::IsEmpty());
+    size_t aside = 0;
+    for (const auto& e : fs::directory_iterator(folder))
+        if (e.path().filename().string().rfind("prefs.json.corrupt-", 0) == 0) ++aside;
+    EXPECT_EQ(aside, 1u);
 }
 
 }  // namespace

@@ -112,8 +112,8 @@ TEST(KillWhileSaving, TheStoreAlwaysHoldsTheLastCompletedSaveOrALaterOne) {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"prefs.json", "prefs.json.bak", "saves.txt",
-                                               "stderr.txt"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"prefs.json", "prefs.json.bak", "prefs.json.lock",
+                                               "saves.txt", "stderr.txt"}));
     std::error_code ec;
     fs::remove_all(dir, ec);
 }

@@ -95,5 +95,22 @@ TEST_F(SaveNotice, AnUndamagedStoreSaysNothing) {
     EXPECT_EQ(shown_notice(*h), "");
 }
 
+// A second copy of the game on the progress another one holds says, in every scene, that it
+// does not save; not that saving failed.
+TEST_F(SaveNotice, ASecondCopySaysItDoesNotSave) {
+    const std::string path = (dir_ / "prefs.json").string();
+    platform::Prefs first(path, diag_);
+    for (const char* scene : {"mainmenu", "gameplayForklift"}) {
+        SCOPED_TRACE(scene);
+        auto h = game_on(path);
+        h->load(scene);
+        h->frames(2);
+        EXPECT_EQ(shown_notice(*h), savenotice::kBusy);
+        h->prefs().set_int(keys::coins, 20);
+        h->seconds(1);
+        EXPECT_EQ(shown_notice(*h), savenotice::kBusy);
+    }
+}
+
 }  // namespace
 }  // namespace game

@@ -37,6 +37,17 @@ std::size_t utf8_length(std::string_view s, std::uint32_t& cp) {
 
 }  // namespace
 
+bool valid_utf8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        std::uint32_t cp = 0;
+        const std::size_t n =
+            static_cast<unsigned char>(text[i]) < 0x80 ? 1 : utf8_length(text.substr(i), cp);
+        if (n == 0) return false;
+        i += n;
+    }
+    return true;
+}
+
 std::string printable(std::string_view text) {
     std::string out;
     out.reserve(text.size());

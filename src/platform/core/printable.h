@@ -8,5 +8,7 @@
 namespace platform {
 
 std::string printable(std::string_view text);
+// Whether `text` is well-formed UTF-8 throughout.
+bool valid_utf8(std::string_view text);
 
 }  // namespace platform

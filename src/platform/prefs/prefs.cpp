@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -103,15 +104,38 @@ bool int_from_json(const nlohmann::json& j, std::int32_t& out) {
 
 Prefs::Prefs() = default;
 
-Prefs::Prefs(std::string path, std::ostream& diag)
-    : path_(follow_links(std::move(path))), diag_(&diag) {
+Prefs::Prefs(std::string path, std::ostream& diag, Place place)
+    : path_(follow_links(std::move(path))), diag_(&diag), place_(place) {
     if (path_.empty()) return;
-    remove_stale_temps();
     load();
     if (!refusal_.empty()) {
-        say("prefs: not using " + path_ + ": " + refusal_);
+        say("prefs: not using " + printable(path_) + ": " + refusal_);
         read_only_ = true;
     }
+    bound_ = entry_bound("");
+    for (const auto& [key, v] : values_) bound_ += entry_bound(key);
+}
+
+void Prefs::LockFile::close() {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+}
+
+int Prefs::lock() {
+    if (lock_.fd >= 0 || busy_) return 0;
+    const std::string name = path_ + ".lock";
+    // The lock file holds nothing; it is there to be locked. A folder not there yet is tried
+    // again at the first save.
+    const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0644);
+    if (fd < 0) return errno;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
+        ::close(fd);
+        if (err == EWOULDBLOCK) busy_ = true;
+        return err;
+    }
+    lock_.fd = fd;
+    return 0;
 }
 
 bool Prefs::take_damage_notice() {
@@ -172,17 +196,53 @@ float Prefs::get_float(std::string_view key) const {
 
 bool Prefs::has(std::string_view key) const { return values_.find(key) != values_.end(); }
 
-void Prefs::set_int(std::string_view key, int value) {
-    if (!store(key, Value{Kind::Int, value, 0.0f})) return;
+bool Prefs::set_int(std::string_view key, int value) {
+    if (!admit(key)) return false;
+    if (!store(key, Value{Kind::Int, value, 0.0f})) return true;
     char buf[16];
     const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
     notify(key, std::string_view(buf, static_cast<std::size_t>(end - buf)));
+    return true;
 }
 
-void Prefs::set_float(std::string_view key, float value) {
-    if (!store(key, Value{Kind::Float, 0, value})) return;
+bool Prefs::set_float(std::string_view key, float value) {
+    if (!admit(key)) return false;
+    if (!store(key, Value{Kind::Float, 0, value})) return true;
     char buf[32];
     notify(key, float_text(value, buf));
+    return true;
+}
+
+std::size_t Prefs::entry_bound(std::string_view key) {
+    // What serialise() writes for one entry, two-space indented:
+    //     "KEY": {\n      "float": VALUE\n    },\n
+    // 33 bytes around the key and the value, with room to spare; a value takes at most 24
+    // (-1.1754942106924411e-38). The empty key stands for the file's frame around the table.
+    // A key byte takes up to six when escaped (a control character).
+    std::size_t n = 64;
+    for (const char ch : key) {
+        const auto c = static_cast<unsigned char>(ch);
+        n += c < 0x20 ? 6 : c == '"' || c == '\\' ? 2 : 1;
+    }
+    return n;
+}
+
+bool Prefs::admit(std::string_view key) {
+    if (key.size() > kMaxKeySize) {
+        rejection_ = "the key \"" + printable(key.substr(0, 40)) + "...\" is " +
+                     std::to_string(key.size()) + " bytes long, over the store's " +
+                     std::to_string(kMaxKeySize);
+    } else if (!valid_utf8(key)) {
+        // The file is JSON, which holds text only: such a key would come back as another.
+        rejection_ = "the key \"" + printable(key) + "\" is not UTF-8 text";
+    } else if (!has(key) && bound_ + entry_bound(key) > kMaxFileSize) {
+        rejection_ = "the store is full: a new key \"" + printable(key) +
+                     "\" would take its file past " + std::to_string(kMaxFileSize) + " bytes";
+    } else {
+        return true;
+    }
+    say("prefs: refused to set a value: " + rejection_);
+    return false;
 }
 
 bool Prefs::same(const Value& a, const Value& b) {
@@ -200,6 +260,7 @@ bool Prefs::store(std::string_view key, const Value& value) {
         it->second = value;
     } else {
         values_.emplace(std::string(key), value);
+        bound_ += entry_bound(key);
     }
     dirty_ = true;
     return true;
@@ -215,16 +276,16 @@ void Prefs::say(const std::string& line) const {
 
 bool Prefs::fail(const std::string& what) {
     // Once per streak of failures: a full disk must not fill the log too.
-    if (!failing_) say("prefs: could not save " + path_ + " (" + what + ")");
+    if (!failing_) say("prefs: could not save " + printable(path_) + " (" + what + ")");
     failing_ = true;
     return false;
 }
 
 bool Prefs::looks_like_ours(const std::string& text) {
-    // An empty file is what a crash on some file systems leaves of a save; setting it aside
-    // loses nothing. Otherwise a file of ours opens with one of its two keys (cut short or
-    // not), or at least parses as an object holding one.
-    const auto first = text.find_first_not_of(" \t\r\n");
+    // An empty file, or one of NUL bytes, is what a crash or a disk fault can leave of a save;
+    // setting it aside loses nothing. Otherwise a file of ours opens with one of its two keys
+    // (cut short or not), or at least parses as an object holding one.
+    const auto first = text.find_first_not_of(std::string_view(" \t\r\n\0", 5));
     if (first == std::string::npos) return true;
     if (text[first] != '{') return false;
     const auto key = text.find_first_not_of(" \t\r\n", first + 1);
@@ -261,7 +322,7 @@ bool Prefs::parse(const std::string& text, Table& table, std::vector<std::string
     dropped.clear();
     for (const auto& [key, entry] : values->items()) {
         Value v;
-        bool ok = entry.is_object() && entry.size() == 1;
+        bool ok = key.size() <= kMaxKeySize && entry.is_object() && entry.size() == 1;
         if (ok && entry.contains("int")) {
             v.kind = Kind::Int;
             ok = int_from_json(entry["int"], v.i);
@@ -289,22 +350,21 @@ Prefs::ReadResult Prefs::read_file(const std::string& path) {
     if (err == ENOENT) {
         result.status = ReadStatus::Missing;
     } else if (err == kNotRegular) {
-        result.status = ReadStatus::Foreign;
-        result.reason = path + " is not a regular file";
-    } else if (err == kTooLarge) {
-        result.status = ReadStatus::Foreign;
-        result.reason = path + " is larger than " + std::to_string(kMaxFileSize) + " bytes";
+        result.status = ReadStatus::NotAFile;
+        result.reason = printable(path) + " is not a regular file";
     } else if (err != 0) {
-        // Unreadable (no permission, say): not ours to move or to write over either.
+        // Too large, or unreadable (no permission, say): perhaps not ours to move or to write
+        // over either.
         result.status = ReadStatus::Foreign;
-        result.reason = path + " cannot be read: " + errno_text(err);
+        result.reason = printable(path) + " " + read_error_text(err, kMaxFileSize);
     } else if (parse(text, result.table, result.dropped, result.reason)) {
         result.status = ReadStatus::Ok;
     } else if (looks_like_ours(text)) {
         result.status = ReadStatus::Bad;
     } else {
         result.status = ReadStatus::Foreign;
-        result.reason = path + " is not a progress file of this game (" + result.reason + ")";
+        result.reason =
+            printable(path) + " is not a progress file of this game (" + result.reason + ")";
     }
     return result;
 }
@@ -324,26 +384,58 @@ bool Prefs::move_aside(const std::string& file, std::string& aside, std::string&
     return false;
 }
 
-void Prefs::load() {
+bool Prefs::read_both(ReadResult& main, ReadResult& bak) {
     const std::string backup = path_ + ".bak";
-    const ReadResult main = read_file(path_);
-    if (main.status == ReadStatus::Foreign) {
-        refusal_ = main.reason;
-        return;
-    }
+    main = read_file(path_);
+    bak = read_file(backup);
+    // The game's own file at its default place is always ours, whatever it holds; so is a file
+    // the player named with a good backup of ours beside it. Neither is ever a folder, a pipe
+    // or a device, which nothing here moves.
+    const bool own = place_ == Place::Default;
+    if (main.status == ReadStatus::Foreign && (own || bak.status == ReadStatus::Ok))
+        main.status = ReadStatus::Bad;
     // The backup is rotated over by every save, so it must be ours to replace as well.
-    const ReadResult bak = read_file(backup);
-    if (bak.status == ReadStatus::Foreign) {
-        refusal_ = bak.reason;
+    if (bak.status == ReadStatus::Foreign && own) bak.status = ReadStatus::Bad;
+    for (const ReadResult* r : {&main, &bak})
+        if (r->status == ReadStatus::Foreign || r->status == ReadStatus::NotAFile) {
+            refusal_ = r->reason;
+            return false;
+        }
+    return true;
+}
+
+void Prefs::load() {
+    ReadResult main, bak;
+    // Nothing is made beside a path that is not ours, not even the lock.
+    if (!read_both(main, bak)) return;
+    lock();
+    if (busy_) {
+        // Another copy of the game writes this store: read what it holds, touch nothing.
+        say("prefs: " + printable(path_) + ": " + kBusy + "; this copy does not save");
+        read_only_ = true;
+        if (main.status == ReadStatus::Ok)
+            values_ = main.table;
+        else if (bak.status == ReadStatus::Ok)
+            values_ = bak.table;
         return;
     }
+    // The files are looked at again under the lock: a save by another copy may have ended
+    // between the first look and the lock.
+    if (!read_both(main, bak)) return;
+    remove_stale_temps();
+    const std::string backup = path_ + ".bak";
     if (main.status == ReadStatus::Ok) {
         values_ = main.table;
         main_is_good_ = true;
         if (!main.dropped.empty()) {
             std::string keys;
-            for (const auto& k : main.dropped) keys += (keys.empty() ? "\"" : ", \"") + k + "\"";
-            say("prefs: " + path_ + ": dropped unusable values of " + keys + "; kept the rest");
+            constexpr std::size_t kNamed = 10;
+            for (std::size_t i = 0; i < main.dropped.size() && i < kNamed; ++i)
+                keys += (i == 0 ? "\"" : ", \"") + printable(main.dropped[i].substr(0, 64)) + "\"";
+            if (main.dropped.size() > kNamed)
+                keys += " and " + std::to_string(main.dropped.size() - kNamed) + " more";
+            say("prefs: " + printable(path_) + ": dropped unusable values of " + keys +
+                "; kept the rest");
             damaged_ = true;
             // The next save writes the file without them; this one becomes the backup.
             dirty_ = true;
@@ -351,14 +443,14 @@ void Prefs::load() {
         return;
     }
 
-    std::string line = "prefs: " + path_;
+    std::string line = "prefs: " + printable(path_);
     if (main.status == ReadStatus::Missing) {
         line += " was missing";
     } else {
         line += " was unreadable (" + main.reason + ")";
         std::string aside, error;
         if (move_aside(path_, aside, error)) {
-            line += "; kept it as " + aside;
+            line += "; kept it as " + printable(aside);
         } else {
             line += " and could not be moved aside (" + error + "); not saving this session";
             read_only_ = true;
@@ -380,12 +472,13 @@ void Prefs::load() {
             line += "; no backup, starting fresh";
             break;
         case ReadStatus::Bad:
-        case ReadStatus::Foreign: {  // (a foreign backup was refused above; never here)
+        case ReadStatus::Foreign:  // (a foreign backup was refused above; never here)
+        case ReadStatus::NotAFile: {
             damaged_ = true;
             line += "; the backup was unreadable too (" + bak.reason + ")";
             std::string aside, error;
             if (move_aside(backup, aside, error)) {
-                line += ", kept it as " + aside;
+                line += ", kept it as " + printable(aside);
             } else {
                 // Later saves would rotate over this backup, so none may happen.
                 line += " and could not be moved aside (" + error + "); not saving this session";
@@ -420,7 +513,8 @@ std::string Prefs::serialise() const {
     nlohmann::json doc = nlohmann::json::object();
     doc["version"] = kFormatVersion;
     doc["values"] = std::move(values);
-    // A key that is not valid UTF-8 must not make saving throw; it is stored with replacements.
+    // Keys are UTF-8 (a set refuses others, and a file read holds text only); should one not
+    // be, saving must still not throw, so it is stored with replacements.
     return doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
 
@@ -434,7 +528,7 @@ void Prefs::keep_backup() {
         std::string data, error;
         const int err = read_regular_file(path_, data, kMaxFileSize);
         if (err != 0 || !write_synced(staged, data, error)) {
-            say("prefs: could not refresh the backup " + backup + " (" +
+            say("prefs: could not refresh the backup " + printable(backup) + " (" +
                 (err > 0    ? errno_text(err)
                  : err != 0 ? "not a readable file"
                             : error) +
@@ -453,14 +547,33 @@ void Prefs::keep_backup() {
 
 bool Prefs::flush() {
     if (path_.empty() || !dirty_) return true;
+    if (busy_) {
+        failing_ = true;  // said once, when the store was opened
+        return false;
+    }
     if (read_only_)
         return fail(refusal_.empty() ? "an unreadable file there could not be moved aside"
                                      : refusal_);
+    // A store whose folder was not there at the start takes its lock now; with no lock there is
+    // no saving, since another copy could be writing.
+    const int lock_error = lock();
+    if (busy_) {
+        read_only_ = true;
+        return fail(kBusy);
+    }
+    if (lock_.fd < 0)
+        return fail("cannot lock " + printable(path_ + ".lock") + ": " + errno_text(lock_error));
+    const std::string text = serialise();
+    // A hand-made file can hold more than a save of it takes; a file the next start would
+    // refuse is never written.
+    if (text.size() > kMaxFileSize)
+        return fail("the progress would take " + std::to_string(text.size()) +
+                    " bytes, over the file's " + std::to_string(kMaxFileSize));
 
     std::string error;
     bool replaced = false;
     const bool ok = write_file_durably(
-        path_, serialise(), error,
+        path_, text, error,
         [this] {
             if (main_is_good_) keep_backup();
         },

@@ -5,9 +5,15 @@
 // The file is the player's progress, so it is handled with care: a save goes to a temporary
 // file that is synced and renamed over the old one (a crash leaves either the old or the new
 // file, never half of one), the previous good file is kept as `<file>.bak`, and a damaged file
-// of ours is renamed aside rather than overwritten. A path that holds something else (a folder,
-// a device, a pipe, another program's file, anything over kMaxFileSize) is refused and left
-// exactly as it is. A symbolic link is followed, so the link itself stays in place.
+// of ours is renamed aside rather than overwritten. At a path the player named, what holds
+// something else (a folder, a device, a pipe, another program's file, anything over
+// kMaxFileSize) is refused and left exactly as it is; the file at the game's own default place
+// is always ours, so whatever damage it has, it is set aside and the game goes on. A symbolic
+// link is followed, so the link itself stays in place.
+//
+// One store has one writer: a lock on `<file>.lock` is held for as long as the store lives. A
+// second store on the same file reads the progress but never saves (busy()), so that neither
+// drops what the other wrote.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -15,6 +21,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -24,16 +31,23 @@ public:
     // Called after a write that changed a value: ints in decimal, floats as printf's %g.
     using Observer = std::function<void(std::string_view key, std::string_view value_text)>;
 
+    // Whose file the path holds: one the player named (--prefs), or the game's own file at its
+    // default place, which is always ours.
+    enum class Place { Named, Default };
+
     // An in-memory store with no file; flush() does nothing and succeeds.
     Prefs();
     // A durable store on `path`. A missing file is a fresh install. A damaged one is kept
     // aside as `<path>.corrupt-<unix time>` and the backup is used if it reads; entries of the
     // wrong type or out of range are dropped one by one; one line on `diag` says what happened.
     // A path that is not ours to write leaves the store in memory only, with refusal() saying
-    // why.
-    Prefs(std::string path, std::ostream& diag);
+    // why. At a named path, a file is ours when it reads as a progress file, is empty or all
+    // NUL bytes (what a crash can leave), or has a good backup of ours beside it.
+    Prefs(std::string path, std::ostream& diag, Place place = Place::Named);
 
     static constexpr std::size_t kMaxFileSize = 1 << 20;
+    // Longer keys are refused: no key of the game comes near this.
+    static constexpr std::size_t kMaxKeySize = 256;
     // Saves made by autosave() while values keep changing are at least this far apart.
     static constexpr double kSaveInterval = 0.25;
     // The wait before retrying a failed save doubles per failure, from the first to the last.
@@ -50,9 +64,12 @@ public:
     float get_float(std::string_view key) const;
     bool has(std::string_view key) const;
 
-    // Replaces the value and its type. Writing what is already held changes nothing.
-    void set_int(std::string_view key, int value);
-    void set_float(std::string_view key, float value);
+    // Replaces the value and its type. Writing what is already held changes nothing. A key
+    // longer than kMaxKeySize, or a new key that would take the file past kMaxFileSize, is
+    // refused: false, with one line on the diagnostic stream and the reason in rejection().
+    bool set_int(std::string_view key, int value);
+    bool set_float(std::string_view key, float value);
+    const std::string& rejection() const { return rejection_; }
 
     struct Entry {
         std::string key;
@@ -77,6 +94,10 @@ public:
     bool save_failing() const { return failing_; }
     // Why the path given was refused; empty when the store uses its file.
     const std::string& refusal() const { return refusal_; }
+    // Another store (another copy of the game) holds the file: this one reads it but never
+    // saves, and every flush fails.
+    bool busy() const { return busy_; }
+    static constexpr const char* kBusy = "the game is already running with this progress";
     // True once after a load that had to set a file aside, restore the backup or drop entries,
     // so that the player can be told exactly once.
     bool take_damage_notice();
@@ -102,9 +123,9 @@ private:
     };
     using Table = std::unordered_map<std::string, Value, KeyHash, std::equal_to<>>;
 
-    // Bad: a damaged file of ours. Foreign: not ours to touch (not a regular file, too large,
-    // or not the store's JSON).
-    enum class ReadStatus { Ok, Missing, Bad, Foreign };
+    // Bad: a damaged file of ours. Foreign: a file that may not be ours (too large, unreadable,
+    // or not the store's JSON). NotAFile: a folder, a device or a pipe, never ours.
+    enum class ReadStatus { Ok, Missing, Bad, Foreign, NotAFile };
     struct ReadResult {
         ReadStatus status = ReadStatus::Missing;
         Table table;
@@ -121,7 +142,15 @@ private:
 
     static bool same(const Value& a, const Value& b);
 
+    // Reads the file and its backup and settles whose they are; false with refusal_ set when
+    // either is not ours.
+    bool read_both(ReadResult& main, ReadResult& bak);
     void load();
+    // Takes the lock when no one holds it, busy_ when someone does; the errno of a failure.
+    int lock();
+    // Bytes the file takes at most for one entry under `key`, whatever its value.
+    static std::size_t entry_bound(std::string_view key);
+    bool admit(std::string_view key);
     // Puts a value in the table; returns whether that changed anything.
     bool store(std::string_view key, const Value& value);
     void notify(std::string_view key, std::string_view text) const;
@@ -132,6 +161,28 @@ private:
 
     std::string path_;
     std::ostream* diag_ = nullptr;
+    Place place_ = Place::Named;
+    // The open lock file, closed (and so unlocked) with the store.
+    struct LockFile {
+        int fd = -1;
+        LockFile() = default;
+        LockFile(LockFile&& o) noexcept : fd(std::exchange(o.fd, -1)) {}
+        LockFile& operator=(LockFile&& o) noexcept {
+            if (this != &o) {
+                close();
+                fd = std::exchange(o.fd, -1);
+            }
+            return *this;
+        }
+        ~LockFile() { close(); }
+        void close();
+    };
+    LockFile lock_;
+    bool busy_ = false;
+    // An upper bound of the file's size for the table held: a key that would take it past
+    // kMaxFileSize is refused, so that no save writes a file the next start cannot read.
+    std::size_t bound_ = 0;
+    std::string rejection_;
     Table values_;
     Observer observer_;
     bool dirty_ = false;

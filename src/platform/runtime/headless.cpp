@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <sstream>
 
 #include "platform/core/engine.h"
+#include "platform/core/files.h"
 #include "platform/core/numbers.h"
+#include "platform/core/printable.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/runtime/recorder.h"
@@ -24,6 +25,13 @@ HeadlessRunner::~HeadlessRunner() {
 }
 
 bool HeadlessRunner::load_script(const std::string& text, std::string& error, double offset) {
+    if (parse_script(text, error, offset)) return true;
+    // The message quotes the script, whose bytes must not reach a terminal as they are.
+    error = printable(error);
+    return false;
+}
+
+bool HeadlessRunner::parse_script(const std::string& text, std::string& error, double offset) {
     // A new script after the last one ran out starts on a clock no drive has held.
     if (script_done()) shift_ = 0;
     std::istringstream in(text);
@@ -97,9 +105,14 @@ bool HeadlessRunner::load_script(const std::string& text, std::string& error, do
     for (const ScriptCommand& c : starts) {
         int i = 0;
         float f = 0;
-        if (c.verb == "start-int" && parse_int(c.args[1], i)) engine_.prefs().set_int(c.args[0], i);
-        if (c.verb == "start-float" && parse_float(c.args[1], f))
-            engine_.prefs().set_float(c.args[0], f);
+        const bool held =
+            c.verb == "start-int"
+                ? parse_int(c.args[1], i) && engine_.prefs().set_int(c.args[0], i)
+                : parse_float(c.args[1], f) && engine_.prefs().set_float(c.args[0], f);
+        if (!held) {
+            error = "script line " + std::to_string(c.line) + ": " + engine_.prefs().rejection();
+            return false;
+        }
     }
     return true;
 }
@@ -125,6 +138,13 @@ std::string HeadlessRunner::bad_number(const ScriptCommand& c) {
         {"screen", 0, Num::Int},        {"mobile", 0, Num::Int},
         {"start-int", 1, Num::Int},     {"start-float", 1, Num::Float},
         {"capture", 0, Num::Int}};
+    // A key the store would refuse stops the script here, before the run.
+    static const char* const keyed[] = {"set-int", "set-float", "start-int", "start-float",
+                                        "expect-int"};
+    for (const char* verb : keyed)
+        if (c.verb == verb && c.args[0].size() > Prefs::kMaxKeySize)
+            return "the key '" + c.args[0].substr(0, 40) + "...' is longer than " +
+                   std::to_string(Prefs::kMaxKeySize) + " bytes";
     for (const NumericArgs& s : numeric) {
         if (c.verb != s.verb) continue;
         for (size_t i = s.first; i < c.args.size() && i < s.first + s.count; ++i) {
@@ -153,15 +173,15 @@ std::string HeadlessRunner::bad_number(const ScriptCommand& c) {
 }
 
 bool HeadlessRunner::load_script_file(const std::string& path, std::string& error, double offset) {
-    std::ifstream in(path);
-    if (!in) {
-        error = path + ": cannot be read";
+    // Looked at before it is read: a device never ends, a pipe may never be written to, and a
+    // folder reads as an empty script.
+    std::string text;
+    if (const int err = read_regular_file(path, text, kMaxScriptSize); err != 0) {
+        error = printable(path) + " " + read_error_text(err, kMaxScriptSize);
         return false;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    if (!load_script(ss.str(), error, offset)) {
-        error = path + ": " + error;
+    if (!load_script(text, error, offset)) {
+        error = printable(path) + ": " + error;
         return false;
     }
     return true;
@@ -188,7 +208,7 @@ bool HeadlessRunner::run_script(double tail) {
 }
 
 bool HeadlessRunner::fail(const ScriptCommand& c, const std::string& what) {
-    error_ = "script line " + std::to_string(c.line) + ": " + what;
+    error_ = printable("script line " + std::to_string(c.line) + ": " + what);
     failed_ = true;
     std::fprintf(stderr, "%s\n", error_.c_str());
     return false;
@@ -428,14 +448,12 @@ bool HeadlessRunner::execute(const ScriptCommand& c) {
     if (c.verb == "set-int") {
         int v = 0;
         if (!parse_int(a[1], v)) return fail(c, "expected an int");
-        engine_.prefs().set_int(a[0], v);
-        return true;
+        return engine_.prefs().set_int(a[0], v) || fail(c, engine_.prefs().rejection());
     }
     if (c.verb == "set-float") {
         float v = 0;
         if (!parse_float(a[1], v)) return fail(c, "expected a float");
-        engine_.prefs().set_float(a[0], v);
-        return true;
+        return engine_.prefs().set_float(a[0], v) || fail(c, engine_.prefs().rejection());
     }
     if (c.verb == "expect-shown" || c.verb == "expect-hidden") {
         const bool want = c.verb == "expect-shown";

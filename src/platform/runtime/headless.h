@@ -32,6 +32,7 @@
 //                         stop the run with an error when the game is not in that state
 // A time may be written as a frame instead: "@N" is frame N, at N/60 s.
 // Blank lines and lines starting with # are skipped.
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <string>
@@ -71,7 +72,9 @@ public:
     // `offset` shifts the script's times: 0 means from the start of the run, now() means
     // from this frame on (a script added mid-run).
     bool load_script(const std::string& text, std::string& error, double offset = 0);
+    // A script file: a regular file of at most kMaxScriptSize bytes, refused unread otherwise.
     bool load_script_file(const std::string& path, std::string& error, double offset = 0);
+    static constexpr std::size_t kMaxScriptSize = 16 << 20;
 
     // Runs one frame at time k/60.
     void step();
@@ -107,6 +110,7 @@ private:
         Vec2 from, to;
         double start, end;
     };
+    bool parse_script(const std::string& text, std::string& error, double offset);
     void pointer_phase();
     // Feeds pointer input now if in the pointer phase, else at the start of the next one.
     void send(std::function<void(Input&)> touch);

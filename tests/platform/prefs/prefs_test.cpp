@@ -62,8 +62,15 @@ protected:
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
 
-    // Names of the files in the test folder, sorted.
+    // Names of the files in the test folder, sorted; but for the stores' lock files, which
+    // stay once made.
     std::vector<std::string> files() const {
+        std::vector<std::string> names;
+        for (const auto& name : all_files())
+            if (!name.ends_with(".lock")) names.push_back(name);
+        return names;
+    }
+    std::vector<std::string> all_files() const {
         std::vector<std::string> names;
         for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename());
         std::sort(names.begin(), names.end());
@@ -277,21 +284,23 @@ TEST_P(PrefsCorruptTest, BadFileIsKeptAsideAndTheBackupRestored) {
     const std::string bad = GetParam().make(read_text(file()));
     write_text(file(), bad);
 
-    std::ostringstream diag;
-    Prefs prefs(file(), diag);
-    EXPECT_EQ(prefs.get_int("coins"), 100);
+    {
+        std::ostringstream diag;
+        Prefs prefs(file(), diag);
+        EXPECT_EQ(prefs.get_int("coins"), 100);
 
-    const auto aside = files_starting("prefs.json.corrupt-");
-    ASSERT_EQ(aside.size(), 1u);
-    EXPECT_EQ(read_text((dir_ / aside[0]).string()), bad);
-    const auto lines = lines_of(diag);
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_THAT(lines[0], HasSubstr(aside[0]));
-    EXPECT_THAT(lines[0], HasSubstr("restored from backup"));
+        const auto aside = files_starting("prefs.json.corrupt-");
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(read_text((dir_ / aside[0]).string()), bad);
+        const auto lines = lines_of(diag);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_THAT(lines[0], HasSubstr(aside[0]));
+        EXPECT_THAT(lines[0], HasSubstr("restored from backup"));
 
-    // The restored table goes back into the main file at the next save.
-    EXPECT_TRUE(prefs.dirty());
-    ASSERT_TRUE(prefs.flush());
+        // The restored table goes back into the main file at the next save.
+        EXPECT_TRUE(prefs.dirty());
+        ASSERT_TRUE(prefs.flush());
+    }
     std::ostringstream later;
     EXPECT_EQ(Prefs(file(), later).get_int("coins"), 100);
     EXPECT_THAT(later.str(), IsEmpty());
@@ -399,7 +408,7 @@ TEST_F(PrefsFileTest, APathHoldingSomethingElseIsRefusedAndLeftAlone) {
         SCOPED_TRACE(c.name);
         for (const auto& name : files()) fs::remove_all(dir_ / name);
         c.make(file());
-        const auto before = files();
+        const auto before = all_files();
         const auto type = fs::symlink_status(file()).type();
         const std::string bytes = fs::is_regular_file(file()) ? read_text(file()) : "";
 
@@ -412,7 +421,7 @@ TEST_F(PrefsFileTest, APathHoldingSomethingElseIsRefusedAndLeftAlone) {
             EXPECT_FALSE(prefs.flush());
             prefs.autosave(1.0);
         }
-        EXPECT_EQ(files(), before);
+        EXPECT_EQ(all_files(), before) << "nothing is made beside it, not even a lock";
         EXPECT_EQ(fs::symlink_status(file()).type(), type);
         if (!bytes.empty()) {
             EXPECT_EQ(read_text(file()), bytes);
@@ -422,28 +431,32 @@ TEST_F(PrefsFileTest, APathHoldingSomethingElseIsRefusedAndLeftAlone) {
 }
 
 TEST_F(PrefsFileTest, OneBadEntryIsDroppedAndTheRestKept) {
+    const std::string long_key(Prefs::kMaxKeySize + 1, 'k');
     write_text(file(), R"({"version": 1, "values": {
         "coins": {"int": 1500}, "Music": {"float": 0.5}, "lock1F": {"int": 1},
         "lock2F": {"int": "lots"}, "big": {"int": 2147483648}, "half": {"int": 1.5},
-        "loud": {"float": 1e300}, "odd": {"long": 5}, "two": {"int": 1, "float": 2}}})");
-    std::ostringstream diag;
-    Prefs prefs(file(), diag);
-    EXPECT_TRUE(prefs.refusal().empty());
-    EXPECT_EQ(prefs.size(), 3u);
-    EXPECT_EQ(prefs.get_int("coins"), 1500);
-    EXPECT_EQ(prefs.get_float("Music"), 0.5f);
-    EXPECT_EQ(prefs.get_int("lock1F"), 1);
-    const auto lines = lines_of(diag);
-    ASSERT_EQ(lines.size(), 1u);
-    for (const char* key : {"lock2F", "big", "half", "loud", "odd", "two"})
-        EXPECT_THAT(lines[0], HasSubstr(std::string("\"") + key + "\"")) << key;
-    EXPECT_THAT(lines[0], Not(HasSubstr("coins")));
-    // Nothing was set aside; the player is told once.
-    EXPECT_TRUE(files_starting("prefs.json.corrupt-").empty());
-    EXPECT_TRUE(prefs.take_damage_notice());
-    EXPECT_FALSE(prefs.take_damage_notice());
-    // The next save writes the good entries back; the file as it was becomes the backup.
-    ASSERT_TRUE(prefs.flush());
+        "loud": {"float": 1e300}, "odd": {"long": 5}, "two": {"int": 1, "float": 2},
+        ")" + long_key + R"(": {"int": 1}}})");
+    {
+        std::ostringstream diag;
+        Prefs prefs(file(), diag);
+        EXPECT_TRUE(prefs.refusal().empty());
+        EXPECT_EQ(prefs.size(), 3u);
+        EXPECT_EQ(prefs.get_int("coins"), 1500);
+        EXPECT_EQ(prefs.get_float("Music"), 0.5f);
+        EXPECT_EQ(prefs.get_int("lock1F"), 1);
+        const auto lines = lines_of(diag);
+        ASSERT_EQ(lines.size(), 1u);
+        for (const char* key : {"lock2F", "big", "half", "loud", "odd", "two", "kkkkkkkk"})
+            EXPECT_THAT(lines[0], HasSubstr(std::string("\"") + key)) << key;
+        EXPECT_THAT(lines[0], Not(HasSubstr("coins")));
+        // Nothing was set aside; the player is told once.
+        EXPECT_TRUE(files_starting("prefs.json.corrupt-").empty());
+        EXPECT_TRUE(prefs.take_damage_notice());
+        EXPECT_FALSE(prefs.take_damage_notice());
+        // The next save writes the good entries back; the file as it was becomes the backup.
+        ASSERT_TRUE(prefs.flush());
+    }
     std::ostringstream later;
     Prefs again(file(), later);
     EXPECT_EQ(again.size(), 3u);
@@ -483,35 +496,170 @@ TEST_F(PrefsFileTest, ASymlinkedFileKeepsItsLink) {
     EXPECT_THAT(diag.str(), IsEmpty());
 }
 
-TEST_F(PrefsFileTest, TwoGamesOnOneFileNeverShareATemporary) {
-    // Two processes saving the same file over and over: with one fixed temporary name the
-    // second truncates the first's half-written file or renames it away under it.
-    constexpr int kSaves = 150;
-    pid_t kids[2];
-    for (int k = 0; k < 2; ++k) {
-        kids[k] = ::fork();
-        ASSERT_GE(kids[k], 0);
-        if (kids[k] == 0) {
+// An autosave schedule played at 60 frames a second.
+void play(Prefs& prefs, double from, double to, const std::function<void(double)>& each = {}) {
+    for (int f = static_cast<int>(from * 60); f < static_cast<int>(to * 60); ++f) {
+        const double t = f / 60.0;
+        if (each) each(t);
+        prefs.autosave(t);
+    }
+}
+
+// A key the file could not hold is refused when it is set, so that no save ever writes a file
+// that the next start refuses to read.
+TEST_F(PrefsFileTest, KeysTheFileCouldNotHoldAreRefusedWhenSet) {
+    std::ostringstream diag;
+    std::size_t held = 0;
+    {
+        Prefs prefs(file(), diag);
+        EXPECT_FALSE(prefs.set_int(std::string(2 << 20, 'k'), 1));
+        EXPECT_FALSE(prefs.set_float(std::string(Prefs::kMaxKeySize + 1, 'k'), 1));
+        EXPECT_THAT(prefs.rejection(), HasSubstr("over the store's 256"));
+        // JSON holds text: a key that is no UTF-8 would come back as another one.
+        EXPECT_FALSE(prefs.set_int("coins\xff", 1));
+        EXPECT_THAT(prefs.rejection(), HasSubstr("is not UTF-8 text"));
+        EXPECT_EQ(prefs.size(), 0u);
+        // Keys of the bytes that take most room in the file (escaped controls, quotes), and
+        // values that print longest.
+        std::string awkward;
+        for (int i = 0; i < 250; ++i) awkward += "\x01\"\\"[i % 3];
+        for (int n = 0; n < 100000; ++n) {
+            if (!prefs.set_float(awkward + std::to_string(n), -1.17549421e-38f)) break;
+            ++held;
+        }
+        EXPECT_GT(held, 500u);
+        EXPECT_THAT(prefs.rejection(), HasSubstr("the store is full"));
+        EXPECT_THAT(lines_of(diag).back(), HasSubstr("prefs: refused to set a value"));
+        // What it holds may still change.
+        EXPECT_TRUE(prefs.set_int(awkward + "0", 7));
+        ASSERT_TRUE(prefs.flush());
+    }
+    EXPECT_LE(fs::file_size(file()), Prefs::kMaxFileSize);
+    std::ostringstream later;
+    Prefs again(file(), later);
+    EXPECT_THAT(again.refusal(), IsEmpty());
+    EXPECT_EQ(again.size(), held);
+    EXPECT_THAT(later.str(), IsEmpty());
+}
+
+// What a crash or a disk fault leaves, and what else may be found at the path.
+struct Damage {
+    const char* name;
+    std::string bytes;
+};
+const Damage kDamage[] = {
+    {"NUL bytes", std::string(4096, '\0')},
+    {"random bytes", std::string("\x8f\x03\xd1\xff\x00\x7f\x12zq\xc3\x28\x9e", 12)},
+    {"other JSON", "[1, 2, 3]"},
+    {"huge", std::string(Prefs::kMaxFileSize + 1, '#')},
+};
+
+// The game's own file at its default place is ours whatever it holds: a damaged one never
+// keeps the player out. It is set aside and the backup restored, or the game starts fresh.
+TEST_F(PrefsFileTest, TheFileAtTheDefaultPlaceIsAlwaysOursToSetAside) {
+    for (const bool with_backup : {true, false}) {
+        for (const Damage& d : kDamage) {
+            SCOPED_TRACE(std::string(d.name) + (with_backup ? ", backup" : ", no backup"));
+            for (const auto& name : all_files()) fs::remove(dir_ / name);
+            if (with_backup) save_two_generations();
+            write_text(file(), d.bytes);
             std::ostringstream diag;
-            Prefs prefs(file(), diag);
-            int failed = 0;
-            for (int i = 1; i <= kSaves; ++i) {
-                prefs.set_int("coins", k * 1000 + i);
-                if (!prefs.flush()) ++failed;
-            }
-            ::_exit(failed == 0 ? 0 : 1);
+            Prefs prefs(file(), diag, Prefs::Place::Default);
+            EXPECT_THAT(prefs.refusal(), IsEmpty());
+            EXPECT_EQ(prefs.get_int("coins"), with_backup ? 100 : 0);
+            EXPECT_TRUE(prefs.take_damage_notice()) << "the main menu tells the player";
+            const auto aside = files_starting("prefs.json.corrupt-");
+            ASSERT_EQ(aside.size(), 1u);
+            EXPECT_EQ(fs::file_size(dir_ / aside[0]), d.bytes.size());
+            prefs.set_int("lock1F", 1);
+            EXPECT_TRUE(prefs.flush());
         }
     }
-    for (pid_t kid : kids) {
-        int status = 0;
-        ASSERT_EQ(::waitpid(kid, &status, 0), kid);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a save failed";
+}
+
+// At a path the player named, a file is ours when it is empty or all NUL bytes, or when a good
+// backup of ours lies beside it; anything else there is refused and left as it was.
+TEST_F(PrefsFileTest, ANamedPathIsOursWhenEmptyAllNulOrBesideAGoodBackup) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool backup;
+        bool ours;
+    } cases[] = {
+        {"empty", "", false, true},
+        {"NUL bytes", std::string(512, '\0'), false, true},
+        {"NUL bytes and a backup", std::string(512, '\0'), true, true},
+        {"random bytes and a backup", kDamage[1].bytes, true, true},
+        {"random bytes", kDamage[1].bytes, false, false},
+        {"other JSON", "[1, 2, 3]", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& name : all_files()) fs::remove(dir_ / name);
+        if (c.backup) save_two_generations();
+        write_text(file(), c.bytes);
+        const auto before = all_files();
+        std::ostringstream diag;
+        Prefs prefs(file(), diag);
+        EXPECT_EQ(prefs.refusal().empty(), c.ours) << diag.str();
+        if (c.ours) {
+            EXPECT_EQ(prefs.get_int("coins"), c.backup ? 100 : 0);
+            EXPECT_EQ(files_starting("prefs.json.corrupt-").size(), 1u);
+        } else {
+            EXPECT_EQ(all_files(), before);
+            EXPECT_EQ(read_text(file()), c.bytes);
+        }
+    }
+}
+
+// Two copies of the game on one store would each save their whole table over the other's.
+// The first holds the store's lock while it lives; the second reads the progress, saves
+// nothing and says why, once.
+TEST_F(PrefsFileTest, OneStoreHasOneWriter) {
+    std::ostringstream first_diag, second_diag;
+    {
+        Prefs first(file(), first_diag);
+        first.set_int("coins", 5);
+        ASSERT_TRUE(first.flush());
+        {
+            Prefs second(file(), second_diag);
+            EXPECT_TRUE(second.busy());
+            EXPECT_FALSE(first.busy());
+            EXPECT_EQ(second.get_int("coins"), 5);
+            second.set_int("lock1F", 1);
+            EXPECT_FALSE(second.flush());
+            play(second, 0, 2);
+            ASSERT_EQ(lines_of(second_diag).size(), 1u) << second_diag.str();
+            EXPECT_THAT(lines_of(second_diag)[0], HasSubstr(Prefs::kBusy));
+        }
+        first.set_int("loadermode", 1);
+        ASSERT_TRUE(first.flush());
     }
     std::ostringstream diag;
-    const int coins = Prefs(file(), diag).get_int("coins");
-    EXPECT_TRUE(coins == kSaves || coins == 1000 + kSaves) << coins;
-    EXPECT_THAT(diag.str(), IsEmpty());
+    Prefs again(file(), diag);
+    EXPECT_FALSE(again.busy()) << "the lock goes with its store";
+    EXPECT_EQ(again.get_int("coins"), 5);
+    EXPECT_EQ(again.get_int("loadermode"), 1);
+    EXPECT_FALSE(again.has("lock1F"));
+    EXPECT_THAT(first_diag.str() + diag.str(), IsEmpty());
+    EXPECT_THAT(all_files(), ElementsAre("prefs.json", "prefs.json.bak", "prefs.json.lock"));
+}
+
+// A backup that is another name of the main file (a hard link) is refreshed without leaving
+// the staged copy behind.
+TEST_F(PrefsFileTest, ABackupLinkedToTheMainFileLeavesNoStagedCopy) {
+    save_two_generations();
+    fs::remove(backup());
+    fs::create_hard_link(file(), backup());
+    {
+        std::ostringstream diag;
+        Prefs prefs(file(), diag);
+        prefs.set_int("coins", 300);
+        ASSERT_TRUE(prefs.flush());
+    }
     EXPECT_THAT(files(), ElementsAre("prefs.json", "prefs.json.bak"));
+    std::ostringstream diag;
+    EXPECT_EQ(Prefs(backup(), diag).get_int("coins"), 200);
 }
 
 TEST_F(PrefsFileTest, TemporariesOfGoneProcessesAreCleanedUp) {
@@ -525,15 +673,6 @@ TEST_F(PrefsFileTest, TemporariesOfGoneProcessesAreCleanedUp) {
     Prefs prefs(file(), diag);
     EXPECT_THAT(files(), ElementsAre("prefs.json.tmp-" + std::to_string(::getpid()) + "-99",
                                      "prefs.json.tmp-notes"));
-}
-
-// An autosave schedule played at 60 frames a second.
-void play(Prefs& prefs, double from, double to, const std::function<void(double)>& each = {}) {
-    for (int f = static_cast<int>(from * 60); f < static_cast<int>(to * 60); ++f) {
-        const double t = f / 60.0;
-        if (each) each(t);
-        prefs.autosave(t);
-    }
 }
 
 TEST_F(PrefsFileTest, ADragSavesAFewTimesASecondAndItsLastValue) {
