@@ -185,7 +185,7 @@ public:
         T* c = o ? o.ptr()->find_component<T>() : nullptr;
         if (!c) {
             ADD_FAILURE() << "no " << typeid(T).name() << " on '" << name << "'";
-            return platform::null_instance<T>();
+            return platform::stand_in<T>();
         }
         return *c;
     }

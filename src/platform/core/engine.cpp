@@ -53,6 +53,7 @@ Engine::Engine(const Registry& registry, std::unique_ptr<Prefs> prefs, EngineOpt
 
 Engine::~Engine() {
     unload_scene();
+    sweep_stand_ins();
     prefs_->flush();
     g_current = previous_;
 }
@@ -156,6 +157,7 @@ void Engine::frame(double t) {
     if (on_render) on_render();
 
     scene_->flush_destroyed();
+    sweep_stand_ins();
     // The window game saves as values change (the store spaces the saves out); a headless
     // run saves as a scene changes, and at the end.
     if (!opts_.batch_saves)

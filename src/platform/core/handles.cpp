@@ -1,9 +1,17 @@
 #include "platform/core/handles.h"
 
+#include "platform/core/behaviour.h"
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
 
 namespace platform {
+
+std::vector<std::unique_ptr<Behaviour>>& detail::stand_ins() {
+    static std::vector<std::unique_ptr<Behaviour>> made;
+    return made;
+}
+
+void sweep_stand_ins() { detail::stand_ins().clear(); }
 
 namespace {
 const std::string kEmpty;

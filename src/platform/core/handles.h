@@ -83,13 +83,22 @@ private:
     std::shared_ptr<ObjectAnchor> a_;
 };
 
-// The shared scratch instance that an empty Ref<T> forwards to. Writes through an empty handle
-// land here and are never read by live objects.
+namespace detail {
+// The stand-ins made since the last sweep.
+std::vector<std::unique_ptr<Behaviour>>& stand_ins();
+}  // namespace detail
+
+// What an empty Ref<T> forwards to: a fresh default T for each access, so that a write through
+// an empty handle is never read back, through that handle or any other. The stand-ins live
+// until the engine sweeps them after the frame.
 template <class T>
-T& null_instance() {
-    static T inst;
-    return inst;
+T& stand_in() {
+    auto made = std::make_unique<T>();
+    T& t = *made;
+    detail::stand_ins().push_back(std::move(made));
+    return t;
 }
+void sweep_stand_ins();
 
 template <class T>
 class Ref {
@@ -106,7 +115,7 @@ public:
     bool operator==(const Ref& o) const { return ptr() == o.ptr(); }
     T* operator->() const {
         T* p = ptr();
-        return p ? p : &null_instance<T>();
+        return p ? p : &stand_in<T>();
     }
     T& operator*() const { return *operator->(); }
     ObjectRef object() const;

@@ -145,6 +145,23 @@ TEST_F(CoreHandles, EmptyComponentHandlesAreSafeToCall) {
     EXPECT_EQ(journal_of("holder.ping"), std::vector<std::string>{});
 }
 
+TEST_F(CoreHandles, AWriteThroughAnEmptyHandleIsNeverReadBack) {
+    Ref<Rigidbody> one, other;
+    one->is_kinematic = true;
+    one->mass = 9;
+    EXPECT_FALSE(one->is_kinematic) << "read back through the same handle";
+    EXPECT_FALSE(other->is_kinematic) << "read back through another";
+    EXPECT_EQ(other->mass, Rigidbody{}.mass);
+    Ref<Probe> probe;
+    probe->speed = 4;
+    probe->targets.push_back(find("a"));
+    frames(1);  // the frame's stand-ins are swept
+    EXPECT_EQ(probe->speed, 0);
+    EXPECT_EQ(
+        Ref<Probe> {} -> targets.size(), 0);
+    EXPECT_FALSE(find("a").get<Rigidbody>()->is_kinematic);
+}
+
 TEST_F(CoreHandles, ChildAndListIndicesOutOfRangeAreEmpty) {
     ObjectRef a = find("a");
     ASSERT_EQ(a.child_count(), 2);
