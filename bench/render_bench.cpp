@@ -14,6 +14,7 @@
 #include "game_levels.h"
 #include "platform/core/engine.h"
 #include "platform/runtime/headless.h"
+#include "platform/soil/soil_field.h"
 #include "state/register_game.h"
 
 namespace {
@@ -148,6 +149,44 @@ void BM_DrawLevel(benchmark::State& state) {
 BENCHMARK(BM_DrawLevel)
     ->ArgsProduct({benchmark::CreateDenseRange(0, 14, 1), {1, 0}})
     ->ArgNames({"level", "shadows"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// The soil's share of a frame: the excavator's two-load level in the middle of its second
+// scoop (a heap in the truck's bed, a hollow in the pile, the bucket digging), drawn with its
+// fields and with their drawing taken away.
+void BM_DrawSoil(benchmark::State& state) {
+    const bool soil = state.range(0) != 0;
+    state.SetLabel(soil ? "excavator level 2, soil drawn" : "excavator level 2, soil not drawn");
+    if (!context().ok()) {
+        state.SkipWithError(context().error().c_str());
+        return;
+    }
+    bench::Level level;
+    for (const bench::Level& l : bench::levels())
+        if (l.name == "excavator level 2") level = l;
+    platform::Engine e(game::game_registry(), nullptr, engine_options());
+    platform::HeadlessRunner runner(e);
+    std::string error;
+    if (!bench::enter_level(e, runner, level, error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    const std::string solution = bench::read_text(bench::kContent + "/solutions/" + level.solution);
+    if (!runner.load_script(solution, error, runner.now()) ||
+        !runner.run_until(runner.now() + 16.5)) {
+        state.SkipWithError((error.empty() ? runner.error() : error).c_str());
+        return;
+    }
+    if (!soil)
+        for (platform::SoilField* f : platform::SoilField::all()) f->material = {};
+    time_frames(state, e, runner, state.range(1) != 0);
+}
+BENCHMARK(BM_DrawSoil)
+    ->ArgsProduct({{1, 0}, {1, 0}})
+    ->ArgNames({"soil", "shadows"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Repetitions(5)

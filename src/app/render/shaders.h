@@ -9,6 +9,8 @@ precision highp float;
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
 layout(location = 2) in vec2 a_uv;
+// How much darker the surface is (soil where it was cut); 0 for meshes that do not give it.
+layout(location = 7) in float a_shade;
 uniform mat4 u_view_proj;
 uniform mat4 u_model;
 uniform mat3 u_normal_matrix;
@@ -22,7 +24,9 @@ out vec3 v_world;
 out vec3 v_normal;
 out vec2 v_uv;
 out vec4 v_light;
+out float v_shade;
 void main() {
+    v_shade = a_shade;
     vec4 world = u_model * vec4(a_position, 1.0);
     gl_Position = u_view_proj * world;
     v_world = world.xyz;
@@ -45,6 +49,7 @@ in vec3 v_world;
 in vec3 v_normal;
 in vec2 v_uv;
 in vec4 v_light;
+in float v_shade;
 uniform vec4 u_color;
 uniform sampler2D u_tex;
 uniform sampler2DShadow u_shadow;
@@ -94,6 +99,7 @@ void main() {
 #else
     vec4 albedo = u_color;
 #endif
+    albedo.rgb *= 1.0 - v_shade;
     float lambert = max(dot(n, -u_light_dir), 0.0);
 #ifdef SHADOWED
     float lit = lambert > 0.0 ? lit_share(n) : 0.0;

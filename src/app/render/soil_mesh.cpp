@@ -14,6 +14,8 @@ using platform::Vec3;
 namespace {
 
 constexpr float kUvPerMetre = 0.5f;
+// The mesh shader's shade attribute; the other meshes leave it at its default of 0.
+constexpr GLuint kShadeAttribute = 7;
 
 Vec3 point(const SoilGrid& g, int x, int z) {
     const float lx =
@@ -35,9 +37,15 @@ Vec3 normal(const SoilGrid& g, int x, int z) {
     return glm::normalize(Vec3{dx, 1, dz});
 }
 
-Vertex vertex(const SoilGrid& g, int x, int z) {
+// Cut sand is darker, as if wetter inside the heap: the deeper below its first shape, the
+// darker, up to a third; steep sides a little darker too.
+SoilMeshes::SoilVertex vertex(const SoilGrid& g, int x, int z) {
     const Vec3 p = point(g, x, z);
-    return {p, normal(g, x, z), Vec2{p.x * kUvPerMetre, p.z * kUvPerMetre}};
+    const Vec3 n = normal(g, x, z);
+    const float cut =
+        std::clamp(static_cast<float>(g.initial(x, z) - g.height(x, z)) / 250.0f, 0.0f, 1.0f);
+    const float shade = std::min(0.34f, 0.3f * cut + 0.25f * (1 - n.y));
+    return {{p, n, Vec2{p.x * kUvPerMetre, p.z * kUvPerMetre}}, shade};
 }
 
 }  // namespace
@@ -58,8 +66,16 @@ void SoilMeshes::fill_row(const platform::SoilField& f, int z, int x0, int x1) {
     // Split as the physics heightfield splits its quads, so that what is drawn is what wheels
     // roll on.
     for (int x = x0; x < x1; ++x) {
-        const Vertex a = vertex(g, x, z), b = vertex(g, x, z + 1), c = vertex(g, x + 1, z),
-                     d = vertex(g, x + 1, z + 1);
+        // A quad with no soil on it (all four corners on the floor) shows what lies under the
+        // field: its triangles are left with no area, so that they cost no pixels.
+        if (g.height(x, z) <= g.floor() && g.height(x + 1, z) <= g.floor() &&
+            g.height(x, z + 1) <= g.floor() && g.height(x + 1, z + 1) <= g.floor()) {
+            const SoilVertex a = vertex(g, x, z);
+            for (int k = 0; k < 6; ++k) row_.push_back(a);
+            continue;
+        }
+        const SoilVertex a = vertex(g, x, z), b = vertex(g, x, z + 1), c = vertex(g, x + 1, z),
+                         d = vertex(g, x + 1, z + 1);
         row_.push_back(a);
         row_.push_back(b);
         row_.push_back(c);
@@ -67,10 +83,10 @@ void SoilMeshes::fill_row(const platform::SoilField& f, int z, int x0, int x1) {
         row_.push_back(b);
         row_.push_back(d);
     }
-    const GLintptr at =
-        static_cast<GLintptr>((static_cast<size_t>(z) * (g.nx() - 1) + x0) * 6 * sizeof(Vertex));
-    gl::BufferSubData(GL_ARRAY_BUFFER, at, static_cast<GLsizeiptr>(row_.size() * sizeof(Vertex)),
-                      row_.data());
+    const GLintptr at = static_cast<GLintptr>((static_cast<size_t>(z) * (g.nx() - 1) + x0) * 6 *
+                                              sizeof(SoilVertex));
+    gl::BufferSubData(GL_ARRAY_BUFFER, at,
+                      static_cast<GLsizeiptr>(row_.size() * sizeof(SoilVertex)), row_.data());
 }
 
 const SoilMeshes::Mesh& SoilMeshes::update(platform::SoilField& f) {
@@ -91,9 +107,9 @@ const SoilMeshes::Mesh& SoilMeshes::update(platform::SoilField& f) {
         m.count = static_cast<GLsizei>((g.nx() - 1) * (g.nz() - 1) * 6);
         gl::BindVertexArray(m.vao);
         gl::BindBuffer(GL_ARRAY_BUFFER, m.vbo);
-        gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.count * sizeof(Vertex)), nullptr,
-                       GL_DYNAMIC_DRAW);
-        const GLsizei stride = sizeof(Vertex);
+        gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.count * sizeof(SoilVertex)),
+                       nullptr, GL_DYNAMIC_DRAW);
+        const GLsizei stride = sizeof(SoilVertex);
         gl::EnableVertexAttribArray(0);
         gl::VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
                                 reinterpret_cast<const void*>(offsetof(Vertex, position)));
@@ -103,6 +119,9 @@ const SoilMeshes::Mesh& SoilMeshes::update(platform::SoilField& f) {
         gl::EnableVertexAttribArray(2);
         gl::VertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride,
                                 reinterpret_cast<const void*>(offsetof(Vertex, uv)));
+        gl::EnableVertexAttribArray(kShadeAttribute);
+        gl::VertexAttribPointer(kShadeAttribute, 1, GL_FLOAT, GL_FALSE, stride,
+                                reinterpret_cast<const void*>(offsetof(SoilVertex, shade)));
         gl::BindVertexArray(0);
         row_.reserve(static_cast<size_t>(std::max<int>(160, g.nx())) * 6);
         fresh = true;

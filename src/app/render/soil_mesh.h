@@ -16,6 +16,11 @@ namespace app::render {
 
 class SoilMeshes {
 public:
+    // The renderer's vertex, and how much darker the sand is there.
+    struct SoilVertex {
+        Vertex v;
+        float shade;
+    };
     struct Mesh {
         const platform::SoilField* field = nullptr;
         GLuint vao = 0, vbo = 0;
@@ -37,7 +42,7 @@ public:
 private:
     void fill_row(const platform::SoilField& f, int z, int x0, int x1);
     std::vector<Mesh> meshes_;
-    std::vector<Vertex> row_;  // one row of quads, the largest a field has
+    std::vector<SoilVertex> row_;  // one row of quads, the largest a field has
 };
 
 }  // namespace app::render

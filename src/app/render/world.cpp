@@ -1052,8 +1052,8 @@ void Renderer::draw_scene(platform::Engine& e, int width, int height) {
 void Renderer::collect_soil(const Frustum& frustum, const Vec3& eye) {
     const platform::Material* sand = nullptr;
     for (platform::SoilField* f : platform::SoilField::all()) {
+        if (!f->material) continue;  // a field drawn by nothing
         const SoilMeshes::Mesh& m = soil_.update(*f);
-        if (!f->material) continue;
         sand = sand ? sand : f->material.ptr();
         const platform::GameObject& o = f->game_object();
         const platform::Transform& t = o.transform();

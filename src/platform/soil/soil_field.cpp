@@ -115,6 +115,7 @@ void SoilField::build() {
     }
     // A level starts with its soil at rest.
     grid_.settle();
+    grid_.keep_initial();
 }
 
 void SoilField::on_enable() {

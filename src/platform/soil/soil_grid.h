@@ -56,6 +56,11 @@ public:
     // Sets a column without counting (only while the field is being made).
     void set(int x, int z, int mm);
 
+    // Keeps the heights as they stand as the field's first shape, which the mesh compares with
+    // to show where it was cut.
+    void keep_initial() { h0_ = h_; }
+    int initial(int x, int z) const { return h0_.empty() ? h_[index(x, z)] : h0_[index(x, z)]; }
+
     // One fixed step of relaxation over the active rectangle; whether anything moved.
     bool relax();
     bool settled() const { return active_.empty(); }
@@ -76,10 +81,11 @@ private:
     int nx_ = 0, nz_ = 0;
     int floor_ = 0, ceiling_ = 0, max_step_ = 0;
     std::vector<int16_t> h_;
-    Rect active_;   // cells to look at in the next step
-    Rect physics_;  // changed since the physics last looked
-    Rect draw_;     // changed since the mesh last looked
-    Rect changed_;  // changed in the step being run
+    std::vector<int16_t> h0_;  // the first shape
+    Rect active_;              // cells to look at in the next step
+    Rect physics_;             // changed since the physics last looked
+    Rect draw_;                // changed since the mesh last looked
+    Rect changed_;             // changed in the step being run
     uint32_t steps_ = 0;
 };
 
