@@ -37,9 +37,10 @@ struct BodyPart {
     bool on_root = true;  // on the body's own object, not a moving part below it
     Vec3 half{0.5f, 0.5f, 0.5f};
     // The local poses, from the collider's object up to (not including) the body's object,
-    // that the part had the last time it was clear of the static world.
+    // that the part was last allowed to take, and its box's pose on the body there.
     std::vector<std::pair<Vec3, Quat>> clear_poses;
     bool clear_known = false;
+    btTransform accepted_local;
     // The chain from the body down to the part, and the box and scale, it was last placed
     // from.
     uint64_t chain = 0;

@@ -74,6 +74,30 @@ bool obb_overlap(const Obb& a, const Obb& b) {
     return true;
 }
 
+// How deep two boxes sink into each other: the least overlap along the separating-axis test's
+// axes, 0 when they are apart.
+float penetration(const Obb& a, const Obb& b) {
+    const Vec3 d = b.c - a.c;
+    const float reach = a.r + b.r;
+    if (glm::dot(d, d) > reach * reach) return 0;
+    float depth = 1e30f;
+    auto axis = [&](Vec3 l) {
+        const float len2 = glm::dot(l, l);
+        if (len2 < 1e-8f) return true;
+        l /= std::sqrt(len2);
+        const float overlap = radius_on(a, l) + radius_on(b, l) - std::abs(glm::dot(d, l));
+        if (overlap <= 0) return false;
+        depth = std::min(depth, overlap);
+        return true;
+    };
+    for (int i = 0; i < 3; ++i)
+        if (!axis(a.axis[i]) || !axis(b.axis[i])) return 0;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            if (!axis(glm::cross(a.axis[i], b.axis[j]))) return 0;
+    return depth;
+}
+
 // Whether a pose is still the one last written, allowing for the rounding of a write and a read
 // (a hundredth of a millimetre, a fifth of a degree): nobody teleports a body by less.
 bool same_pose(Vec3 p, Quat q, Vec3 p2, Quat q2) {
@@ -107,9 +131,12 @@ void give_mass(PhysicsBody& pb) {
     pb.body->setMassProps(mass, inertia);
 }
 
-// How close a moving part may come to the static world: it stops just short of touching, so
-// a bucket set down on the ground never props its own machine up.
+// How close a moving part may come to what stops it: it stops just short of touching, so a
+// bucket set down on the ground never props its own machine up.
 constexpr float kToolSkin = -0.03f;
+// How deep into the skin a part sliding along a surface may go, and how steeply.
+constexpr float kSlideDepth = 0.04f;
+constexpr float kSlideSlope = 0.1f;
 
 }  // namespace
 
@@ -178,6 +205,7 @@ struct PhysicsWorld::Impl {
     std::vector<char> obbs_made;
     std::vector<std::vector<CachedObb>> obb_cache;
     std::vector<std::pair<Vec3, Quat>> chain;
+    std::vector<float> depths_from, depths_to;  // a moving part's depth in each thing it meets
 
     ~Impl() {
         for (auto& b : bodies) unjoin(*b);
@@ -208,11 +236,16 @@ struct PhysicsWorld::Impl {
         enter(b);
     }
     // The steps of a body's sync (PhysicsWorld::sync_bodies), in the order they are taken: the
-    // first two say whether the body's shape changed, and `stops` whether there is a static
-    // world for a tool part to stop at.
+    // first two say whether the body's shape changed, and `stops` whether there is anything
+    // (a static world, another body) for a tool part to stop at.
     bool rebuild_compound(PhysicsBody& b, const std::vector<BoxCollider*>& boxes);
     bool place_parts(PhysicsBody& b, const btTransform& pose, bool rebuilt, bool stops);
-    void stop_tool_part(BodyPart& part, const GameObject& body);
+    void stop_tool_part(PhysicsBody& b, BodyPart& part, const btTransform& pose);
+    // How deep a moving part's box sinks into each thing that stops it, and whether the part
+    // may move on its body (standing at `body`) from one pose on it to another.
+    void part_depths(const PhysicsBody& self, const Obb& box, std::vector<float>& out) const;
+    bool part_may_move(const PhysicsBody& self, const BoxCollider& c, const btTransform& body,
+                       const btTransform& from, const btTransform& to);
     void settle(PhysicsBody& b, const btTransform& pose);
     void sync_pose(PhysicsBody& b, const btTransform& pose, bool shape_changed);
 
@@ -458,6 +491,76 @@ bool chain_differs(const std::vector<std::pair<Vec3, Quat>>& a,
 
 }  // namespace
 
+namespace {
+btTransform collider_pose(const BoxCollider& c) {
+    const Transform& ct = c.game_object().transform();
+    return btTransform(to_bt(ct.rotation()), to_bt(ct.transform_point(c.center)));
+}
+
+Obb obb_at(const BoxCollider& c, const btTransform& pose, float shrink) {
+    Obb o;
+    const btMatrix3x3& m = pose.getBasis();
+    o.c = from_bt(pose.getOrigin());
+    for (int k = 0; k < 3; ++k) o.axis[k] = from_bt(m.getColumn(k));
+    const Vec3 s = glm::abs(c.game_object().transform().lossy_scale());
+    o.half = glm::max(glm::abs(c.size) * s * 0.5f - shrink, Vec3(0.001f));
+    o.r = glm::length(o.half);
+    return o;
+}
+}  // namespace
+
+void PhysicsWorld::Impl::part_depths(const PhysicsBody& self, const Obb& box,
+                                     std::vector<float>& out) const {
+    // Everything a part stops at, in a fixed order: the static world and every other body.
+    // Pressed on, even a light body would be pushed into the ground and lift the part's own
+    // machine instead.
+    out.clear();
+    for (auto& s : statics) out.push_back(s->in_world ? penetration(box, s->obb) : 0);
+    for (auto& o : bodies) {
+        const bool counts = o.get() != &self && o->in_world();
+        for (auto& p : o->parts) {
+            const BoxCollider* c = p->collider;
+            out.push_back(counts && c && usable(*c) ? penetration(box, obb_of(*c)) : 0);
+        }
+    }
+}
+
+bool PhysicsWorld::Impl::part_may_move(const PhysicsBody& self, const BoxCollider& c,
+                                       const btTransform& body, const btTransform& from,
+                                       const btTransform& to) {
+    // A part may not sink deeper into anything it meets: it stops there, and one touching
+    // something can always move out. Sliding along a surface it touches, it may go a little
+    // deeper (never more than a centimetre into it), so that a boom swinging in its arc beside
+    // a wall is not caught on it. A part that was already well inside something (the scene put
+    // it there) moves freely through that, but into nothing else. The move is followed in
+    // steps of a few centimetres, so that a fast part cannot jump through a thin wall.
+    const Obb a = obb_at(c, body * from, kToolSkin);
+    const Obb b = obb_at(c, body * to, kToolSkin);
+    const float turn = from.getRotation().angleShortestPath(to.getRotation());
+    const float travel = glm::length(b.c - a.c) + turn * a.r;
+    const int steps = std::clamp(static_cast<int>(std::ceil(travel / 0.03f)), 1, 32);
+    const float step = travel / static_cast<float>(steps);
+    std::vector<float>& was = depths_from;
+    std::vector<float>& now = depths_to;
+    part_depths(self, a, was);
+    for (int k = 1; k <= steps; ++k) {
+        const float f = static_cast<float>(k) / static_cast<float>(steps);
+        btTransform at;
+        at.setOrigin(from.getOrigin().lerp(to.getOrigin(), f));
+        at.setRotation(from.getRotation().slerp(to.getRotation(), f));
+        part_depths(self, obb_at(c, body * at, kToolSkin), now);
+        for (size_t i = 0; i < now.size(); ++i) {
+            const float before = was[i];
+            if (before > kSlideDepth) continue;  // inside it from the start
+            const bool deeper = now[i] > before + 5e-5f;
+            const bool sliding = now[i] <= kSlideDepth && now[i] - before <= kSlideSlope * step;
+            if (deeper && !sliding) return false;
+            was[i] = now[i];
+        }
+    }
+    return true;
+}
+
 void PhysicsWorld::sync_bodies() {
     Impl& im = *impl_;
     auto& lists = im.boxes_of_body;
@@ -482,7 +585,8 @@ void PhysicsWorld::sync_bodies() {
         const Transform& t = rb.game_object().transform();
         const btTransform pose(to_bt(t.rotation()), to_bt(t.position()));
         const bool rebuilt = im.rebuild_compound(*pb, lists[i]);
-        const bool shape_changed = im.place_parts(*pb, pose, rebuilt, !statics_empty_);
+        const bool shape_changed =
+            im.place_parts(*pb, pose, rebuilt, !statics_empty_ || bodies_.size() > 1);
         im.settle(*pb, pose);
         im.sync_pose(*pb, pose, shape_changed);
     }
@@ -511,7 +615,7 @@ bool PhysicsWorld::Impl::rebuild_compound(PhysicsBody& pb, const std::vector<Box
 bool PhysicsWorld::Impl::place_parts(PhysicsBody& pb, const btTransform& pose, bool rebuilt,
                                      bool stops) {
     // Follow the parts as game code moves them; a moving part stops where it would enter the
-    // static world.
+    // static world or another body.
     const Rigidbody& rb = *pb.owner;
     const GameObject& obj = rb.game_object();
     const Transform& t = obj.transform();
@@ -528,7 +632,7 @@ bool PhysicsWorld::Impl::place_parts(PhysicsBody& pb, const btTransform& pose, b
         if (!rebuilt && part.chain == chain && part.size == c.size && part.center == c.center &&
             part.body_scale == body_scale)
             continue;
-        if (!part.on_root && stops) stop_tool_part(part, obj);
+        if (!part.on_root && stops) stop_tool_part(pb, part, pose);
         const Transform& ct = c.game_object().transform();
         const Vec3 half =
             glm::max(glm::abs(c.size) * glm::abs(ct.lossy_scale()) * 0.5f, Vec3(0.005f));
@@ -569,26 +673,27 @@ bool PhysicsWorld::Impl::place_parts(PhysicsBody& pb, const btTransform& pose, b
     return shape_changed;
 }
 
-void PhysicsWorld::Impl::stop_tool_part(BodyPart& part, const GameObject& body) {
+void PhysicsWorld::Impl::stop_tool_part(PhysicsBody& pb, BodyPart& part, const btTransform& pose) {
     BoxCollider& c = *part.collider;
+    const GameObject& body = pb.owner->game_object();
     auto& chain = this->chain;
     read_chain(c, body, chain);
-    // Where the part was last seen clear of the static world, nothing needs testing.
-    if (part.clear_known && !chain_differs(chain, part.clear_poses)) return;
-    const Obb box = obb_of(c, kToolSkin);
-    bool hits = false;
-    for (auto& s : statics) {
-        if (!s->in_world) continue;
-        if (obb_overlap(box, s->obb)) {
-            hits = true;
-            break;
-        }
-    }
-    if (hits && part.clear_known) {
-        write_chain(c, body, part.clear_poses);
-    } else if (!hits) {
+    const btTransform inv = pose.inverse();
+    if (!part.clear_known) {
+        // Where the scene put it stands, touching or not.
         part.clear_poses = chain;
         part.clear_known = true;
+        part.accepted_local = inv * collider_pose(c);
+        return;
+    }
+    // Where the part was last let go, nothing needs testing.
+    if (!chain_differs(chain, part.clear_poses)) return;
+    const btTransform wanted = inv * collider_pose(c);
+    if (part_may_move(pb, c, pose, part.accepted_local, wanted)) {
+        part.clear_poses = chain;
+        part.accepted_local = wanted;
+    } else {
+        write_chain(c, body, part.clear_poses);
     }
 }
 

@@ -130,6 +130,20 @@ TEST(ExcavatorFromTheMenu, TheLoaderWinOpensTheModeAndLevelZeroIsWon) {
 }
 
 // What the scene must hold for the controller's bounds and the hand-over to work.
+// The height of the lowest corner of an object's box.
+float lowest_point(platform::ObjectRef o) {
+    const auto* box = o.get<platform::BoxCollider>().ptr();
+    const platform::Transform& t = o.ptr()->transform();
+    float lo = 1e9f;
+    for (int i = 0; i < 8; ++i) {
+        const platform::Vec3 corner{(i & 1 ? 0.5f : -0.5f) * box->size.x,
+                                    (i & 2 ? 0.5f : -0.5f) * box->size.y,
+                                    (i & 4 ? 0.5f : -0.5f) * box->size.z};
+        lo = std::min(lo, t.transform_point(box->center + corner).y);
+    }
+    return lo;
+}
+
 class ExcavatorScene : public ::testing::Test {
 protected:
     void start(int level) {
@@ -199,18 +213,7 @@ TEST_F(ExcavatorScene, OnlyTheLoweredBucketFillsAndOnlyTheRaisedOnePours) {
     ASSERT_TRUE(h_.runner().load_script("0 click InstructionOK", err, h_.now())) << err;
     h_.frames(3);
     const platform::ObjectRef shell = h_.find_active("shell");
-    auto lowest = [&] {
-        const auto* box = shell.get<platform::BoxCollider>().ptr();
-        const platform::Transform& t = shell.ptr()->transform();
-        float lo = 1e9f;
-        for (int i = 0; i < 8; ++i) {
-            const platform::Vec3 corner{(i & 1 ? 0.5f : -0.5f) * box->size.x,
-                                        (i & 2 ? 0.5f : -0.5f) * box->size.y,
-                                        (i & 4 ? 0.5f : -0.5f) * box->size.z};
-            lo = std::min(lo, t.transform_point(box->center + corner).y);
-        }
-        return lo;
-    };
+    auto lowest = [&] { return lowest_point(shell); };
     // Across the pile and on to the left bound at resting height: nothing is picked up.
     hold("SwingLeft", 2.0);
     EXPECT_FALSE(h_.find_active("sandload"));
@@ -229,6 +232,55 @@ TEST_F(ExcavatorScene, OnlyTheLoweredBucketFillsAndOnlyTheRaisedOnePours) {
     hold("SwingRight", 2.0);
     EXPECT_FALSE(h_.find_active("sandload"));
     EXPECT_TRUE(h_.find_active("sand3dropheap"));
+}
+
+// However long Boom Down is held, the bucket stops on the ground, beside the parked truck as
+// away from it; Boom Up then lifts it back, and the level's solution still wins from there.
+TEST_F(ExcavatorScene, BoomDownStopsOnTheGroundAndTheSolutionStillWinsAfterIt) {
+    for (const int level : {1, 2, 4}) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        sw_test::Harness h;
+        mainmenu::levelnoE = level;
+        h.load("gameplayExcvator");
+        h.frames(1);
+        std::string err;
+        ASSERT_TRUE(h.runner().load_script("0.5 click InstructionOK\n", err)) << err;
+        h.seconds(0.6);
+        const platform::ObjectRef exc = h.find_active("excavator");
+        game::excavator* ctl = exc.get<game::excavator>().ptr();
+        ASSERT_NE(ctl, nullptr);
+        const platform::ObjectRef shell = h.find_active("shell");
+        auto lowest = [&] { return lowest_point(shell); };
+        const platform::Quat rest = ctl->upperarm.ptr()->transform().local_rotation;
+        const float ground = exc.position().y;
+        ASSERT_TRUE(h.runner().press("BoomDown"));
+        float deepest = 1e9f;
+        for (int i = 0; i < 180; ++i) {
+            h.frames(1);
+            deepest = std::min(deepest, lowest());
+        }
+        ASSERT_TRUE(h.runner().release("BoomDown"));
+        EXPECT_GT(deepest, ground - 0.05f) << "the bucket went into the ground";
+        // Boom Up until the boom is back where it rested.
+        ASSERT_TRUE(h.runner().press("BoomUp"));
+        int up = 0;
+        while (std::abs(glm::dot(ctl->upperarm.ptr()->transform().local_rotation, rest)) <
+                   0.99999f &&
+               up < 600) {
+            h.frames(1);
+            ++up;
+        }
+        ASSERT_TRUE(h.runner().release("BoomUp"));
+        ASSERT_LT(up, 600) << "Boom Up cannot bring the bucket back";
+        h.frames(1);
+        // The solution from its first step after the briefing, which is already closed.
+        std::string rest_of_it = read_solution(level);
+        const std::string ok = "click InstructionOK\n";
+        rest_of_it.erase(rest_of_it.find("0.5 " + ok), ok.size() + 4);
+        ASSERT_TRUE(h.runner().load_script(rest_of_it, err, h.now() - 0.5)) << err;
+        EXPECT_TRUE(h.runner().run_script(0)) << h.runner().error();
+        EXPECT_TRUE(h.find_active("CompletePanel"));
+    }
 }
 
 TEST_F(ExcavatorScene, TheHandOverLeavesTheControllerRunning) {

@@ -103,5 +103,29 @@ TEST_P(ForkliftPace, FullThrottleSettlesWithinItsBand) {
 INSTANTIATE_TEST_SUITE_P(Drags, ForkliftPace,
                          ::testing::Values(Pace{0, 15 / 3.6f, 25 / 3.6f}, Pace{3, 3.0f, 4.0f}));
 
+// The fork set down on the trailer's deck stops on it, as on the ground: it never props the
+// forklift up off its rear wheels.
+class ForkliftOnTheDeck : public forklift_test::ForkliftScene {};
+
+TEST_F(ForkliftOnTheDeck, TheForkLoweredOntoTheDeckStopsOnIt) {
+    open(0);
+    // The pick-up point is left out, so that the fork can rest on the deck as long as it likes.
+    h.find("pickforklift").ptr()->find_component<platform::BoxCollider>()->set_enabled(false);
+    vehicle.set_position({6, -66, -7});
+    std::string err;
+    ASSERT_TRUE(
+        h.runner().load_script("0.5 click instructionok\n0.6 press forkup\n1.3 release "
+                               "forkup\n1.4 drive 0.4 0\n4.4 drive 0 0\n4.5 stop\n5.0 "
+                               "press forkdown\n8.0 release forkdown\n",
+                               err))
+        << err;
+    ASSERT_TRUE(h.runner().run_script(1.0)) << h.runner().error();
+    const platform::Vec3 ahead = vehicle.ptr()->transform().rotation() * platform::Vec3{0, 0, 1};
+    EXPECT_LT(std::abs(ahead.y), std::sin(3 / 57.3f)) << "the forklift is tipped";
+    EXPECT_NEAR(vehicle.position().y, -66, 0.1) << "the forklift stands on its wheels";
+    EXPECT_EQ(vehicle.get<platform::VehicleController>()->wheels_on_ground(), 4);
+    EXPECT_GT(ctl->fork.position().y, -66 + 1.0f) << "the fork is over the deck, not under it";
+}
+
 }  // namespace
 }  // namespace game

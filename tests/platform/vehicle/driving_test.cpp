@@ -459,6 +459,59 @@ TEST_F(Tools, APartStopsOnTheGround) {
     EXPECT_NEAR(find("machine").position().y, 0, 0.1) << "the machine is not lifted by its own arm";
 }
 
+// Where a part meets something it stops, whatever it meets and however fast it moves: a part
+// touching a post from the start still stops on the ground and lifts away again; one moved
+// 0.9 m in a frame (a long frame) does not jump through a thin plate; and a body under it
+// stops it as the ground does, without the machine being lifted off its wheels.
+TEST(ToolStops, APartStopsAtWhatItMeetsAndCanAlwaysMoveAway) {
+    const struct {
+        const char* what;
+        const char* extra;  // what stands by the arm
+        float step;         // metres the arm is moved down a frame
+        float floor;        // the lowest the arm's box may come
+    } cases[] = {
+        {"touching a post from the start",
+         R"({"name": "post", "position": [0.75, 1.5, 2], "components": [{"type": "BoxCollider", "size": [0.5, 3, 0.5]}]})",
+         0.05f, -0.01f},
+        {"a thin plate, in one long frame",
+         R"({"name": "plate", "position": [0, 0.9, 2.2], "components": [{"type": "BoxCollider", "size": [1.6, 0.04, 1.2]}]})",
+         0.9f, 0.92f},
+        {"a body under it",
+         R"({"name": "crate", "position": [0, 0, 2], "components": [{"type": "Rigidbody", "mass": 50}, {"type": "BoxCollider", "center": [0, 0.4, 0], "size": [1.2, 0.8, 1.2]}]})",
+         0.05f, 0.8f},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        struct Yard : EngineTest {
+            void TestBody() override {}
+        } y;
+        y.load(std::string(R"({"objects": [
+  {"name": "ground", "components": [{"type": "BoxCollider", "center": [0, -0.5, 0], "size": [100, 1, 100]}]},
+  {"name": "machine", "components": [{"type": "Rigidbody", "mass": 5000},
+     {"type": "BoxCollider", "center": [0, 1.2, 0], "size": [2, 1.6, 3]}, {"type": "VehicleController"}],
+   "children": [{"name": "arm", "position": [0, 1.5, 2], "components": [
+     {"type": "BoxCollider", "size": [1, 0.4, 1]}]}]},
+  )") + c.extra +
+               "]}");
+        y.frames(60);
+        ObjectRef arm = y.find("arm");
+        float lowest = 1e9f;
+        for (int i = 0; i < 40; ++i) {
+            arm.translate_local({0, -c.step, 0});
+            y.frames(1);
+            lowest = std::min(lowest, arm.position().y - 0.2f);
+        }
+        EXPECT_GT(lowest, c.floor) << "the arm went into it";
+        EXPECT_NEAR(y.find("machine").position().y, 0, 0.1) << "the machine was lifted";
+        const float stopped = arm.position().y;
+        for (int i = 0; i < 20; ++i) {
+            arm.translate_local({0, 0.05f, 0});
+            y.frames(1);
+        }
+        EXPECT_NEAR(arm.position().y, stopped + 1.0f, 0.01f) << "it lifts away freely";
+    }
+}
+
 TEST_F(Tools, EngineAndHydraulicsFollowWhatTheMachineDoes) {
     const AudioSource& engine_src = comp<AudioSource>("engine");
     const AudioSource& pump = comp<AudioSource>("pump");
