@@ -11,6 +11,8 @@ namespace app {
 
 namespace {
 constexpr int key(SDL_Scancode s) { return static_cast<int>(s); }
+// The HUD's pause buttons of the three modes.
+constexpr const char* kPauseButtons[] = {"pausebtn", "PauseButton"};
 }  // namespace
 
 void define_controls(platform::Controls& c) {
@@ -52,7 +54,7 @@ void define_controls(platform::Controls& c) {
     c.define(
         "pause", "Pause",
         {key(SDL_SCANCODE_ESCAPE), key(SDL_SCANCODE_P), pad_code(B::SDL_CONTROLLER_BUTTON_START)},
-        {"pausebtn", "PauseButton", "resume", "Resume"});
+        {kPauseButtons[0], kPauseButtons[1], "resume", "Resume"});
     c.define("camera", "Camera", {key(SDL_SCANCODE_C), pad_code(B::SDL_CONTROLLER_BUTTON_BACK)},
              {"CameraView"});
     c.set_namer([](int code) -> std::string {
@@ -76,6 +78,16 @@ void load_controls(platform::Engine& e) {
 }
 
 bool capture_input(platform::Engine& e, int code) { return e.controls().offer(code, e.prefs()); }
+
+std::optional<platform::Vec2> pause_button(platform::Engine& e) {
+    if (!e.has_scene()) return std::nullopt;
+    platform::GameObject* o = e.ui().topmost_button(e.scene(), [](const platform::GameObject& g) {
+        return std::find(std::begin(kPauseButtons), std::end(kPauseButtons), g.name()) !=
+               std::end(kPauseButtons);
+    });
+    if (!o) return std::nullopt;
+    return e.ui().screen_rect(*o->find_component<platform::RectTransform>()).center();
+}
 
 std::optional<platform::Vec2> bound_button(platform::Engine& e, int code, const char* key_name) {
     const platform::Controls& controls = e.controls();

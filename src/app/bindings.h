@@ -29,5 +29,8 @@ bool capture_input(platform::Engine& e, int code);
 // Where a key or pad button presses: the centre of the topmost shown button that its action
 // holds (or that carries the key's name as its own key) and that a press there would reach.
 std::optional<platform::Vec2> bound_button(platform::Engine& e, int code, const char* key_name);
+// The centre of the level's own pause button while it is shown and a press there reaches it
+// (never the pause panel's Resume, which the pause action also holds).
+std::optional<platform::Vec2> pause_button(platform::Engine& e);
 
 }  // namespace app

@@ -29,8 +29,10 @@ float wrap_pi(float a) {
 }
 }  // namespace
 
-void DrivingControls::layout(int scheme, float width, float height, float scale, const Fit& fit) {
-    if (scheme == scheme_ && width == width_ && height == height_ && scale == scale_ && fit == fit_)
+void DrivingControls::layout(int scheme, float width, float height, float scale, const Fit& fit,
+                             float least_px) {
+    if (scheme == scheme_ && width == width_ && height == height_ && scale == scale_ &&
+        fit == fit_ && least_px == least_)
         return;
     reset();
     scheme_ = scheme;
@@ -38,9 +40,11 @@ void DrivingControls::layout(int scheme, float width, float height, float scale,
     width_ = width;
     height_ = height;
     scale_ = scale;
+    least_ = least_px;
     shapes_.clear();
     const float m = kMargin * scale;
-    const float k = scale * fit.size;
+    // The narrowest part sets the floor: the pedals for the wheel, an arrow otherwise.
+    const float k = std::max(scale * fit.size, least_px / (scheme == 2 ? kPedalW : kArrow));
     if (scheme == 2) {
         const float d = kWheel * k, pw = kPedalW * k;
         shapes_.push_back({Part::Wheel, at(m, m, d, d)});

@@ -35,8 +35,11 @@ public:
     using Fit = ControlsFit;
 
     // Lays the controls out on a screen of width x height pixels; scale is canvas units to
-    // pixels. A change of scheme, size or fit lets go of every finger.
-    void layout(int scheme, float width, float height, float scale, const Fit& fit = {});
+    // pixels. No control is smaller than least_px in either direction (a thumb's size on a
+    // touch screen), whatever size the player chose. A change of scheme, size or fit lets go
+    // of every finger.
+    void layout(int scheme, float width, float height, float scale, const Fit& fit = {},
+                float least_px = 0);
     // True when the finger is taken by a control.
     bool press(int finger, platform::Vec2 p);
     bool move(int finger, platform::Vec2 p);
@@ -60,7 +63,7 @@ private:
 
     int scheme_ = -1;
     Fit fit_;
-    float width_ = 0, height_ = 0, scale_ = 0;
+    float width_ = 0, height_ = 0, scale_ = 0, least_ = 0;
     std::vector<Shape> shapes_;
     std::map<int, Hold> fingers_;
     float wheel_angle_ = 0;

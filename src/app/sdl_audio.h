@@ -28,6 +28,10 @@ public:
     void modulate(platform::AudioSource& src, float gain, float pitch) override;
     // Once a frame: lets go of the sounds whose source is gone.
     void update();
+    // Silent while the game cannot be seen; the sounds go on where they were after.
+    void set_paused(bool paused) {
+        if (device_) SDL_PauseAudioDevice(device_, paused ? 1 : 0);
+    }
 
 private:
     struct Buffer {

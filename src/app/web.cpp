@@ -11,6 +11,8 @@
 #include <string>
 #include <utility>
 
+#include "app/driving_controls.h"
+#include "app/render/renderer.h"
 #include "platform/ads/ads.h"
 #include "platform/core/content.h"
 #include "platform/core/engine.h"
@@ -37,6 +39,9 @@ platform::Engine* g_engine = nullptr;
 std::map<std::string, FrameStats> g_stats;
 std::string g_autoplay_state = "off";
 std::string g_reply;  // the last answer handed to the page, alive until the next question
+// Of the last picture.
+int g_smallest_text = 0;
+std::vector<platform::Rect> g_driving;
 
 std::string url_parameter(const char* name) {
     const std::string script =
@@ -70,6 +75,7 @@ struct Session::Autoplay {
 Session::Session(platform::Engine& engine) : engine_(engine) {
     g_engine = &engine;
     prefs_writes_ = engine.prefs().disk_writes();
+    engine.app().set_progress_keeper([] { EM_ASM(Module.siteworkKeepProgress()); });
     const std::string name = url_parameter("autoplay");
     if (name.empty()) return;
     // Only a solution that the content lists can be asked for: the name picks one of its runs.
@@ -94,7 +100,21 @@ Session::Session(platform::Engine& engine) : engine_(engine) {
     g_autoplay_state = "failed: no solution named " + name;
 }
 
-Session::~Session() { g_engine = nullptr; }
+Session::~Session() {
+    engine_.app().set_progress_keeper(nullptr);
+    g_engine = nullptr;
+}
+
+void Session::note_picture(const render::FrameStats& stats, const DrivingControls* controls) {
+    g_smallest_text = stats.smallest_text;
+    g_driving.clear();
+    if (controls)
+        for (const DrivingControls::Shape& s : controls->shapes()) g_driving.push_back(s.rect);
+}
+
+bool Session::page_away() const {
+    return EM_ASM_INT(return Module.siteworkPageAway ? Module.siteworkPageAway() : 0) != 0;
+}
 
 void Session::frame(double t) {
     const double begin = emscripten_get_now();
@@ -132,11 +152,18 @@ void Session::frame(double t) {
     s.total_ms += ms;
     s.worst_ms = std::max(s.worst_ms, ms);
 
-    // The prefs file lives in memory until IndexedDB has it: copy it out after each write.
+    // The prefs file lives in memory until IndexedDB has it: copy it out after each write,
+    // and let the store know how the copy fares (the file write itself always works here).
     if (engine_.prefs().disk_writes() != prefs_writes_) {
         prefs_writes_ = engine_.prefs().disk_writes();
         EM_ASM(Module.siteworkPersist());
     }
+    using HostCopy = platform::Prefs::HostCopy;
+    const int copy = EM_ASM_INT(return Module.siteworkHostCopy());
+    engine_.prefs().set_host_copy(copy == 1   ? HostCopy::Failing
+                                  : copy == 2 ? HostCopy::Unavailable
+                                  : copy == 3 ? HostCopy::Elsewhere
+                                              : HostCopy::Kept);
 }
 
 void run_main_loop(std::function<bool()> frame) {
@@ -158,6 +185,8 @@ EMSCRIPTEN_KEEPALIVE const char* sitework_state() {
     j["autoplay"] = app::web::g_autoplay_state;
     j["prefs_writes"] = g_engine ? g_engine->prefs().disk_writes() : 0;
     j["mobile"] = g_engine && g_engine->input().is_mobile_platform();
+    // Frames the game has run: it stands still while the page is away.
+    j["frames"] = g_engine ? g_engine->time().frame_count() : 0;
     // The stand-in's full-screen advert takes every press while it shows.
     j["advert"] = g_engine && g_engine->ads().interstitial_until > g_engine->ads().now;
     nlohmann::json frames = nlohmann::json::object();
@@ -188,6 +217,62 @@ EMSCRIPTEN_KEEPALIVE const char* sitework_ui_rect(const char* name) {
                   static_cast<double>(g_engine->screen_height() - r.max.y),
                   static_cast<double>(r.max.x - r.min.x), static_cast<double>(r.max.y - r.min.y));
     app::web::g_reply = text;
+    return app::web::g_reply.c_str();
+}
+
+// Every control a finger can reach now, as JSON: the shown buttons and sliders that a press at
+// their centre reaches, with the rectangle where a press reaches them, and the driving
+// controls; each as {name, x, y, w, h} in canvas pixels from the top left. Beside them the
+// smallest text of the last picture, in pixels.
+EMSCRIPTEN_KEEPALIVE const char* sitework_ui_controls() {
+    using app::web::g_engine;
+    nlohmann::json controls = nlohmann::json::array();
+    auto add = [&](const std::string& name, const platform::Rect& r) {
+        const float h = static_cast<float>(g_engine->screen_height());
+        controls.push_back({{"name", name},
+                            {"x", r.min.x},
+                            {"y", h - r.max.y},
+                            {"w", r.size().x},
+                            {"h", r.size().y}});
+    };
+    if (g_engine && g_engine->has_scene()) {
+        platform::UiSystem& ui = g_engine->ui();
+        platform::Scene& scene = g_engine->scene();
+        scene.for_each_object([&](platform::GameObject* o) {
+            if (!o->active_in_hierarchy()) return;
+            auto* rt = o->find_component<platform::RectTransform>();
+            auto* b = o->find_component<platform::Button>();
+            auto* sl = o->find_component<platform::Slider>();
+            if (!rt || (!(b && b->enabled() && b->interactable) && !(sl && sl->enabled()))) return;
+            const platform::Rect c = ui.touch_rect(*rt);
+            const platform::Rect r{ui.to_screen(c.min), ui.to_screen(c.max)};
+            // Covered by something shown over it, it cannot be touched.
+            for (platform::GameObject* h = ui.hit_test(scene, r.center()); h; h = h->parent())
+                if (h->find_component<platform::Button>() ||
+                    h->find_component<platform::Slider>()) {
+                    if (h == o) add(o->name(), r);
+                    break;
+                }
+        });
+    }
+    for (size_t i = 0; i < app::web::g_driving.size(); ++i)
+        add("driving" + std::to_string(i), app::web::g_driving[i]);
+    nlohmann::json j;
+    j["controls"] = controls;
+    j["smallest_text"] = app::web::g_smallest_text;
+    app::web::g_reply = j.dump();
+    return app::web::g_reply.c_str();
+}
+
+// The text of the first shown UI object of that name, or "" when none is shown.
+EMSCRIPTEN_KEEPALIVE const char* sitework_ui_text(const char* name) {
+    using app::web::g_engine;
+    app::web::g_reply.clear();
+    if (!g_engine || !g_engine->has_scene()) return "";
+    g_engine->scene().for_each_object([&](platform::GameObject* o) {
+        if (!app::web::g_reply.empty() || !o->active_in_hierarchy() || o->name() != name) return;
+        if (auto* t = o->find_component<platform::Text>()) app::web::g_reply = t->get_text();
+    });
     return app::web::g_reply.c_str();
 }
 

@@ -1,13 +1,23 @@
 #pragma once
 // The browser side of the window front end (the WebAssembly build only): the page's animation
 // frame drives the same frame function as the desktop loop, progress written to the prefs file
-// is copied to IndexedDB, and the page's tests can ask what the game shows.
+// is copied to IndexedDB (web/pre.js) and the store told how that copy fares, and the page's
+// tests can ask what the game shows.
 #ifdef __EMSCRIPTEN__
 #include <functional>
 #include <memory>
+#include <vector>
+
+#include "platform/ui/ui.h"
 
 namespace platform {
 class Engine;
+}
+namespace app {
+class DrivingControls;
+}
+namespace app::render {
+struct FrameStats;
 }
 
 namespace app::web {
@@ -24,6 +34,12 @@ public:
     // solution script plays once its scene has been entered; the rest of the input still comes
     // from the page.
     void frame(double t);
+    // The page is hidden, or held upright behind the cover that asks to turn it: the game
+    // stops as a minimised window does.
+    bool page_away() const;
+    // What the last picture showed that the page's tests measure: the smallest text drawn and
+    // the driving controls' rectangles.
+    void note_picture(const render::FrameStats& stats, const DrivingControls* controls);
 
 private:
     struct Autoplay;

@@ -147,6 +147,15 @@ public:
         add(Kind::Down, f, *at);
     }
 
+    // A click on the level's pause button, as a finger would make it, in the next pointer phase;
+    // nothing where no pause button shows.
+    void press_pause() {
+        const std::optional<platform::Vec2> at = pause_button(engine_);
+        if (!at) return;
+        add(Kind::Down, kReturnFinger, *at);
+        add(Kind::Up, kReturnFinger, *at);
+    }
+
     // The driving controls in use this frame, or null.
     const DrivingControls* controls() const { return driving_ ? &controls_ : nullptr; }
 
@@ -161,7 +170,7 @@ public:
         if (driving_)
             controls_.layout(v.mobile_control_scheme(), static_cast<float>(px_w_),
                              static_cast<float>(px_h_), engine_.ui().scale(),
-                             controls_fit(engine_.prefs()));
+                             controls_fit(engine_.prefs()), engine_.ui().touch_sizes().control_px);
         else
             controls_.reset();
         // The stand-in's full-screen advert takes the presses made while it shows.
@@ -236,6 +245,7 @@ private:
     std::set<int> swallowed_;
     // Pointer numbers of keys and pad buttons pressing buttons: past any finger's.
     static constexpr int kKeyFingers = 1000;
+    static constexpr int kReturnFinger = kKeyFingers - 1;  // the pause on coming back
     std::map<int, platform::Vec2> keys_;
     DrivingControls controls_;
     Gamepads pads_;
@@ -243,6 +253,16 @@ private:
     const Uint8* keyboard_ = nullptr;
     int keyboard_size_ = 0;
 };
+
+// A touch screen's floors for controls and text, in pixels, from the screen's pixels per point
+// (a CSS pixel in a browser): 44 points for a thumb, 12 for a line of text. A mouse needs none.
+void set_touch_sizes(platform::Engine& e, float pixels_per_point) {
+    if (!e.input().is_mobile_platform()) {
+        e.ui().set_touch_sizes({});
+        return;
+    }
+    e.ui().set_touch_sizes({44 * pixels_per_point, 12 * pixels_per_point});
+}
 
 // SDL falls back on its offscreen driver when there is no display; a window there would run
 // unseen, so that counts as a display only when asked for by name.
@@ -268,6 +288,7 @@ bool display_available() {
 int write_screenshot(platform::Engine& engine, const std::string& path) {
     std::string error;
     int rc = 1;
+    set_touch_sizes(engine, 1);
     {
         OffscreenGl gl_context;
         error = gl_context.error();
@@ -278,7 +299,7 @@ int write_screenshot(platform::Engine& engine, const std::string& path) {
             controls.layout(engine.vehicles().mobile_control_scheme(),
                             static_cast<float>(engine.screen_width()),
                             static_cast<float>(engine.screen_height()), engine.ui().scale(),
-                            controls_fit(engine.prefs()));
+                            controls_fit(engine.prefs()), engine.ui().touch_sizes().control_px);
         if (gl_context.ok() && r.init(error) &&
             save(r, engine, engine.screen_width(), engine.screen_height(),
                  with_controls ? &controls : nullptr, path, error))
@@ -365,7 +386,20 @@ public:
         }
 #endif
         poll();
-        if (minimised_) {
+#ifdef __EMSCRIPTEN__
+        // A hidden page, or one held upright behind the cover, counts as minimised.
+        const bool away = minimised_ || web_->page_away();
+#else
+        const bool away = minimised_;
+#endif
+        if (away != away_) {
+            away_ = away;
+            // The sound stops with the clock; coming back, a level is paused as its pause
+            // button would pause it, so that the player picks it up when ready.
+            audio_->set_paused(away);
+            if (!away) feed_.press_pause();
+        }
+        if (away) {
             // No game time passes while nobody can see the game.
 #ifndef __EMSCRIPTEN__  // a hidden page gets no frames anyway, and must never block
             if (!soak_) SDL_WaitEventTimeout(nullptr, 100);
@@ -538,6 +572,7 @@ private:
         ph_ = std::max(ph_, 1);
         feed_.set_screen(ww, wh, pw_, ph_);
         engine_.set_screen_size(pw_, ph_);
+        set_touch_sizes(engine_, static_cast<float>(ph_) / static_cast<float>(std::max(wh, 1)));
     }
 
     void render() {
@@ -559,6 +594,9 @@ private:
             overlay = std::string_view(overlay_, static_cast<size_t>(std::max(n, 0)));
         }
         renderer_->draw(engine_, pw_, ph_, feed_.controls(), overlay);
+#ifdef __EMSCRIPTEN__
+        web_->note_picture(renderer_->stats(), feed_.controls());
+#endif
     }
 
     platform::Engine& engine_;
@@ -577,7 +615,7 @@ private:
     bool draw_ = true, drawn_ = false;
     Uint64 last_ = 0, last_render_ = 0, scripted_start_ = 0;
     uint64_t scripted_frames_ = 0;
-    bool minimised_ = false, show_fps_ = false;
+    bool minimised_ = false, away_ = false, show_fps_ = false;
     double frame_ms_ = 0;
     char overlay_[96] = {};
     int rc_ = 0;

@@ -22,7 +22,8 @@ void OptionsPanel::describe(ComponentTypeBuilder<OptionsPanel>& t) {
         .field("sizelabel", &OptionsPanel::sizelabel)
         .field("handlabel", &OptionsPanel::handlabel)
         .field("cameralabel", &OptionsPanel::cameralabel)
-        .field("message", &OptionsPanel::message);
+        .field("message", &OptionsPanel::message)
+        .field("keylist", &OptionsPanel::keylist);
     t.handler("controlsize", &OptionsPanel::controlsize)
         .handler("lefthanded", &OptionsPanel::lefthanded)
         .handler("camera", &OptionsPanel::camera)
@@ -38,6 +39,13 @@ void OptionsPanel::start() {
     controls().cancel_capture();
     message->set_text("");
     show();
+}
+
+void OptionsPanel::on_enable() {
+    if (input().is_mobile_platform())
+        keylist.hide();
+    else
+        keylist.show();
 }
 
 void OptionsPanel::on_disable() { controls().cancel_capture(); }

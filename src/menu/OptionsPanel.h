@@ -14,6 +14,8 @@ class OptionsPanel : public platform::Behaviour {
 public:
     static void describe(platform::ComponentTypeBuilder<OptionsPanel>& t);
     void start() override;
+    // On a touch screen the key and pad list stays hidden: there are no keys to bind.
+    void on_enable() override;
     void update() override;
     // Leaving the panel leaves no capture waiting for a key.
     void on_disable() override;
@@ -29,6 +31,7 @@ public:
     platform::Ref<platform::Text> handlabel;
     platform::Ref<platform::Text> cameralabel;
     platform::Ref<platform::Text> message;
+    platform::ObjectRef keylist;  // the rows of key and pad bindings
 
 private:
     void show();

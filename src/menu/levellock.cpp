@@ -12,7 +12,10 @@ namespace {
 // Writes the lock key of the level after `won`, then the mode key that level 2 opens (none for
 // the last mode). Level 4 and numbers outside 0..4 open nothing.
 void record_win(int won, const char* const (&lock_keys)[5], const char* mode_key) {
-    if (won < 0 || won > 3) return;
+    if (won < 0 || won > 4) return;
+    // A won level is progress the player would miss: where storage may be evicted, keep it.
+    app().keep_progress();
+    if (won == 4) return;
     prefs().set_int(lock_keys[won + 1], 1);
     if (won == 2 && mode_key) prefs().set_int(mode_key, 1);
 }

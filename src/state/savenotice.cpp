@@ -15,13 +15,20 @@ void savenotice::describe(ComponentTypeBuilder<savenotice>& t) {
 }
 
 void savenotice::update() {
-    // The store hands the damage out once, so the line comes up in the first menu only.
+    // The store hands each of these out once, so the line comes up in the first menu only.
     if (damage && prefs().take_damage_notice()) damage_left_ = damageSeconds;
-    damage_left_ = std::max(0.0f, damage_left_ - time().unscaled_delta_time());
-    const char* say = prefs().busy()           ? kBusy
-                      : prefs().save_failing() ? kSaveFailed
-                      : damage_left_ > 0       ? kDamaged
-                                               : nullptr;
+    if (damage && prefs().take_unkept_notice()) unkept_left_ = damageSeconds;
+    const float dt = time().unscaled_delta_time();
+    damage_left_ = std::max(0.0f, damage_left_ - dt);
+    // The damage line first, then the other.
+    if (damage_left_ <= 0) unkept_left_ = std::max(0.0f, unkept_left_ - dt);
+    using HostCopy = platform::Prefs::HostCopy;
+    const char* say = prefs().busy()                               ? kBusy
+                      : prefs().save_failing()                     ? kSaveFailed
+                      : prefs().host_copy() == HostCopy::Elsewhere ? kElsewhere
+                      : damage_left_ > 0                           ? kDamaged
+                      : unkept_left_ > 0                           ? kUnkept
+                                                                   : nullptr;
     if (!say) {
         label.object().hide();
         return;

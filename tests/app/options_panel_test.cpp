@@ -54,6 +54,20 @@ TEST_F(OptionsPanel, OpeningThePanelWritesNothing) {
     EXPECT_TRUE(h->engine().prefs().has(game::keys::opt_steer_sensitivity));
 }
 
+// A touch screen has no keys to bind: the list of bindings is left out there, and only there.
+TEST_F(OptionsPanel, TheKeyListShowsWithAKeyboardOnly) {
+    for (const bool touch : {true, false}) {
+        SCOPED_TRACE(touch ? "touch" : "keyboard");
+        auto h = start();
+        h->engine().input().set_mobile_platform(touch);
+        h->load("mainmenu");
+        h->script("0.1 click Settings\n0.2 click MoreOptions\n", 1.0);
+        ASSERT_TRUE(h->find_active("SwitchHands")) << "the panel is open";
+        EXPECT_EQ(static_cast<bool>(h->find_active("Bindforward")), !touch);
+        EXPECT_EQ(static_cast<bool>(h->find_active("BindcameraTitle")), !touch);
+    }
+}
+
 TEST_F(OptionsPanel, EveryOptionAndBindingSurvivesARestart) {
     {
         auto h = start();

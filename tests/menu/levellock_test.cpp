@@ -33,6 +33,7 @@ TEST_P(MenuLevelLock, ShowingThePanelWritesExactlyTheKeysOfTheWonLevel) {
     b.install(h.engine());
     h.frames(1);
     ASSERT_EQ(h.prefs().size(), 0u) << "nothing is written while the panel is hidden";
+    ASSERT_EQ(h.engine().app().keep_progress_asks(), 0);
 
     // Every mode's level number is set, so a component reading the wrong one shows up.
     game::mainmenu::levelnoF = c.mode == 'F' ? c.level : 1;
@@ -42,6 +43,9 @@ TEST_P(MenuLevelLock, ShowingThePanelWritesExactlyTheKeysOfTheWonLevel) {
 
     EXPECT_EQ(h.prefs().size(), c.keys.size());
     for (const auto& k : c.keys) EXPECT_EQ(h.prefs().get_int(k), 1) << k;
+    // A real level won asks the host to keep the progress for good; no level, no ask.
+    const bool real_level = c.level >= 0 && c.level <= 4;
+    EXPECT_EQ(h.engine().app().keep_progress_asks(), real_level ? 1 : 0);
 
     // Shown again (a replayed win): the same keys, still 1, and nothing else.
     panel->set_active(false);

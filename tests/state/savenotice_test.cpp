@@ -112,5 +112,42 @@ TEST_F(SaveNotice, ASecondCopySaysItDoesNotSave) {
     }
 }
 
+// The browser keeps the file's bytes in its own storage after each save: how that copy fares is
+// what the player is told, whatever the file write did.
+TEST_F(SaveNotice, TheHostsCopyOfTheProgressIsReportedAsThePlayerNeedsIt) {
+    using HostCopy = platform::Prefs::HostCopy;
+    auto h = game_on((dir_ / "prefs.json").string());
+    h->load("gameplayForklift");
+    h->frames(2);
+    h->prefs().set_host_copy(HostCopy::Failing);
+    h->frames(1);
+    EXPECT_EQ(shown_notice(*h), savenotice::kSaveFailed) << "a copy that fails is a failed save";
+    h->prefs().set_host_copy(HostCopy::Kept);
+    h->frames(1);
+    EXPECT_EQ(shown_notice(*h), "") << "gone once a copy is kept again";
+
+    // Another tab owns the progress: said in every scene, for as long as it holds.
+    h->prefs().set_host_copy(HostCopy::Elsewhere);
+    for (const char* scene : {"mainmenu", "GarageLoader", "gameplayExcvator"}) {
+        h->load(scene);
+        h->seconds(8);
+        EXPECT_EQ(shown_notice(*h), savenotice::kElsewhere) << scene;
+    }
+
+    // Nowhere to keep progress: said once, in the first main menu after it is known.
+    h->prefs().set_host_copy(HostCopy::Unavailable);
+    h->load("gameplayForklift");
+    h->frames(2);
+    EXPECT_EQ(shown_notice(*h), "");
+    h->load("mainmenu");
+    h->frames(2);
+    EXPECT_EQ(shown_notice(*h), savenotice::kUnkept);
+    h->seconds(7);
+    EXPECT_EQ(shown_notice(*h), "");
+    h->load("mainmenu");
+    h->frames(2);
+    EXPECT_EQ(shown_notice(*h), "") << "said once";
+}
+
 }  // namespace
 }  // namespace game

@@ -1,30 +1,46 @@
-// Plays the browser build in headless Chromium at a phone's size with touch: reach the main
-// menu, enter forklift level 1 by tapping, let the level's own solution play it to the
-// level-complete panel, reload the page and find level 2 open. Leaves screenshots and the
-// measurements in the output folder.
+// Plays the browser build in headless Chromium as a phone player would, at 844x390 with touch:
 //
-//   node play.mjs WEB_BUILD_DIR OUT_DIR
+// - the first visit loads (one bar for the wasm and the data), measures every control a finger
+//   can reach on the menus against a thumb (44 CSS px) and the text against 12 CSS px, and
+//   leaves an offline copy behind;
+// - offline, a reload plays forklift level 1 to its end by touch and the level's own solution,
+//   and a second reload finds level 2 open; the frame interval is measured at a pixel ratio of 3;
+// - a hidden page stops the game and its sound, and coming back pauses the level; held upright,
+//   the page covers the game, which starts behind the cover;
+// - storage full: the game says that progress could not be saved, and saves once there is room;
+// - storage blocked: the game says once that progress will not be kept;
+// - a second tab says that the game is open in another tab and saves nothing;
+// - a desktop browser is not taken for a phone.
+//
+// Screenshots and the measurements go to the output folder.
+//
+//   node play.mjs SERVED_DIR OUT_DIR
 import { chromium } from 'playwright-core';
 import { createServer } from 'node:http';
-import { readFile, writeFile, mkdir, stat } from 'node:fs/promises';
-import { gzipSync, brotliCompressSync } from 'node:zlib';
+import { readFile, writeFile, mkdir, stat, readdir } from 'node:fs/promises';
 import path from 'node:path';
 
 const [webDir, outDir] = process.argv.slice(2).map((p) => path.resolve(p));
 if (!webDir || !outDir) {
-  console.error('usage: node play.mjs WEB_BUILD_DIR OUT_DIR');
+  console.error('usage: node play.mjs SERVED_DIR OUT_DIR');
   process.exit(2);
 }
 const chromiumPath = process.env.SITEWORK_CHROMIUM || '/usr/bin/chromium';
 // Generous for a slow CI machine with software WebGL; a real break fails long before.
 const LONG = 300_000;
+// A phone held sideways, in CSS pixels.
+const PHONE = { width: 844, height: 390 };
+const THUMB = 44;
+const SMALLEST_TEXT = 12;
 
 const types = {
   '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
   '.data': 'application/octet-stream', '.png': 'image/png',
+  '.webmanifest': 'application/manifest+json',
 };
 
-// A static server for the build folder, on the loopback interface only.
+// A static server for the served folder, on the loopback interface only, that sends the
+// precompressed copy of a file where the browser takes it, as the README tells a server to.
 function serve(dir) {
   const server = createServer(async (req, res) => {
     const name = decodeURIComponent(new URL(req.url, 'http://x').pathname);
@@ -33,12 +49,21 @@ function serve(dir) {
       res.writeHead(404).end();
       return;
     }
+    const accepts = String(req.headers['accept-encoding'] || '');
+    const headers = {
+      'content-type': types[path.extname(file)] || 'application/octet-stream',
+      'cache-control': 'no-store', vary: 'accept-encoding',
+    };
+    for (const [encoding, ext] of [['br', '.br'], ['gzip', '.gz']]) {
+      if (!accepts.includes(encoding)) continue;
+      try {
+        const body = await readFile(file + ext);
+        res.writeHead(200, { ...headers, 'content-encoding': encoding }).end(body);
+        return;
+      } catch {}
+    }
     try {
-      const body = await readFile(file);
-      res.writeHead(200, {
-        'content-type': types[path.extname(file)] || 'application/octet-stream',
-        'cache-control': 'no-store',
-      }).end(body);
+      res.writeHead(200, headers).end(await readFile(file));
     } catch {
       res.writeHead(404).end();
     }
@@ -46,13 +71,22 @@ function serve(dir) {
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
 
+// Every served file: as it is, and its brotli and gzip copies.
 async function downloadSizes(dir) {
   const sizes = {};
-  for (const name of ['sitework.wasm', 'sitework.data', 'sitework.js', 'index.html']) {
-    const body = await readFile(path.join(dir, name));
-    sizes[name] = { raw: body.length, gzip: gzipSync(body, { level: 9 }).length,
-                    brotli: brotliCompressSync(body).length };
+  const total = { raw: 0, gzip: 0, brotli: 0 };
+  for (const name of (await readdir(dir)).filter((n) => !/\.(br|gz)$/.test(n)).sort()) {
+    const s = { raw: (await stat(path.join(dir, name))).size,
+                gzip: (await stat(path.join(dir, name + '.gz'))).size,
+                brotli: (await stat(path.join(dir, name + '.br'))).size };
+    sizes[name] = s;
+    for (const k of Object.keys(total)) total[k] += s[k];
   }
+  const allowed = ['index.html', 'sitework.js', 'sitework.wasm', 'sitework.data',
+                   'manifest.webmanifest', 'icon-192.png', 'icon-512.png', 'sw.js'];
+  const extra = Object.keys(sizes).filter((n) => !allowed.includes(n));
+  if (extra.length) throw new Error(`the served folder holds more than the game: ${extra}`);
+  sizes.total = total;
   return sizes;
 }
 
@@ -104,6 +138,46 @@ async function waitForShown(page, name, timeout = LONG) {
   throw new Error(`'${name}' never showed; state ${JSON.stringify(await state(page))}`);
 }
 
+// Every control a finger can reach now, measured in CSS pixels from the game's own layout:
+// each at least a thumb in both directions, no two where one thumb would press both, and no
+// text of the last picture under the smallest size a phone's player reads.
+async function checkThumbSized(page, screen, sizes) {
+  const m = await page.evaluate(() => {
+    const j = JSON.parse(Module.ccall('sitework_ui_controls', 'string'));
+    j.ratio = Module.canvas.width / Module.canvas.getBoundingClientRect().width;
+    const b = document.getElementById('fullscreen');
+    if (b.offsetParent) {
+      const r = b.getBoundingClientRect();
+      j.page = { name: 'full-screen button', x: r.left, y: r.top, w: r.width, h: r.height };
+    }
+    return j;
+  });
+  const css = m.controls.map((c) => ({ name: c.name, x: c.x / m.ratio, y: c.y / m.ratio,
+                                        w: c.w / m.ratio, h: c.h / m.ratio }));
+  // The page's own button is measured with the game's.
+  if (m.page) css.push(m.page);
+  if (!css.length) throw new Error(`${screen}: no controls found`);
+  const small = css.filter((c) => c.w < THUMB - 0.01 || c.h < THUMB - 0.01);
+  if (small.length)
+    throw new Error(`${screen}: controls under ${THUMB} CSS px: ${JSON.stringify(small)}`);
+  for (let i = 0; i < css.length; i++)
+    for (let k = i + 1; k < css.length; k++) {
+      const a = css[i], b = css[k];
+      const overlap = Math.min(a.x + a.w, b.x + b.w) - Math.max(a.x, b.x) > 0.5 &&
+                      Math.min(a.y + a.h, b.y + b.h) - Math.max(a.y, b.y) > 0.5;
+      if (overlap) throw new Error(`${screen}: ${a.name} and ${b.name} overlap`);
+    }
+  const text = m.smallest_text / m.ratio;
+  if (m.smallest_text && text < SMALLEST_TEXT - 0.01)
+    throw new Error(`${screen}: text of ${text.toFixed(1)} CSS px`);
+  sizes[screen] = {
+    controls: css.length,
+    smallest_control_css_px: Math.min(...css.map((c) => Math.min(c.w, c.h))),
+    smallest_text_css_px: m.smallest_text ? text : null,
+  };
+  return css;
+}
+
 // Frame times over `ms`: the game's own time per frame, and the browser's frame interval.
 async function measure(page, scene, ms) {
   await page.evaluate(() => Module.ccall('sitework_reset_frame_stats', null));
@@ -122,26 +196,59 @@ async function measure(page, scene, ms) {
   const mean = intervals.reduce((a, b) => a + b, 0) / Math.max(1, intervals.length);
   return {
     scene,
+    canvas: await page.evaluate(() => `${Module.canvas.width}x${Module.canvas.height}`),
     game_ms: s.frame_ms[scene] || null,
     browser_frame_ms: { frames: intervals.length, mean, median: intervals[intervals.length >> 1],
                         p95: intervals[Math.floor(intervals.length * 0.95)] },
   };
 }
 
-async function startGame(page, url) {
+async function startGame(page, url, { menu = true } = {}) {
   await page.goto(url);
   await page.locator('#play').waitFor({ state: 'visible', timeout: LONG });
   // A touch where there is a touch screen, else a click.
   if (await page.evaluate(() => navigator.maxTouchPoints > 0)) await page.tap('#play');
   else
     await page.click('#play');
-  await waitFor(page, 'the main menu', (s) => s.scene === 'mainmenu');
+  if (menu) await waitFor(page, 'the main menu', (s) => s.scene === 'mainmenu');
+}
+
+// The text of a shown UI object, else ''.
+const textOf = (page, name) =>
+  page.evaluate((n) => Module.ccall('sitework_ui_text', 'string', ['string'], [n]), name);
+const notice = (page) => textOf(page, 'SaveNoticeText');
+
+async function waitForNotice(page, text) {
+  const end = Date.now() + 15_000;
+  while (Date.now() < end) {
+    if ((await notice(page)) === text) return;
+    await page.waitForTimeout(100);
+  }
+  throw new Error(`no notice "${text}"; it says "${await notice(page)}"`);
+}
+
+async function phone(browser, errors, options = {}) {
+  const context = await browser.newContext({
+    viewport: PHONE, deviceScaleFactor: 3, isMobile: true, hasTouch: true, ...options,
+  });
+  const page = await context.newPage();
+  watch(page, errors);
+  return { context, page, touch: await context.newCDPSession(page) };
+}
+
+function watch(page, errors, { allow = [] } = {}) {
+  page.on('console', (m) => {
+    if (m.type() === 'error' && !allow.some((a) => m.text().includes(a))) errors.push(m.text());
+    if (process.env.SITEWORK_WEB_VERBOSE) console.log(`page: ${m.text()}`);
+  });
+  page.on('pageerror', (e) => errors.push(String(e)));
 }
 
 async function main() {
   await mkdir(outDir, { recursive: true });
   const server = await serve(webDir);
-  const base = `http://127.0.0.1:${server.address().port}/index.html`;
+  const origin = `http://127.0.0.1:${server.address().port}`;
+  const base = `${origin}/index.html`;
   const browser = await chromium.launch({
     executablePath: chromiumPath,
     headless: true,
@@ -149,36 +256,72 @@ async function main() {
     args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist'],
   });
   const errors = [];
-  const results = { sizes: await downloadSizes(webDir) };
+  const results = { sizes: await downloadSizes(webDir), thumb: {} };
+  const shot = (page, name) => page.screenshot({ path: path.join(outDir, `${name}.png`) });
   try {
-    // A phone held sideways.
-    const context = await browser.newContext({
-      viewport: { width: 740, height: 360 }, deviceScaleFactor: 2, isMobile: true, hasTouch: true,
-    });
-    const page = await context.newPage();
+    // --- The first visit: loading, the menus measured, the offline copy left behind ---------
+    const { context, page, touch } = await phone(browser, errors);
+    const progress = [];
     page.on('console', (m) => {
-      if (m.type() === 'error') errors.push(m.text());
-      if (process.env.SITEWORK_WEB_VERBOSE) console.log(`page: ${m.text()}`);
+      if (m.text().startsWith('sitework-progress ')) progress.push(m.text());
     });
-    page.on('pageerror', (e) => errors.push(String(e)));
-    const touch = await context.newCDPSession(page);
-
-    await startGame(page, `${base}?autoplay=forklift_level0`);
-    // Sound starts with the tap: SDL's browser audio has its context, and it plays.
+    await page.addInitScript(() => {
+      // One bar for both files: what it says while the files come.
+      document.addEventListener('DOMContentLoaded', () => {
+        const s = document.getElementById('status');
+        const say = () => {
+          if (/MB/.test(s.textContent)) console.log('sitework-progress ' + s.textContent);
+        };
+        say();
+        new MutationObserver(say).observe(s, { subtree: true, childList: true, characterData: true });
+      });
+    });
+    await startGame(page, base);
+    if (!progress.some((p) => /Loading [\d.]+ of [\d.]+ MB/.test(p)))
+      throw new Error(`no size on the loading bar: ${progress.slice(0, 3)}`);
+    results.loading = progress[progress.length - 1];
     results.audio = await page.evaluate(() => Module.SDL2 && Module.SDL2.audioContext
       ? Module.SDL2.audioContext.state : 'none');
     if (results.audio !== 'running') throw new Error(`audio after the tap: ${results.audio}`);
-    if (!(await page.evaluate(() => Module.canvas.width > 740)))
-      throw new Error('the canvas does not use the device pixel ratio');
-    // On a touch screen the game shows its on-screen driving controls.
+    // A pixel ratio of 3 draws at 2.
+    const canvas = await page.evaluate(() => [Module.canvas.width, Module.canvas.height]);
+    if (canvas[0] !== PHONE.width * 2 || canvas[1] !== PHONE.height * 2)
+      throw new Error(`the canvas is ${canvas.join('x')} at a pixel ratio of 3`);
     if (!(await state(page)).mobile) throw new Error('a touch screen is not taken for a phone');
-    // A new player: the second level is still locked.
+    if (!(await page.locator('#fullscreen').isVisible())) throw new Error('no full-screen button');
+    await checkThumbSized(page, 'main menu', results.thumb);
+    await shot(page, 'menu');
+    await tap(page, touch, 'Settings');
+    await checkThumbSized(page, 'settings', results.thumb);
+    await tap(page, touch, 'MoreOptions');
+    await waitForShown(page, 'SwitchHands');
+    if (await centreOf(page, 'Bindforward')) throw new Error('the key list shows on a phone');
+    await checkThumbSized(page, 'controls and camera', results.thumb);
+    await shot(page, 'controls');
+    await tap(page, touch, 'OptionsBack');
+    await tap(page, touch, 'SettingsBack');
+    await tap(page, touch, 'Play');
+    await checkThumbSized(page, 'modes', results.thumb);
+    await tap(page, touch, 'Forklift');
+    await waitForShown(page, 'LockF1');
+    await checkThumbSized(page, 'forklift levels', results.thumb);
+    await tap(page, touch, 'LevelF0');
+    await waitFor(page, 'the garage', (s) => s.scene === 'GarageForklift');
+    await checkThumbSized(page, 'garage', results.thumb);
+    // The offline copy is made while the player is busy.
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    await page.waitForFunction(async () => {
+      const keys = await caches.keys();
+      if (keys.length !== 1) return false;
+      return (await (await caches.open(keys[0])).keys()).length >= 8;
+    }, null, { timeout: LONG });
+
+    // --- Offline: a reload plays and wins the level, and keeps what it won -----------------
+    await context.setOffline(true);
+    await startGame(page, `${base}?autoplay=forklift_level0`);
     await tap(page, touch, 'Play');
     await tap(page, touch, 'Forklift');
     await waitForShown(page, 'LockF1');
-    await page.screenshot({ path: path.join(outDir, 'menu.png') });
-    results.menu = await measure(page, 'mainmenu', 3000);
-
     await tap(page, touch, 'LevelF0');
     await waitFor(page, 'the garage', (s) => s.scene === 'GarageForklift');
     await tap(page, touch, 'Select');
@@ -186,31 +329,148 @@ async function main() {
     await waitFor(page, 'the solution to start', (s) => s.autoplay === 'playing');
     // The level opens with an advert; measure the level itself, being played.
     await waitFor(page, 'the advert to close', (s) => !s.advert);
-    await page.screenshot({ path: path.join(outDir, 'level.png') });
-    results.level = await measure(page, 'gameplayForklift', 3000);
+    await waitForShown(page, 'pausebtn');
+    await checkThumbSized(page, 'level', results.thumb);
+    await shot(page, 'level');
+    results.level_ratio_3 = await measure(page, 'gameplayForklift', 3000);
     await waitForShown(page, 'completepanel');
-    await page.screenshot({ path: path.join(outDir, 'complete.png') });
+    await shot(page, 'complete');
+    await checkThumbSized(page, 'level complete', results.thumb);
     await waitFor(page, 'the solution to finish', (s) => s.autoplay === 'done');
     // Leave only once IndexedDB has the progress.
     await page.waitForFunction(() => Module.siteworkSaves > 0 && Module.siteworkSettled(),
                                null, { timeout: LONG });
+    // A won level asks the browser to keep the progress through storage pressure.
+    await page.waitForFunction(() => 'siteworkPersisted' in Module, null, { timeout: 10_000 });
 
-    // A later visit: no autoplay, the progress read back from IndexedDB.
+    // A later visit, still offline: no autoplay, the progress read back from IndexedDB.
     await startGame(page, base);
     await tap(page, touch, 'Play');
     await tap(page, touch, 'Forklift');
     await waitForShown(page, 'LevelF1');
     if (await centreOf(page, 'LockF1')) throw new Error('level 2 is still locked after a reload');
     if (!(await centreOf(page, 'LockF2'))) throw new Error('level 3 opened without being won');
-    await page.screenshot({ path: path.join(outDir, 'menu-after-reload.png') });
+    await shot(page, 'menu-after-reload');
     await tap(page, touch, 'LevelF1');
     await waitFor(page, 'the garage for level 2', (s) => s.scene === 'GarageForklift');
+    await tap(page, touch, 'Select');
+    await waitFor(page, 'level 2', (s) => s.scene === 'gameplayForklift');
+    await tap(page, touch, 'instructionok');
+    await waitForShown(page, 'pausebtn');
 
-    // Held upright, the page asks for the phone to be turned.
-    await page.setViewportSize({ width: 360, height: 740 });
+    // Hidden, the game stands still and is silent; back, the level is paused.
+    const setHidden = (hidden) => page.evaluate((h) => {
+      Object.defineProperty(document, 'visibilityState', { value: h ? 'hidden' : 'visible',
+                                                          configurable: true });
+      Object.defineProperty(document, 'hidden', { value: h, configurable: true });
+      document.dispatchEvent(new Event('visibilitychange'));
+    }, hidden);
+    const audioState = () => page.evaluate(() => Module.SDL2.audioContext.state);
+    await setHidden(true);
+    await page.waitForTimeout(300);
+    const hiddenAt = (await state(page)).frames;
+    await page.waitForTimeout(1000);
+    if ((await state(page)).frames !== hiddenAt) throw new Error('the game runs while hidden');
+    if ((await audioState()) !== 'suspended') throw new Error('the sound plays on while hidden');
+    await setHidden(false);
+    await waitForShown(page, 'pausepanel', 10_000);
+    if ((await audioState()) !== 'running') throw new Error('no sound after coming back');
+    await shot(page, 'paused-on-return');
+    await tap(page, touch, 'resume');
+    await waitForShown(page, 'pausebtn');
+
+    // Held upright, the cover asks to turn the phone, and the game stands still behind it.
+    await page.setViewportSize({ width: PHONE.height, height: PHONE.width });
     if (!(await page.locator('#turn').isVisible())) throw new Error('no hint to turn the phone');
-    await page.setViewportSize({ width: 740, height: 360 });
+    await page.waitForTimeout(300);
+    const uprightAt = (await state(page)).frames;
+    await page.waitForTimeout(1000);
+    if ((await state(page)).frames !== uprightAt) throw new Error('the game runs behind the cover');
+    await page.setViewportSize(PHONE);
     if (await page.locator('#turn').isVisible()) throw new Error('the turn hint stays in landscape');
+    await waitForShown(page, 'pausepanel', 10_000);
+    await context.close();
+
+    // --- Storage full: the notice, and the save once there is room -------------------------
+    const full = await phone(browser, errors, { deviceScaleFactor: 2 });
+    await startGame(full.page, base);
+    await full.page.waitForFunction(() => Module.siteworkSettled(), null, { timeout: LONG });
+    const cdp = full.touch;
+    await cdp.send('Storage.overrideQuotaForOrigin', { origin, quotaSize: 1 });
+    await tap(full.page, full.touch, 'Settings');
+    await tap(full.page, full.touch, 'MoreOptions');
+    await tap(full.page, full.touch, 'SizeLarge');
+    await full.page.waitForFunction(() => Module.siteworkHostCopy() === 1, null, { timeout: 30_000 });
+    await waitForNotice(full.page, 'Progress could not be saved');
+    await shot(full.page, 'notice-storage-full');
+    const savesWhenFull = await full.page.evaluate(() => Module.siteworkSaves);
+    await cdp.send('Storage.overrideQuotaForOrigin', { origin });
+    // The retries wait 1, 2, 4 ... s: the next one finds the room.
+    await full.page.waitForFunction((n) => Module.siteworkSaves > n && Module.siteworkSettled(),
+                                    savesWhenFull, { timeout: 60_000 });
+    await full.page.waitForTimeout(300);
+    if (await notice(full.page)) throw new Error('the notice stays after a save worked');
+    await startGame(full.page, base);
+    await tap(full.page, full.touch, 'Settings');
+    await tap(full.page, full.touch, 'MoreOptions');
+    await waitForShown(full.page, 'SizeValue');
+    // The save made once there was room landed.
+    if ((await textOf(full.page, 'SizeValue')) !== 'Large')
+      throw new Error('the control size chosen while storage was full is lost');
+    await tap(full.page, full.touch, 'OptionsBack');
+    await tap(full.page, full.touch, 'SettingsBack');
+
+    // The frame interval at a pixel ratio of 2, in the level.
+    await tap(full.page, full.touch, 'Play');
+    await tap(full.page, full.touch, 'Forklift');
+    await tap(full.page, full.touch, 'LevelF0');
+    await waitFor(full.page, 'the garage', (s) => s.scene === 'GarageForklift');
+    await tap(full.page, full.touch, 'Select');
+    await waitFor(full.page, 'the level', (s) => s.scene === 'gameplayForklift');
+    await waitFor(full.page, 'the advert to close', (s) => !s.advert);
+    await tap(full.page, full.touch, 'instructionok');
+    results.level_ratio_2 = await measure(full.page, 'gameplayForklift', 3000);
+
+    // --- A second tab: it says so and never saves ------------------------------------------
+    const second = await full.context.newPage();
+    watch(second, errors);
+    const secondTouch = await full.context.newCDPSession(second);
+    await startGame(second, base);
+    if ((await second.evaluate(() => Module.siteworkHostCopy())) !== 3)
+      throw new Error('the second tab does not know that the game is open in another');
+    await waitForNotice(second, 'The game is open in another tab: progress here is not saved');
+    await shot(second, 'notice-second-tab');
+    await tap(second, secondTouch, 'Settings');
+    await tap(second, secondTouch, 'MoreOptions');
+    await tap(second, secondTouch, 'SizeSmall');
+    await second.waitForTimeout(1500);
+    if ((await second.evaluate(() => Module.siteworkSaves)) !== 0)
+      throw new Error('the second tab saved');
+    await full.context.close();
+
+    // --- Storage blocked: said once; upright, "Tap to start" starts behind the cover -------
+    const blocked = await phone(browser, errors, {
+      deviceScaleFactor: 2, viewport: { width: PHONE.height, height: PHONE.width },
+    });
+    await blocked.page.addInitScript(() => {
+      IDBFactory.prototype.open = function () {
+        throw new DOMException('The user denied permission to access the database.',
+                               'SecurityError');
+      };
+    });
+    await startGame(blocked.page, base, { menu: false });
+    if (!(await blocked.page.locator('#turn').isVisible()))
+      throw new Error('upright, the game starts without the cover');
+    await blocked.page.waitForTimeout(1000);
+    if ((await state(blocked.page)).scene === 'mainmenu')
+      throw new Error('the game went on behind the cover');
+    await blocked.page.setViewportSize(PHONE);
+    await waitFor(blocked.page, 'the main menu', (s) => s.scene === 'mainmenu');
+    await waitForNotice(blocked.page, 'Progress will not be kept in this browser');
+    if ((await blocked.page.evaluate(() => Module.siteworkHostCopy())) !== 2)
+      throw new Error('blocked storage is not known as such');
+    await shot(blocked.page, 'notice-storage-blocked');
+    await blocked.context.close();
 
     // With a mouse and no touch screen the game is not taken for a phone.
     const desktop = await browser.newContext({ viewport: { width: 960, height: 540 } });
@@ -226,7 +486,11 @@ async function main() {
   await writeFile(path.join(outDir, 'results.json'), JSON.stringify(results, null, 2));
   console.log(JSON.stringify(results, null, 2));
   if (errors.length) throw new Error(`the page logged errors:\n${errors.join('\n')}`);
-  console.log('web test: level won by touch, progress kept over a reload');
+  const fps = (r) => `${r.browser_frame_ms.median.toFixed(1)} ms (canvas ${r.canvas})`;
+  console.log(`web test: download ${(results.sizes.total.brotli / 1e6).toFixed(2)} MB with ` +
+              `brotli; level frame interval, median: ${fps(results.level_ratio_3)} at a pixel ` +
+              `ratio of 3, ${fps(results.level_ratio_2)} at 2`);
+  console.log('web test: level won by touch offline, progress kept, notices shown');
 }
 
 main().catch((e) => {

@@ -322,6 +322,7 @@ void Renderer::draw(platform::Engine& e, int width, int height, const DrivingCon
                     std::string_view overlay) {
     if (!ready_ || width <= 0 || height <= 0) return;
     stats_ = {};
+    least_text_ = static_cast<int>(std::ceil(e.ui().touch_sizes().text_px));
     forget_dead_textures();
     gl::Viewport(0, 0, width, height);
     gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -382,14 +383,16 @@ void Renderer::label(std::string_view text, const Rect& r, float px, Color c, Al
                      bool bold, bool fit) {
     if (!text_ok_ || c.a <= 0) return;
     const int wrap = std::max(1, static_cast<int>(std::lround(r.size().x)));
-    const int full = static_cast<int>(std::lround(px));
+    // Never under the floor a touch screen sets, shrunk to fit or not.
+    const int least = std::max(8, least_text_);
+    const int full = std::max(least, static_cast<int>(std::lround(px)));
     // Text is never cut. A label first shrinks a little to stay on one line, then wraps inside
     // its box, then shrinks until the lines fit its height. Every size tried is cached like any
     // other, so a steady label costs a few look-ups a frame.
     const TextCache::Entry* t = nullptr;
     int size = full;
     if (fit) {
-        for (; size >= std::max(8, full * 3 / 4); size = size * 9 / 10) {
+        for (; size >= std::max(least, full * 3 / 4); size = size * 9 / 10) {
             t = text_.get(text, size, 0, align, bold);
             if (!t || (static_cast<float>(t->width) <= r.size().x + 1 &&
                        static_cast<float>(t->height) <= r.size().y * 1.15f))
@@ -401,13 +404,14 @@ void Renderer::label(std::string_view text, const Rect& r, float px, Color c, Al
     if (!t) {
         size = full;
         t = text_.get(text, size, wrap, align, bold);
-        while (fit && t && size > 8 && static_cast<float>(t->height) > r.size().y * 1.15f &&
+        while (fit && t && size > least && static_cast<float>(t->height) > r.size().y * 1.15f &&
                r.size().y > 0) {
-            size = std::max(8, static_cast<int>(static_cast<float>(size) * 0.88f));
+            size = std::max(least, static_cast<int>(static_cast<float>(size) * 0.88f));
             t = text_.get(text, size, wrap, align, bold);
         }
     }
     if (!t) return;
+    if (stats_.smallest_text == 0 || size < stats_.smallest_text) stats_.smallest_text = size;
     const float w = static_cast<float>(t->width), h = static_cast<float>(t->height);
     float x = r.min.x;
     if (align == Align::Center) x = r.center().x - w * 0.5f;

@@ -64,12 +64,13 @@ struct RenderSettings {
 
 // What the last frame drew, for the frame-time readout and the benchmarks.
 struct FrameStats {
-    int draws = 0;         // world draw calls, shadow pass included
-    int shadow_draws = 0;  // of which in the shadow pass
-    int triangles = 0;     // world triangles sent, shadow pass included
-    int culled = 0;        // objects left out because the camera cannot see them
-    int faded = 0;         // objects drawn see-through because they hide the vehicle
-    int patches = 0;       // triangles of the patches where shadows land on planes
+    int draws = 0;          // world draw calls, shadow pass included
+    int shadow_draws = 0;   // of which in the shadow pass
+    int triangles = 0;      // world triangles sent, shadow pass included
+    int culled = 0;         // objects left out because the camera cannot see them
+    int faded = 0;          // objects drawn see-through because they hide the vehicle
+    int patches = 0;        // triangles of the patches where shadows land on planes
+    int smallest_text = 0;  // pixels, of the smallest line of text drawn; 0 for none
 };
 
 class Renderer {
@@ -315,6 +316,7 @@ private:
     std::unordered_map<const platform::Texture*, TextureEntry> textures_;
     TextCache text_;
     bool text_ok_ = false;
+    int least_text_ = 0;  // this frame's floor for text, pixels (a touch screen's)
 
     uint64_t batched_scene_ = 0;
     std::vector<Batch> batches_;

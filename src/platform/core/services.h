@@ -66,6 +66,14 @@ public:
     // keeps no progress file.
     const std::string& replay_folder() const { return replay_folder_; }
     void set_replay_folder(std::string folder) { replay_folder_ = std::move(folder); }
+    // The player has won something worth keeping: a host whose storage may be cleared under
+    // pressure (a browser's) asks to keep it for good. Headless runs only count the asks.
+    void keep_progress() {
+        ++keep_asks_;
+        if (keeper_) keeper_();
+    }
+    int keep_progress_asks() const { return keep_asks_; }
+    void set_progress_keeper(std::function<void()> f) { keeper_ = std::move(f); }
 
 private:
     bool quit_ = false;
@@ -74,6 +82,8 @@ private:
     std::function<void(const std::string&)> observer_;
     std::function<std::string()> replay_saver_;
     std::string replay_folder_;
+    std::function<void()> keeper_;
+    int keep_asks_ = 0;
 };
 
 class DebugLog {

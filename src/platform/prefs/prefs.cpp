@@ -144,6 +144,18 @@ bool Prefs::take_damage_notice() {
     return was;
 }
 
+void Prefs::set_host_copy(HostCopy state) {
+    if (state == host_) return;
+    if (state == HostCopy::Unavailable) unkept_notice_ = true;
+    host_ = state;
+}
+
+bool Prefs::take_unkept_notice() {
+    const bool was = unkept_notice_;
+    unkept_notice_ = false;
+    return was;
+}
+
 void Prefs::remove_stale_temps() const {
     // A save cut short by a crash leaves its temporary behind; one whose process is gone is
     // rubbish. Only names of the form temp_name_for() gives are touched.

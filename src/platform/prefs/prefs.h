@@ -90,8 +90,23 @@ public:
     // most once per kSaveInterval (a slider dragged for a second costs a few saves, not sixty),
     // and after a failure waits longer each time before trying again.
     void autosave(double now);
-    // Whether the latest save failed (cleared by the next one that works).
-    bool save_failing() const { return failing_; }
+    // Whether the latest save failed (cleared by the next one that works), here or where the
+    // host keeps the file's bytes after us.
+    bool save_failing() const { return failing_ || host_ == HostCopy::Failing; }
+
+    // Where the host keeps a copy of the file beyond it (a browser's own storage, written after
+    // each save), how that copy fares: the file itself may be written fine while the copy that
+    // outlives the page is not.
+    enum class HostCopy : std::uint8_t {
+        Kept,         // each save reaches it, or no host copy is needed
+        Failing,      // the latest copy failed; the host keeps trying
+        Unavailable,  // the host has nowhere to keep it: nothing outlives this run
+        Elsewhere,    // another instance of the game owns the progress: this one does not save
+    };
+    void set_host_copy(HostCopy state);
+    HostCopy host_copy() const { return host_; }
+    // True once after the host copy became Unavailable, so that the player is told once.
+    bool take_unkept_notice();
     // Why the path given was refused; empty when the store uses its file.
     const std::string& refusal() const { return refusal_; }
     // Another store (another copy of the game) holds the file: this one reads it but never
@@ -199,6 +214,8 @@ private:
     double next_save_ = 0;
     double last_now_ = 0;
     bool damaged_ = false;
+    HostCopy host_ = HostCopy::Kept;
+    bool unkept_notice_ = false;
 };
 
 }  // namespace platform

@@ -28,6 +28,22 @@ Vec2 canvas_size() {
     return {static_cast<float>(e.screen_width()) / s, static_cast<float>(e.screen_height()) / s};
 }
 
+// A rectangle grown about its centre to at least `least` in each direction.
+Rect at_least(Rect r, float least) {
+    const Vec2 c = r.center();
+    const Vec2 half = glm::max(r.size(), Vec2{least, least}) * 0.5f;
+    return {c - half, c + half};
+}
+
+// The touch floor in canvas units, or 0.
+float least_control() {
+    if (!Engine::has_current()) return 0;
+    Engine& e = Engine::current();
+    const float px = e.ui().touch_sizes().control_px;
+    const float s = canvas_scale(e.screen_width(), e.screen_height());
+    return px > 0 && s > 0 ? px / s : 0;
+}
+
 std::string arg_text(const HandlerArg& a) {
     if (auto* i = std::get_if<int>(&a)) return std::to_string(*i);
     if (auto* f = std::get_if<float>(&a)) {
@@ -63,6 +79,9 @@ Rect RectTransform::canvas_rect() const {
     Rect r;
     r.min = piv - sz * pivot;
     r.max = r.min + sz;
+    // A button on a touch screen is never smaller than a thumb.
+    if (const float least = least_control(); least > 0 && game_object().find_component<Button>())
+        r = at_least(r, least);
     return r;
 }
 
@@ -244,6 +263,12 @@ float UiSystem::scale() const {
     return canvas_scale(engine_.screen_width(), engine_.screen_height());
 }
 
+Rect UiSystem::touch_rect(const RectTransform& r) const {
+    const Rect c = r.canvas_rect();
+    const float least = least_control();
+    return least > 0 && r.game_object().find_component<Slider>() ? at_least(c, least) : c;
+}
+
 Vec2 UiSystem::to_screen(Vec2 c) const { return c * scale(); }
 Vec2 UiSystem::to_canvas(Vec2 p) const {
     const float s = scale();
@@ -267,7 +292,7 @@ GameObject* UiSystem::hit_test(Scene& s, Vec2 screen) const {
         }
         if (!target) return;
         auto* rt = o->find_component<RectTransform>();
-        if (rt && rt->canvas_rect().contains(p)) hit = o;  // later in order draws on top
+        if (rt && touch_rect(*rt).contains(p)) hit = o;  // later in order draws on top
     });
     return hit;
 }

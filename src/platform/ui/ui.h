@@ -120,9 +120,23 @@ public:
     float value_at(float canvas_x) const;
 };
 
+// The least sizes that a touch screen asks for, in screen pixels: a control (button or slider)
+// at least `control_px` in each direction, so that a thumb finds it, and text at least
+// `text_px` high. Zero: no floor (a mouse needs none).
+struct TouchSizes {
+    float control_px = 0;
+    float text_px = 0;
+};
+
 class UiSystem {
 public:
     explicit UiSystem(Engine& e) : engine_(e) {}
+    // A button smaller than the floor grows about its centre, its children with it; a slider
+    // keeps its look and takes presses over the grown rectangle.
+    void set_touch_sizes(TouchSizes t) { touch_ = t; }
+    const TouchSizes& touch_sizes() const { return touch_; }
+    // The rectangle, on the reference canvas, where a press reaches the control.
+    Rect touch_rect(const RectTransform& r) const;
     // Canvas units to screen pixels: the canvas height matches the screen.
     float scale() const;
     Vec2 to_screen(Vec2 canvas) const;
@@ -145,6 +159,7 @@ public:
 private:
     Engine& engine_;
     std::unordered_map<int, ObjectRef> pressed_;  // finger -> button or slider object
+    TouchSizes touch_;
 };
 
 }  // namespace platform

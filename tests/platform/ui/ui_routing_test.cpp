@@ -263,6 +263,36 @@ TEST_F(UiRouting, TheCanvasScalesWithTheScreenAndItsEdgesAreTheScreens) {
     }
 }
 
+// On a touch screen a control is never smaller than a thumb: a button grows about its centre,
+// with what it holds, and a slider takes presses over the grown rectangle but keeps its look.
+TEST_F(UiRouting, ATouchScreensFloorGrowsControlsWhereAPressReachesThem) {
+    const Vec2 above_go = kGo + Vec2{0, 60}, above_slider = kSlider + Vec2{-100, 60};
+    down(1, above_go);
+    up(1, above_go);
+    down(2, above_slider);
+    up(2, above_slider);
+    EXPECT_EQ(calls(), Lines{}) << "without a floor these miss";
+
+    engine().set_screen_size(2560, 1440);  // two pixels a canvas unit
+    engine().ui().set_touch_sizes({300, 0});
+    const Rect go = engine().ui().screen_rect(comp<RectTransform>("go"));
+    EXPECT_NEAR(go.size().x, 400, 1e-3f) << "wide enough already";
+    EXPECT_NEAR(go.size().y, 300, 1e-3f);
+    EXPECT_NEAR(go.center().y, 720, 1e-3f) << "grown about its centre";
+    const Rect label = engine().ui().screen_rect(comp<RectTransform>("label"));
+    EXPECT_NEAR(label.size().y, 300, 1e-3f) << "what the button holds grows with it";
+    const Rect slider = engine().ui().screen_rect(comp<RectTransform>("slider"));
+    EXPECT_NEAR(slider.size().y, 80, 1e-3f) << "a slider looks as it did";
+    EXPECT_NEAR(engine().ui().touch_rect(comp<RectTransform>("slider")).size().y, 150, 1e-3f);
+
+    down(1, above_go);
+    up(1, above_go);
+    down(2, above_slider);
+    up(2, above_slider);
+    EXPECT_EQ(calls(), (Lines{"ctl.num(1)", "ctl.num(2)", "ctl.say(click)", "ctl.num(7)"}));
+    EXPECT_NEAR(comp<Slider>("slider").get_value(), 2.5f, 1e-4f);
+}
+
 TEST_F(UiRouting, OnlyChangesByCodeOrBindingsOfUiObjectsAreTraced) {
     // The scene's own hidden objects were not traced when it loaded.
     load_scene("test");
