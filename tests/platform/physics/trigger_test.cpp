@@ -142,24 +142,37 @@ TEST_F(PhysicsTrigger, AnEventIsDroppedOnceItsSideWasHiddenEarlierInTheSameDispa
 TEST_F(PhysicsTrigger, VolumesOverlapAsOrientedBoxesAndTouchingCounts) {
     // The slab is 4 long (x), 2 high, 0.5 deep; the dot is a 0.2 cube.
     const struct {
-        float slab_yaw;
-        Vec3 dot;  // relative to the slab's centre
+        Vec3 slab_turn;  // Euler degrees
+        Vec3 dot;        // relative to the slab's centre
         bool overlaps;
     } cases[] = {
-        {0, {1.9f, 0, 0}, true},      {0, {0, 0, 0.5f}, false},
-        {0, {2.1f, 0, 0}, true},      {0, {2.11f, 0, 0}, false},  // touching faces count
-        {90, {0, 0, 1.9f}, true},     {90, {1.9f, 0, 0}, false},
-        {45, {1.2f, 0, -1.2f}, true}, {45, {1.2f, 0, 1.2f}, false},  // inside its bounding box
-        {45, {0, 1.05f, 0}, true},    {45, {0, 1.11f, 0}, false},
+        {{0, 0, 0}, {1.9f, 0, 0}, true},
+        {{0, 0, 0}, {0, 0, 0.5f}, false},
+        {{0, 0, 0}, {2.1f, 0, 0}, true},
+        {{0, 0, 0}, {2.11f, 0, 0}, false},  // touching faces count
+        {{0, 90, 0}, {0, 0, 1.9f}, true},
+        {{0, 90, 0}, {1.9f, 0, 0}, false},
+        {{0, 45, 0}, {1.2f, 0, -1.2f}, true},
+        {{0, 45, 0}, {1.2f, 0, 1.2f}, false},  // inside its bounding box
+        {{0, 45, 0}, {0, 1.05f, 0}, true},
+        {{0, 45, 0}, {0, 1.11f, 0}, false},
+        // Tilted back: over its top face, and just off it.
+        {{30, 0, 0}, {0, 0.909f, 0.525f}, true},
+        {{30, 0, 0}, {0, 1.0f, 0.6f}, false},
+        // Edge-on: apart along an axis across an edge of each box, though every face axis of
+        // both boxes sees them overlap.
+        {{45, 45, 0}, {1.0f, 0.1f, -1.6f}, true},
+        {{45, 45, 0}, {1.6f, -0.4f, -1.4f}, false},
     };
     const Vec3 slab = find("slab").position();
     for (auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "yaw " << c.slab_yaw << " at " << c.dot.x << ","
-                                        << c.dot.y << "," << c.dot.z);
+        SCOPED_TRACE(testing::Message()
+                     << "turned " << c.slab_turn.x << "," << c.slab_turn.y << "," << c.slab_turn.z
+                     << " at " << c.dot.x << "," << c.dot.y << "," << c.dot.z);
         find("dot").set_position({0, 0, 100});
         frames(1);
         events();
-        find("slab").set_rotation(euler(0, c.slab_yaw, 0));
+        find("slab").set_rotation(euler(c.slab_turn.x, c.slab_turn.y, c.slab_turn.z));
         find("dot").set_position(slab + c.dot);
         frames(1);
         EXPECT_EQ(events(), (c.overlaps ? Lines{"dot.enter(slab)", "slab.enter(dot)"} : Lines{}));

@@ -213,6 +213,30 @@ TEST_F(Driving, ACarriedLoadAddsItsMassWhileItIsShown) {
     EXPECT_GT(loaded, empty * 1.3f) << "empty " << empty << " m, loaded " << loaded << " m";
 }
 
+TEST_F(Driving, AskingForReverseWhileRollingForwardBrakesFirst) {
+    yard_with("");
+    frames(30);
+    drive(1, 0, 3);
+    const VehicleController& vc = comp<VehicleController>("car");
+    ASSERT_GT(vc.speed(), 4);
+    engine().vehicles().input() = {-1, 0, false};
+    float last = vc.speed();
+    int braking = 0;
+    for (int i = 0; i < 240 && vc.speed() > 0.3f; ++i, ++braking) {
+        frames(1);
+        // The speed the controller saw this step, and what it asked of the engine for it.
+        if (vc.speed() > 0.3f) {
+            EXPECT_EQ(vc.engine_load(), 0) << "the engine pulls backwards while still rolling on";
+        }
+        EXPECT_LE(vc.speed(), last + 1e-3f);
+        last = vc.speed();
+    }
+    EXPECT_LT(braking, 60) << "the brakes stop it within a second";
+    frames(180);
+    EXPECT_LT(vc.speed(), -2) << "then it backs up";
+    EXPECT_LT(vc.engine_load(), 0);
+}
+
 TEST_F(Driving, WallsAndOtherVehiclesStopIt) {
     yard_with("",
               R"(,{"name": "van", "position": [0, 0, -12], "rotation": [0, 90, 0], "components": [
