@@ -81,9 +81,7 @@ const Registry& bench_registry() {
 
 template <class T>
 T* add(GameObject* o) {
-    auto* c = static_cast<T*>(o->add_component(std::make_unique<T>()));
-    c->attach(o, bench_registry().type_of<T>());
-    return c;
+    return static_cast<T*>(o->add_component(std::make_unique<T>(), bench_registry().type_of<T>()));
 }
 
 // 1,000 objects: 100 groups of ten, each a root with nine children, and 100 components among

@@ -132,9 +132,7 @@ const Registry& deep_registry() {
 
 template <class T>
 T* add(GameObject* o) {
-    auto* c = static_cast<T*>(o->add_component(std::make_unique<T>()));
-    c->attach(o, deep_registry().type_of<T>());
-    return c;
+    return static_cast<T*>(o->add_component(std::make_unique<T>(), deep_registry().type_of<T>()));
 }
 
 // 1,250 arms of 8 objects, each nested in the one before; the first 100 arms turn at the root,

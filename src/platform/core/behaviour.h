@@ -76,25 +76,31 @@ public:
         return Ref<T>(anchor_);
     }
 
-    // Engine bookkeeping.
-    void attach(GameObject* owner, const ComponentType* type);
     bool started() const { return started_; }
-    void mark_started() { started_ = true; }
+    // Moves on each time the component leaves the active hierarchy or goes: the sequences it
+    // started before then are stopped.
     uint32_t epoch() const { return epoch_; }
-    void bump_epoch() { ++epoch_; }
-    // Mirrors the owner's active_in_hierarchy(); the owner keeps it current.
-    void set_owner_active(bool on) { owner_active_ = on; }
     // Whether the frame makes this call to the component now.
     bool wants(Phase p) const {
         if (!is_active_and_enabled()) return false;
         if (p == Phase::Start) return !started_;
         return started_ && (phases_ & phase_bit(p));
     }
-    // The scene's bookkeeping of its call lists.
-    uint32_t order_index = UINT32_MAX;
-    uint8_t listed = 0;
 
 private:
+    // The engine's bookkeeping, kept by the object that owns the component, the scene's call
+    // lists and the frame.
+    friend class GameObject;
+    friend class Scene;
+    friend class Engine;
+    void attach(GameObject* owner, const ComponentType* type);
+    void mark_started() { started_ = true; }
+    void bump_epoch() { ++epoch_; }
+    // Mirrors the owner's active_in_hierarchy(); the owner keeps it current.
+    void set_owner_active(bool on) { owner_active_ = on; }
+    uint32_t order_index_ = UINT32_MAX;  // in the scene's call order
+    uint8_t listed_ = 0;                 // the phases whose call lists hold it
+
     GameObject* owner_ = nullptr;
     const ComponentType* type_ = nullptr;
     bool enabled_ = true;

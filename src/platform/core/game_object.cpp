@@ -28,7 +28,8 @@ GameObject* GameObject::add_child(std::unique_ptr<GameObject> child) {
     return children_.back().get();
 }
 
-Behaviour* GameObject::add_component(std::unique_ptr<Behaviour> c) {
+Behaviour* GameObject::add_component(std::unique_ptr<Behaviour> c, const ComponentType* type) {
+    c->attach(this, type);
     c->set_owner_active(active_in_hierarchy_);
     components_.push_back(std::move(c));
     if (scene_) scene_->mark_structure_changed();

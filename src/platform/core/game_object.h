@@ -10,6 +10,7 @@ namespace platform {
 
 class Scene;
 class Behaviour;
+class ComponentType;
 
 class GameObject {
 public:
@@ -37,7 +38,9 @@ public:
     const Transform& transform() const { return transform_; }
 
     const std::vector<std::unique_ptr<Behaviour>>& components() const { return components_; }
-    Behaviour* add_component(std::unique_ptr<Behaviour> c);
+    // The component becomes this object's; without its registered type the engine looks the
+    // type up when the scene is installed.
+    Behaviour* add_component(std::unique_ptr<Behaviour> c, const ComponentType* type = nullptr);
     template <class T>
     T* find_component() const {
         for (auto& c : components_)

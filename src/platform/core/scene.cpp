@@ -50,12 +50,12 @@ void Scene::rebuild_lists() {
     for (auto& l : lists_) l.clear();
     for (size_t i = 0; i < order_.size(); ++i) {
         Behaviour* c = order_[i];
-        c->order_index = static_cast<uint32_t>(i);
-        c->listed = 0;
+        c->order_index_ = static_cast<uint32_t>(i);
+        c->listed_ = 0;
         for (int p = 0; p < kPhaseCount; ++p) {
             if (!c->wants(static_cast<Phase>(p))) continue;
             lists_[static_cast<size_t>(p)].push_back(c);
-            c->listed |= phase_bit(static_cast<Phase>(p));
+            c->listed_ |= phase_bit(static_cast<Phase>(p));
         }
     }
     for (auto& v : list_versions_) ++v;
@@ -64,22 +64,22 @@ void Scene::rebuild_lists() {
 void Scene::note_state(Behaviour& c) {
     // Until the next rebuild the indices are not to be trusted; the rebuild lists everything.
     if (order_dirty_) return;
-    if (c.order_index >= order_.size() || order_[c.order_index] != &c) return;
+    if (c.order_index_ >= order_.size() || order_[c.order_index_] != &c) return;
     for (int pi = 0; pi < kPhaseCount; ++pi) {
         const Phase p = static_cast<Phase>(pi);
         const bool want = c.wants(p);
-        const bool have = (c.listed & phase_bit(p)) != 0;
+        const bool have = (c.listed_ & phase_bit(p)) != 0;
         if (want == have) continue;
         auto& list = lists_[static_cast<size_t>(pi)];
         auto it =
-            std::lower_bound(list.begin(), list.end(), c.order_index,
-                             [](const Behaviour* b, uint32_t v) { return b->order_index < v; });
+            std::lower_bound(list.begin(), list.end(), c.order_index_,
+                             [](const Behaviour* b, uint32_t v) { return b->order_index_ < v; });
         if (want) {
             list.insert(it, &c);
-            c.listed |= phase_bit(p);
+            c.listed_ |= phase_bit(p);
         } else {
             list.erase(it);
-            c.listed &= static_cast<uint8_t>(~phase_bit(p));
+            c.listed_ &= static_cast<uint8_t>(~phase_bit(p));
         }
         ++list_versions_[static_cast<size_t>(pi)];
     }

@@ -92,7 +92,7 @@ void Scene::for_each_active(Phase p, F&& f) {
     size_t i = 0;
     while (i < list.size()) {
         Behaviour* c = list[i];
-        const uint32_t at = c->order_index;
+        const uint32_t at = c->order_index_;
         if (c->wants(p)) f(*c);
         if (order_dirty_) {
             walk_order_after(p, at, f);
@@ -105,7 +105,7 @@ void Scene::for_each_active(Phase p, F&& f) {
         version = list_versions_[pi];
         i = static_cast<size_t>(
             std::upper_bound(list.begin(), list.end(), at,
-                             [](uint32_t v, const Behaviour* b) { return v < b->order_index; }) -
+                             [](uint32_t v, const Behaviour* b) { return v < b->order_index_; }) -
             list.begin());
     }
     --walking_;

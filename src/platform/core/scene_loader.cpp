@@ -596,8 +596,7 @@ private:
             return nullptr;
         }
         if (!j.is_object()) return error("expected an object of field values"), nullptr;
-        Behaviour* c = obj.add_component(type->create());
-        c->attach(&obj, type);
+        Behaviour* c = obj.add_component(type->create(), type);
         read_fields(*c, *type, j, shorthand);
         return c;
     }

@@ -322,29 +322,35 @@ struct PhysicsWorld::Impl {
     }
 };
 
-btDiscreteDynamicsWorld& bullet_world(PhysicsWorld& w) { return w.impl().world; }
+// How the bridge functions below reach the inside of the world and of its components.
+struct PhysicsInternals {
+    static PhysicsWorld::Impl& of(PhysicsWorld& w) { return *w.impl_; }
+    static PhysicsBody*& native(Rigidbody& b) { return b.native_; }
+};
+
+btDiscreteDynamicsWorld& bullet_world(PhysicsWorld& w) { return PhysicsInternals::of(w).world; }
 
 WorldContents contents(PhysicsWorld& w) {
     WorldContents out;
-    for (auto& s : w.impl().statics)
+    for (auto& s : PhysicsInternals::of(w).statics)
         if (s->in_world) out.statics.push_back(s->body.get());
-    for (auto& b : w.impl().bodies)
+    for (auto& b : PhysicsInternals::of(w).bodies)
         if (b->in_world()) out.bodies.push_back(b.get());
     return out;
 }
 
 void set_joint(PhysicsWorld& w, PhysicsBody& b, PhysicsBody* to,
                std::unique_ptr<btTypedConstraint> joint) {
-    w.impl().unjoin(b);
+    PhysicsInternals::of(w).unjoin(b);
     b.joint = std::move(joint);
     b.joint_to = b.joint ? to : nullptr;
-    w.impl().join(b);
+    PhysicsInternals::of(w).join(b);
 }
 
 bool PhysicsWorld::Pair::operator<(const Pair& o) const {
-    if (trigger->physics_order != o.trigger->physics_order)
-        return trigger->physics_order < o.trigger->physics_order;
-    return body->physics_order < o.body->physics_order;
+    if (trigger->physics_order_ != o.trigger->physics_order_)
+        return trigger->physics_order_ < o.trigger->physics_order_;
+    return body->physics_order_ < o.body->physics_order_;
 }
 
 PhysicsWorld::PhysicsWorld()
@@ -354,9 +360,9 @@ PhysicsWorld::~PhysicsWorld() = default;
 void PhysicsWorld::add(Rigidbody* b) {
     statics_dirty_ = true;
     if (std::find(bodies_.begin(), bodies_.end(), b) != bodies_.end()) return;
-    b->physics_order = next_order_++;
+    b->physics_order_ = next_order_++;
     bodies_.push_back(b);
-    for (auto* c : colliders_) c->body_cached = false;
+    for (auto* c : colliders_) c->body_cached_ = false;
 }
 
 void PhysicsWorld::remove(Rigidbody* b) {
@@ -364,19 +370,19 @@ void PhysicsWorld::remove(Rigidbody* b) {
     std::erase(bodies_, b);
     std::erase_if(current_, [b](const Pair& p) { return p.body == b; });
     for (auto* c : colliders_)
-        if (c->cached_body == b || !c->cached_body) c->body_cached = false;
-    if (b->native) {
-        impl_->forget(*b->native);
+        if (c->cached_body_ == b || !c->cached_body_) c->body_cached_ = false;
+    if (b->native_) {
+        impl_->forget(*b->native_);
         std::erase_if(impl_->bodies,
                       [b](const std::unique_ptr<PhysicsBody>& p) { return p->owner == b; });
-        b->native = nullptr;
+        b->native_ = nullptr;
     }
 }
 
 void PhysicsWorld::add(BoxCollider* c) {
     statics_dirty_ = true;
     if (std::find(colliders_.begin(), colliders_.end(), c) != colliders_.end()) return;
-    c->physics_order = next_order_++;
+    c->physics_order_ = next_order_++;
     colliders_.push_back(c);
 }
 
@@ -384,11 +390,11 @@ void PhysicsWorld::remove(BoxCollider* c) {
     statics_dirty_ = true;
     std::erase(colliders_, c);
     std::erase_if(current_, [c](const Pair& p) { return p.trigger == c; });
-    if (c->native) {
-        if (c->native->in_world) impl_->world.removeRigidBody(c->native->body.get());
+    if (c->native_) {
+        if (c->native_->in_world) impl_->world.removeRigidBody(c->native_->body.get());
         std::erase_if(impl_->statics,
                       [c](const std::unique_ptr<StaticBox>& s) { return s->collider == c; });
-        c->native = nullptr;
+        c->native_ = nullptr;
     }
     // A body built with this box rebuilds its shape at the next step.
     for (auto& b : impl_->bodies)
@@ -401,8 +407,8 @@ void PhysicsWorld::remove(BoxCollider* c) {
 
 void PhysicsWorld::clear() {
     statics_dirty_ = true;
-    for (auto* b : bodies_) b->native = nullptr;
-    for (auto* c : colliders_) c->native = nullptr;
+    for (auto* b : bodies_) b->native_ = nullptr;
+    for (auto* c : colliders_) c->native_ = nullptr;
     bodies_.clear();
     colliders_.clear();
     current_.clear();
@@ -417,11 +423,11 @@ Rigidbody* PhysicsWorld::body_of(const BoxCollider& c) {
 }
 
 Rigidbody* PhysicsWorld::cached_body(BoxCollider& c) const {
-    if (!c.body_cached) {
-        c.cached_body = body_of(c);
-        c.body_cached = true;
+    if (!c.body_cached_) {
+        c.cached_body_ = body_of(c);
+        c.body_cached_ = true;
     }
-    return c.cached_body;
+    return c.cached_body_;
 }
 
 bool PhysicsWorld::usable(const BoxCollider& c) {
@@ -442,7 +448,8 @@ bool PhysicsWorld::body_overlaps(BoxCollider& trigger, Rigidbody& body, bool usa
 }
 
 PhysicsBody* physics_body(PhysicsWorld& w, Rigidbody& b) {
-    if (b.native) return b.native;
+    PhysicsBody*& native = PhysicsInternals::native(b);
+    if (native) return native;
     if (!b.has_owner()) return nullptr;
     auto rec = std::make_unique<PhysicsBody>();
     rec->owner = &b;
@@ -455,9 +462,9 @@ PhysicsBody* physics_body(PhysicsWorld& w, Rigidbody& b) {
     rec->body = std::make_unique<btRigidBody>(info);
     rec->body->setUserPointer(&b);
     rec->parts_signature = ~0ull;
-    b.native = rec.get();
-    w.impl().bodies.push_back(std::move(rec));
-    return b.native;
+    native = rec.get();
+    PhysicsInternals::of(w).bodies.push_back(std::move(rec));
+    return native;
 }
 
 namespace {
@@ -759,13 +766,13 @@ void PhysicsWorld::Impl::sync_pose(PhysicsBody& pb, const btTransform& pose, boo
 
 void set_kinematic(PhysicsWorld& w, PhysicsBody& b, bool on) {
     if (b.in_world() && b.frozen() != on)
-        w.impl().move_body(b, on ? BodyState::Frozen : BodyState::Moving);
+        PhysicsInternals::of(w).move_body(b, on ? BodyState::Frozen : BodyState::Moving);
 }
 
-void take_out(PhysicsWorld& w, PhysicsBody& b) { w.impl().take_out(b); }
+void take_out(PhysicsWorld& w, PhysicsBody& b) { PhysicsInternals::of(w).take_out(b); }
 
 void wake_bodies_near(PhysicsWorld& w, const btVector3& lo, const btVector3& hi) {
-    w.impl().wake_near(lo, hi);
+    PhysicsInternals::of(w).wake_near(lo, hi);
 }
 
 void PhysicsWorld::refresh_membership() {
@@ -801,17 +808,17 @@ void PhysicsWorld::sync_statics() {
     // Which boxes belong to the static world changes only as components come and go.
     refresh_membership();
     for (BoxCollider* c : static_boxes_) {
-        if (!c->native) {
+        if (!c->native_) {
             auto s = std::make_unique<StaticBox>();
             s->collider = c;
             btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, &s->shape);
             info.m_friction = 0.9f;
             s->body = std::make_unique<btRigidBody>(info);
             s->body->setUserPointer(c);
-            c->native = s.get();
+            c->native_ = s.get();
             im.statics.push_back(std::move(s));
         }
-        StaticBox& s = *c->native;
+        StaticBox& s = *c->native_;
         const bool on = usable(*c);
         if (!on) {
             if (s.in_world) im.world.removeRigidBody(s.body.get());
@@ -861,7 +868,7 @@ void PhysicsWorld::sync_statics() {
 
 void PhysicsWorld::write_back() {
     for (Rigidbody* rb : bodies_) {
-        PhysicsBody* pb = rb->native;
+        PhysicsBody* pb = rb->native_;
         if (!pb || pb->state != BodyState::Moving) continue;
         btRigidBody& body = *pb->body;
         // Our drag law, in place of Bullet's own damping.
@@ -927,7 +934,7 @@ void PhysicsWorld::dispatch_triggers() {
     auto& spheres = im.sphere_of_body;
     spheres.assign(bodies_.size(), Obb{});
     for (size_t i = 0; i < bodies_.size(); ++i) {
-        const PhysicsBody* pb = bodies_[i]->native;
+        const PhysicsBody* pb = bodies_[i]->native_;
         if (pb && pb->in_world() && pb->compound->getNumChildShapes() > 0) {
             btVector3 lo, hi;
             pb->compound->getAabb(pb->body->getWorldTransform(), lo, hi);

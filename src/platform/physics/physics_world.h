@@ -56,10 +56,10 @@ public:
     // Whether any body's moving part (a fork, an arm, a boom) moved in the last step.
     bool parts_moving() const { return parts_moving_; }
 
-    struct Impl;
-    Impl& impl() { return *impl_; }
-
 private:
+    struct Impl;
+    // The engine layer's bridge functions (bullet_bridge.h) reach the world's inside through it.
+    friend struct PhysicsInternals;
     struct Pair {
         BoxCollider* trigger;
         Rigidbody* body;

@@ -22,16 +22,16 @@ void Rigidbody::describe(ComponentTypeBuilder<Rigidbody>& t) {
 void Rigidbody::set_kinematic(bool k) {
     is_kinematic = k;
     // The velocities go at once, whatever the flag becomes: a body let go starts at rest.
-    if (native && Engine::has_current()) {
-        platform::set_kinematic(Engine::current().physics(), *native, k);
-        native->body->setLinearVelocity(btVector3(0, 0, 0));
-        native->body->setAngularVelocity(btVector3(0, 0, 0));
+    if (native_ && Engine::has_current()) {
+        platform::set_kinematic(Engine::current().physics(), *native_, k);
+        native_->body->setLinearVelocity(btVector3(0, 0, 0));
+        native_->body->setAngularVelocity(btVector3(0, 0, 0));
     }
 }
 
 Vec3 Rigidbody::velocity() const {
-    if (!native || is_kinematic) return {0, 0, 0};
-    return from_bt(native->body->getLinearVelocity());
+    if (!native_ || is_kinematic) return {0, 0, 0};
+    return from_bt(native_->body->getLinearVelocity());
 }
 
 void Rigidbody::set_velocity(Vec3 v) {
@@ -43,8 +43,8 @@ void Rigidbody::set_velocity(Vec3 v) {
 }
 
 Vec3 Rigidbody::angular_velocity() const {
-    if (!native || is_kinematic) return {0, 0, 0};
-    return from_bt(native->body->getAngularVelocity());
+    if (!native_ || is_kinematic) return {0, 0, 0};
+    return from_bt(native_->body->getAngularVelocity());
 }
 
 float Rigidbody::yaw_rate() const { return angular_velocity().y * 57.2957795f; }
@@ -59,7 +59,7 @@ void Rigidbody::set_yaw_rate(float r) {
     pb->body->activate(true);
 }
 
-bool Rigidbody::parts_moving() const { return native && native->parts_moved; }
+bool Rigidbody::parts_moving() const { return native_ && native_->parts_moved; }
 
 void Rigidbody::add_carried_mass(float kg) { carried_ = std::max(0.0f, carried_ + kg); }
 void Rigidbody::remove_carried_mass(float kg) { carried_ = std::max(0.0f, carried_ - kg); }

@@ -50,11 +50,13 @@ public:
     bool parts_moving() const;
 
     void on_destroy() override;
-    uint32_t physics_order = 0;     // scene order, so that events of one step come in scene order
-    PhysicsBody* native = nullptr;  // owned by the physics world
 
 private:
+    friend class PhysicsWorld;
+    friend struct PhysicsInternals;
     float carried_ = 0;
+    uint32_t physics_order_ = 0;     // scene order, so that events of one step come in scene order
+    PhysicsBody* native_ = nullptr;  // owned by the physics world
 };
 
 // A load that weighs on the body it rides on while it is shown: the nearest Rigidbody at or
@@ -83,10 +85,13 @@ public:
     // World-space oriented box.
     Vec3 world_center() const;
 
-    Rigidbody* cached_body = nullptr;
-    bool body_cached = false;
-    uint32_t physics_order = 0;   // scene order, so that events of one step come in scene order
-    StaticBox* native = nullptr;  // owned by the physics world, for solid boxes without a body
+private:
+    friend class PhysicsWorld;
+    friend struct PhysicsInternals;
+    Rigidbody* cached_body_ = nullptr;
+    bool body_cached_ = false;
+    uint32_t physics_order_ = 0;   // scene order, so that events of one step come in scene order
+    StaticBox* native_ = nullptr;  // owned by the physics world, for solid boxes without a body
 };
 
 }  // namespace platform

@@ -299,7 +299,7 @@ void VehicleController::fixed_update(float dt) {
     VehicleRig* r = rig();
     if (!body || !r) return;
     btRaycastVehicle& v = r->vehicle;
-    btRigidBody& chassis = *body->native->body;
+    btRigidBody& chassis = *physics_body(Engine::current().physics(), *body)->body;
     const int n = v.getNumWheels();
 
     const Vec3 fwd = drive_forward();

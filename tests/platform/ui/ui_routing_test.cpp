@@ -329,7 +329,6 @@ TEST(UiRect, RectanglesFollowAnchorsPivotPositionAndSize) {
         GameObject* child = parent->add_child(std::make_unique<GameObject>("child", nullptr));
         auto* prt =
             static_cast<RectTransform*>(parent->add_component(std::make_unique<RectTransform>()));
-        prt->attach(parent.get(), nullptr);
         prt->anchor_min = c.amin;
         prt->anchor_max = c.amax;
         prt->pivot = c.pivot;
@@ -341,7 +340,6 @@ TEST(UiRect, RectanglesFollowAnchorsPivotPositionAndSize) {
         // A child stretched over its parent takes the parent's rectangle.
         auto* crt =
             static_cast<RectTransform*>(child->add_component(std::make_unique<RectTransform>()));
-        crt->attach(child, nullptr);
         crt->anchor_min = {0, 0};
         crt->anchor_max = {1, 1};
         crt->size = {0, 0};
