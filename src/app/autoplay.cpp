@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -12,6 +13,7 @@
 #include "platform/core/content.h"
 #include "platform/core/engine.h"
 #include "platform/runtime/headless.h"
+#include "platform/runtime/recorder.h"
 #include "state/keys.h"
 
 namespace app {
@@ -98,6 +100,14 @@ int run_autoplay(platform::Engine& engine, const std::string& only) {
         return 2;
     }
     platform::HeadlessRunner runner(engine);
+    // Where the run keeps its bests, it keeps each level's best run too, cut from a recording.
+    std::unique_ptr<platform::Recorder> recorder;
+    platform::BestRuns* best_runs = engine.app().best_runs();
+    if (best_runs) {
+        recorder = std::make_unique<platform::Recorder>(engine);
+        runner.set_recorder(recorder.get());
+        best_runs->set_recorder(recorder.get());
+    }
     const auto wall_start = std::chrono::steady_clock::now();
     const double play_start = runner.now();
     nlohmann::json runs = plan.value("runs", nlohmann::json::array());
@@ -156,6 +166,7 @@ int run_autoplay(platform::Engine& engine, const std::string& only) {
         }
         std::fflush(stdout);
     }
+    if (best_runs) best_runs->set_recorder(nullptr);
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
     const double played = runner.now() - play_start;

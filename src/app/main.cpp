@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/autoplay.h"
+#include "app/best_runs.h"
 #include "app/bindings.h"
 #include "app/describe.h"
 #include "app/options.h"
@@ -144,6 +145,11 @@ int main(int argc, char** argv) {
     if (o.trace) std::setvbuf(stdout, nullptr, _IOLBF, 0);
     platform::Engine engine(reg, std::move(prefs), eo);
     if (!prefs_file.empty()) engine.app().set_replay_folder(app::replay_folder_for(prefs_file));
+    // Each level's best run is kept beside the progress it belongs to; the soak's are not the
+    // player's.
+    std::unique_ptr<app::BestRunFiles> best_runs;
+    if (!engine.app().replay_folder().empty() && o.soak_seconds < 0)
+        best_runs = std::make_unique<app::BestRunFiles>(engine, engine.app().replay_folder());
     app::load_controls(engine);
     engine.trace().echo = o.trace;
     engine.debug_log().set_sink(log_file);
@@ -181,12 +187,14 @@ int main(int argc, char** argv) {
         if (!o.record_file.empty()) {
             recorder = std::make_unique<platform::Recorder>(engine);
             runner.set_recorder(recorder.get());
+            if (best_runs) best_runs->set_recorder(recorder.get());
         }
         const double seconds = o.seconds >= 0 ? o.seconds : (o.script_file.empty() ? 10.0 : -1);
         const bool ok = seconds >= 0 ? runner.run_until(seconds) : runner.run_script(1.0);
         int code = ok ? 0 : 3;
         if (engine.load_failed()) code = 1;
         if (recorder && !app::write_record(*recorder, o.record_file) && code == 0) code = 1;
+        if (best_runs) best_runs->set_recorder(nullptr);
         return code;
     };
 

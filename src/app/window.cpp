@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/best_runs.h"
 #include "app/bindings.h"
 #include "app/drive_input.h"
 #include "app/driving_controls.h"
@@ -428,7 +429,12 @@ public:
         for (; due > 0; --due) {
             // Only the last of several frames due is drawn: the others would never be seen.
             draw_ = due == 1;
-            engine_.frame(static_cast<double>(frames_) * step);
+            // A kept run being watched steps the frame itself, on the same timeline.
+            const double t = static_cast<double>(frames_) * step;
+            if (auto* best = best_runs())
+                best->step(t);
+            else
+                engine_.frame(t);
             ++frames_;
             t_ = static_cast<double>(frames_) * step;
             if (engine_.load_failed() || engine_.app().quit_requested()) break;
@@ -460,6 +466,7 @@ public:
         if (soak_)
             engine_.app().set_replay_saver(
                 [this] { return recorder_->script().empty() ? std::string() : "soak"; });
+        if (auto* best = engine_.app().best_runs()) best->set_recorder(recorder_.get());
     }
 
     // For runs that step the engine themselves (a script, autoplay): every frame they run is
@@ -503,6 +510,7 @@ public:
                 rc_ == 0)
                 rc_ = 1;
             engine_.app().set_replay_saver(nullptr);
+            if (auto* best = engine_.app().best_runs()) best->set_recorder(nullptr);
             recorder_.reset();
         }
         if (!options_.screenshot.empty() && rc_ == 0) {
@@ -528,10 +536,20 @@ public:
     void set_rc(int rc) { rc_ = rc; }
 
 private:
+    BestRunFiles* best_runs() { return dynamic_cast<BestRunFiles*>(engine_.app().best_runs()); }
+
     void poll() {
         SDL_Event ev;
         while (SDL_PollEvent(&ev)) {
             if (ev.type == SDL_QUIT) engine_.app().quit();
+            // A key, a click or a touch ends a kept run being watched, and goes no further.
+            if (auto* best = best_runs();
+                best && best->watching() &&
+                ((ev.type == SDL_KEYDOWN && !ev.key.repeat) || ev.type == SDL_MOUSEBUTTONDOWN ||
+                 ev.type == SDL_FINGERDOWN)) {
+                best->stop();
+                continue;
+            }
             if (ev.type == SDL_KEYDOWN && !ev.key.repeat) {
                 if (ev.key.keysym.sym == SDLK_F11) toggle_fullscreen();
                 if (ev.key.keysym.sym == SDLK_F3) show_fps_ = !show_fps_;

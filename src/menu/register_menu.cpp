@@ -1,5 +1,6 @@
 #include "menu/AudioSystem.h"
 #include "menu/AutoTypeText.h"
+#include "menu/MedalBadges.h"
 #include "menu/OptionsPanel.h"
 #include "menu/ReplaySave.h"
 #include "menu/SchemeMarker.h"
@@ -19,6 +20,9 @@ void register_menu_components(platform::Registry& r) {
     r.add<AutoTypeText>("AutoTypeText");
     r.add<SchemeMarker>("SchemeMarker");
     r.add<ReplaySave>("ReplaySave");
+    r.add<LevelMedal>("LevelMedal");
+    r.add<ModeMedals>("ModeMedals");
+    r.add<GhostOption>("GhostOption");
     r.add<OptionsPanel>("OptionsPanel");
     r.add<BindingRow>("BindingRow");
     r.add<CameraChoice>("CameraChoice");

@@ -5,6 +5,7 @@
 #include "platform/core/registry.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/render/render.h"
+#include "platform/runtime/ghost.h"
 #include "platform/soil/soil_field.h"
 #include "platform/soil/soil_tool.h"
 #include "platform/ui/fill_bar.h"
@@ -24,6 +25,7 @@ void register_platform_components(Registry& r) {
     r.add<CarriedLoad>("CarriedLoad");
     r.add<BoxCollider>("BoxCollider");
     r.add<MeshRenderer>("MeshRenderer");
+    r.add<Ghost>("Ghost");
     r.add<Camera>("Camera");
     r.add<Light>("Light");
     r.add<AudioSource>("AudioSource");

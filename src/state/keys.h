@@ -34,5 +34,6 @@ inline constexpr const char* opt_left_handed = "opt.left_handed";
 inline constexpr const char* opt_steer_sensitivity = "opt.steer_sensitivity";  // float
 inline constexpr const char* opt_wheel_dead_zone = "opt.wheel_dead_zone";      // float
 inline constexpr const char* opt_camera = "opt.camera";  // 0 follow, 1 near, 2 high
+inline constexpr const char* opt_ghost = "opt.ghost";    // 1 show the best run's ghost, 0 not
 
 }  // namespace game::keys

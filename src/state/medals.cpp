@@ -18,6 +18,23 @@ const char* medal_title(int medal) {
     return medal >= kBronze && medal <= kGold ? titles[medal] : titles[0];
 }
 
+platform::Color medal_color(int medal) {
+    switch (medal) {
+        case kGold:
+            return {1.0f, 0.82f, 0.2f, 1};
+        case kSilver:
+            return {0.85f, 0.88f, 0.92f, 1};
+        case kBronze:
+            return {0.85f, 0.55f, 0.3f, 1};
+        default:
+            return {0.75f, 0.75f, 0.75f, 1};
+    }
+}
+
+std::string best_run_name(char mode, int level) {
+    return std::string("best-") + mode + std::to_string(level);
+}
+
 int medal_for(const Targets& t, float time, int coins, int all_coins) {
     if (!(time > 0) || !std::isfinite(time)) return kNoMedal;
     if (time <= t.gold && coins >= all_coins) return kGold;

@@ -7,6 +7,8 @@
 // coins, and a medal is never taken away.
 #include <string>
 
+#include "platform/core/math.h"
+
 namespace platform {
 class Prefs;
 }
@@ -23,6 +25,11 @@ struct Targets {
 const char* medal_name(int medal);
 // "Gold", "Silver", "Bronze", or "" for no medal.
 const char* medal_title(int medal);
+
+// The medal's own colour, for the labels that name it (grey for none).
+platform::Color medal_color(int medal);
+// The name a level's best run is kept under: "best-F0".
+std::string best_run_name(char mode, int level);
 
 // The medal of a run of `time` seconds that took `coins` of the level's `all_coins`.
 int medal_for(const Targets& t, float time, int coins, int all_coins);

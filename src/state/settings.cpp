@@ -29,6 +29,7 @@ Settings Settings::load(const platform::Prefs& p) {
                                    s.steer_sensitivity);
     s.wheel_dead_zone = float_in(p, keys::opt_wheel_dead_zone, 0, kMaxDeadZone, s.wheel_dead_zone);
     s.camera = int_in(p, keys::opt_camera, 0, 2, s.camera);
+    s.ghost = int_in(p, keys::opt_ghost, 0, 1, 1) == 1;
     return s;
 }
 
@@ -39,6 +40,7 @@ void Settings::save(platform::Prefs& p) const {
                 std::clamp(steer_sensitivity, kMinSensitivity, kMaxSensitivity));
     p.set_float(keys::opt_wheel_dead_zone, std::clamp(wheel_dead_zone, 0.0f, kMaxDeadZone));
     p.set_int(keys::opt_camera, std::clamp(camera, 0, 2));
+    p.set_int(keys::opt_ghost, ghost ? 1 : 0);
 }
 
 float Settings::control_scale() const {

@@ -18,6 +18,7 @@ struct Settings {
     float steer_sensitivity = 1;    // times the wheel's own turn
     float wheel_dead_zone = 0.05f;  // of the wheel's full lock, around the centre
     int camera = 0;                 // 0 follow, 1 near follow, 2 high view
+    bool ghost = true;              // a level's best run drives beside the player
 
     static Settings load(const platform::Prefs& p);
     void save(platform::Prefs& p) const;

@@ -90,7 +90,9 @@ TEST(MenuMainMenu, EveryButtonClicksAtTheStoredSoundVolume) {
         });
         EXPECT_TRUE(clicks) << o->name() << " makes no click";
     });
-    EXPECT_EQ(buttons, 62);  // 31, and the controls and camera panel's 31
+    // 31, the controls and camera panel's 31, a Watch on each of the 15 level tiles and the
+    // ghost's switch
+    EXPECT_EQ(buttons, 78);
 
     h.engine().audio().clear();
     h.script("0.1 click Play\n0.2 click Forklift\n", 0.1);

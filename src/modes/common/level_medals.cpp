@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "platform/core/engine.h"
+#include "platform/vehicle/vehicles.h"
+#include "state/settings.h"
 
 namespace game {
 
@@ -25,19 +27,6 @@ std::string seconds(float t) {
     return buf;
 }
 
-// The medals' own colours, for the labels that name them.
-Color medal_color(int medal) {
-    switch (medal) {
-        case kGold:
-            return {1.0f, 0.82f, 0.2f, 1};
-        case kSilver:
-            return {0.85f, 0.88f, 0.92f, 1};
-        case kBronze:
-            return {0.85f, 0.55f, 0.3f, 1};
-        default:
-            return {0.75f, 0.75f, 0.75f, 1};
-    }
-}
 }  // namespace
 
 void LevelRun::describe(ComponentTypeBuilder<LevelRun>& t) {
@@ -48,28 +37,59 @@ void LevelRun::describe(ComponentTypeBuilder<LevelRun>& t) {
         .field("levels", &LevelRun::levels)
         .field("instructionpanel", &LevelRun::instructionpanel)
         .field("pausepanel", &LevelRun::pausepanel)
-        .field("congratspanel", &LevelRun::congratspanel);
+        .field("congratspanel", &LevelRun::congratspanel)
+        .field("ghost", &LevelRun::ghost);
 }
 
 Targets LevelRun::targets() const {
     return {at(gold, level()), at(silver, level()), at(bronze, level())};
 }
 
-void LevelRun::start() { collect_coins(levels[level()].ptr(), coins_); }
+// The machine the player works: the one driven, or in a level where none is driven (an
+// excavator on its tracks), the first one shown.
+ObjectRef LevelRun::machine() const {
+    if (ObjectRef driven = vehicles().active_vehicle().object()) return driven;
+    ObjectRef shown;
+    scene().for_each_object([&](GameObject* o) {
+        if (!shown && o->active_in_hierarchy() && o->tag() == "Player") shown = o->ref();
+    });
+    return shown;
+}
+
+std::string LevelRun::best_name() const { return best_run_name(mode_letter(), level()); }
+
+void LevelRun::start() {
+    collect_coins(levels[level()].ptr(), coins_);
+    if (level() < 0 || level() > 4 || !Settings::load(prefs()).ghost) return;
+    const std::string text = app().best_ghost(best_name());
+    platform::GhostTrack track;
+    std::string error;
+    // A kept ghost was checked as it was read; it may still not fit this scene (a level
+    // changed since it was recorded), and then none drives.
+    if (!text.empty() && platform::GhostTrack::parse(text, track, error))
+        ghost->set_track(std::move(track), error);
+    ghost->show_at(0);
+}
 
 void LevelRun::update() {
-    if (finished_) return;
-    if (!running_) {
+    const bool paused = pausepanel.active_in_hierarchy();
+    if (!running_ && !finished_) {
         // The clock starts once the briefing is closed; the frame of the OK itself ran before it.
         running_ = !instructionpanel[level()].active_in_hierarchy();
+        if (running_) poses_.sample(0, machine());
         return;
     }
-    if (congratspanel.active_in_hierarchy()) {
+    if (running_ && congratspanel.active_in_hierarchy()) {
         running_ = false;
         finished_ = true;
-        return;
     }
-    if (!pausepanel.active_in_hierarchy()) elapsed_ += time().delta_time();
+    if (paused) return;
+    const float dt = time().delta_time();
+    ghost_time_ += dt;
+    ghost->show_at(ghost_time_);
+    if (!running_) return;
+    elapsed_ += dt;
+    if (poses_.due(elapsed_)) poses_.sample(elapsed_, machine());
 }
 
 int LevelRun::coins_taken() const {
@@ -89,11 +109,13 @@ const RunOutcome& LevelRun::finish() {
     finished_ = true;
     outcome_ = record_run(prefs(), mode_letter(), level(), targets(), elapsed_, coins_taken(),
                           all_coins());
-    if (outcome_.new_best) {
+    // A kept run played back again is not the player's: it keeps nothing.
+    if (outcome_.new_best && !app().watching()) {
         char line[64];
         std::snprintf(line, sizeof line, "best %c%d %.2f %s", mode_letter(), level(),
                       static_cast<double>(elapsed_), medal_name(outcome_.medal));
         Engine::current().trace().line(line);
+        app().keep_best_run(best_name(), poses_.text());
     }
     return outcome_;
 }

@@ -44,11 +44,22 @@ Engine::Engine(const Registry& registry, std::unique_ptr<Prefs> prefs, EngineOpt
     input_.set_mobile_platform(opts_.mobile);
     log_.set_capture(opts_.capture_log);
     trace_.enabled = opts_.trace;
+    observe_prefs();
+    ads_.set_observer([this](const std::string& call) { trace_.line("ad " + call); });
+    app_.set_url_observer([this](const std::string& url) { trace_.line("link " + url); });
+}
+
+void Engine::observe_prefs() {
     prefs_->set_observer([this](std::string_view k, std::string_view v) {
         trace_.line("prefs " + std::string(k) + "=" + std::string(v));
     });
-    ads_.set_observer([this](const std::string& call) { trace_.line("ad " + call); });
-    app_.set_url_observer([this](const std::string& url) { trace_.line("link " + url); });
+}
+
+std::unique_ptr<Prefs> Engine::swap_prefs(std::unique_ptr<Prefs> p) {
+    prefs_->set_observer(nullptr);
+    std::swap(prefs_, p);
+    observe_prefs();
+    return p;
 }
 
 Engine::~Engine() {

@@ -69,6 +69,9 @@ public:
 
     const Registry& registry() const { return registry_; }
     Prefs& prefs() { return *prefs_; }
+    // Puts another store in place (a replay played on a store of its own) and hands back the
+    // one that was there.
+    std::unique_ptr<Prefs> swap_prefs(std::unique_ptr<Prefs> p);
     Ads& ads() { return ads_; }
     Input& input() { return input_; }
     App& app() { return app_; }
@@ -122,6 +125,7 @@ public:
 
 private:
     void unload_scene();
+    void observe_prefs();
 
     const Registry& registry_;
     EngineOptions opts_;

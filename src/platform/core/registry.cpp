@@ -33,6 +33,21 @@ void Registry::add_static(std::string name, std::function<void()> reset) {
     static_resets_.push_back(std::move(reset));
 }
 
+bool Registry::set_static(std::string_view name, int value) const {
+    for (const StaticValue& v : static_values_)
+        if (v.name == name) {
+            v.set(value);
+            return true;
+        }
+    return false;
+}
+
+bool Registry::has_static(std::string_view name) const {
+    for (const StaticValue& v : static_values_)
+        if (v.name == name) return true;
+    return false;
+}
+
 void Registry::reset_statics() {
     for (auto& r : static_resets_) r();
 }

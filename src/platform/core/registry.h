@@ -168,6 +168,18 @@ public:
     }
     const ComponentType* type_of(const Behaviour& b) const;
     void add_static(std::string name, std::function<void()> reset);
+    // A whole-number static (an int or a bool), read and set by its name ("mainmenu.levelnoF"):
+    // a recording that begins in the middle of a run carries them, and a replay sets them.
+    struct StaticValue {
+        std::string name;
+        std::function<int()> get;
+        std::function<void(int)> set;
+    };
+    void add_static_value(StaticValue v) { static_values_.push_back(std::move(v)); }
+    const std::vector<StaticValue>& static_values() const { return static_values_; }
+    // False when no whole-number static has that name.
+    bool set_static(std::string_view name, int value) const;
+    bool has_static(std::string_view name) const;
     // Every registered static back to 0, false or empty, as at app start.
     void reset_statics();
     const std::vector<std::string>& static_names() const { return static_names_; }
@@ -178,12 +190,16 @@ private:
     std::unordered_map<std::type_index, ComponentType*> by_type_;
     std::vector<std::function<void()>> static_resets_;
     std::vector<std::string> static_names_;
+    std::vector<StaticValue> static_values_;
 };
 
 template <class T>
 template <class V>
 ComponentTypeBuilder<T>& ComponentTypeBuilder<T>::static_field(const char* name, V* var) {
     r_.add_static(t_.name + "." + name, [var] { *var = V{}; });
+    if constexpr (std::is_same_v<V, int> || std::is_same_v<V, bool>)
+        r_.add_static_value({t_.name + "." + name, [var] { return static_cast<int>(*var); },
+                             [var](int v) { *var = static_cast<V>(v); }});
     return *this;
 }
 

@@ -42,6 +42,27 @@ private:
     bool started_ = false;
 };
 
+// Where the fastest run of each level is kept, under a name such as "best-F0": its replay, which
+// the game can play back, and the ghost of its machine. The front end provides it; without one
+// (a test, a run with no progress file) nothing is kept.
+class Recorder;
+
+class BestRuns {
+public:
+    virtual ~BestRuns() = default;
+    // The recording that a kept run is cut from; none, and nothing is kept.
+    virtual void set_recorder(Recorder* r) = 0;
+    // Keeps the current scene's run and its ghost (the ghost file's text).
+    virtual bool keep(const std::string& name, const std::string& ghost) = 0;
+    virtual bool has(const std::string& name) const = 0;
+    // The ghost file's text, or empty (none kept, or watching a replay).
+    virtual std::string ghost(const std::string& name) const = 0;
+    // Plays the kept run, then comes back to the main menu; false, with a line on stderr, when
+    // it cannot be played.
+    virtual bool watch(const std::string& name) = 0;
+    virtual bool watching() const = 0;
+};
+
 class App {
 public:
     virtual ~App() = default;
@@ -65,6 +86,19 @@ public:
     // Where replays are kept: "replays" beside the progress file in use. Empty when the run
     // keeps no progress file.
     const std::string& replay_folder() const { return replay_folder_; }
+    // The level bests' runs, when the front end keeps them.
+    bool keep_best_run(const std::string& name, const std::string& ghost) {
+        return best_runs_ && best_runs_->keep(name, ghost);
+    }
+    bool has_best_run(const std::string& name) const { return best_runs_ && best_runs_->has(name); }
+    std::string best_ghost(const std::string& name) const {
+        return best_runs_ ? best_runs_->ghost(name) : std::string();
+    }
+    bool watch_best_run(const std::string& name) { return best_runs_ && best_runs_->watch(name); }
+    // A kept run is being played back: what happens in it is not the player's.
+    bool watching() const { return best_runs_ && best_runs_->watching(); }
+    void set_best_runs(BestRuns* b) { best_runs_ = b; }
+    BestRuns* best_runs() const { return best_runs_; }
     void set_replay_folder(std::string folder) { replay_folder_ = std::move(folder); }
     // The player has won something worth keeping: a host whose storage may be cleared under
     // pressure (a browser's) asks to keep it for good. Headless runs only count the asks.
@@ -84,6 +118,7 @@ private:
     std::string replay_folder_;
     std::function<void()> keeper_;
     int keep_asks_ = 0;
+    BestRuns* best_runs_ = nullptr;
 };
 
 class DebugLog {

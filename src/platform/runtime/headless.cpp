@@ -4,6 +4,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "platform/core/content.h"
 #include "platform/core/engine.h"
 #include "platform/core/files.h"
 #include "platform/core/numbers.h"
@@ -75,7 +76,8 @@ bool HeadlessRunner::parse_script(const std::string& text, std::string& error, d
             {"drive-to", {1, 4}},      {"stop", {0, 0}},       {"pointer-down", {3, 3}},
             {"pointer-move", {3, 3}},  {"pointer-up", {3, 3}}, {"input", {3, 3}},
             {"screen", {2, 2}},        {"mobile", {1, 1}},     {"start-int", {2, 2}},
-            {"start-float", {2, 2}},   {"capture", {1, 1}}};
+            {"start-float", {2, 2}},   {"capture", {1, 1}},    {"start-static", {2, 2}},
+            {"scene", {1, 1}}};
         auto it = arity.find(c.verb);
         if (it == arity.end()) {
             error = "script line " + std::to_string(n) + ": unknown command '" + c.verb + "'";
@@ -90,7 +92,12 @@ bool HeadlessRunner::parse_script(const std::string& text, std::string& error, d
             error = "script line " + std::to_string(n) + ": " + bad;
             return false;
         }
-        if (c.verb == "start-int" || c.verb == "start-float") {
+        if (c.verb == "start-static" && !engine_.registry().has_static(c.args[0])) {
+            error = "script line " + std::to_string(n) + ": no whole-number static is named '" +
+                    c.args[0] + "'";
+            return false;
+        }
+        if (c.verb == "start-int" || c.verb == "start-float" || c.verb == "start-static") {
             starts.push_back(std::move(c));
             continue;
         }
@@ -105,6 +112,10 @@ bool HeadlessRunner::parse_script(const std::string& text, std::string& error, d
     for (const ScriptCommand& c : starts) {
         int i = 0;
         float f = 0;
+        if (c.verb == "start-static") {
+            if (parse_int(c.args[1], i)) engine_.registry().set_static(c.args[0], i);
+            continue;
+        }
         const bool held =
             c.verb == "start-int"
                 ? parse_int(c.args[1], i) && engine_.prefs().set_int(c.args[0], i)
@@ -137,7 +148,7 @@ std::string HeadlessRunner::bad_number(const ScriptCommand& c) {
         {"pointer-up", 1, Num::Real},   {"input", 0, Num::Real},
         {"screen", 0, Num::Int},        {"mobile", 0, Num::Int},
         {"start-int", 1, Num::Int},     {"start-float", 1, Num::Float},
-        {"capture", 0, Num::Int}};
+        {"capture", 0, Num::Int},       {"start-static", 1, Num::Int}};
     // A key the store would refuse stops the script here, before the run.
     static const char* const keyed[] = {"set-int", "set-float", "start-int", "start-float",
                                         "expect-int"};
@@ -354,6 +365,14 @@ bool HeadlessRunner::execute(const ScriptCommand& c) {
         if (!parse_int(a[0], code)) return fail(c, "expected a key code");
         return engine_.controls().offer(code, engine_.prefs()) ||
                fail(c, "no binding waits for a key");
+    }
+    if (c.verb == "scene") {
+        std::vector<std::string> errors;
+        // Only a scene of the build: the name comes from a file on the player's disk.
+        if (!engine_.content().read_build(errors) || !engine_.content().in_build(a[0]))
+            return fail(c, "no scene of the build is named '" + a[0] + "'");
+        engine_.request_scene(a[0]);
+        return true;
     }
     if (c.verb == "click") return click(a[0]) || fail(c, "nothing shown is named '" + a[0] + "'");
     if (c.verb == "press") return press(a[0]) || fail(c, "nothing shown is named '" + a[0] + "'");

@@ -27,6 +27,9 @@
 //                         capture takes; the run fails if no capture waits
 //   start-int KEY V / start-float KEY V   what the store held when a recording began: set
 //                         as the script is read, before any frame runs
+//   start-static NAME V   the same for a whole-number static of a game class
+//                         ("mainmenu.levelnoF"), for a recording that began mid-run
+//   scene NAME            load a scene of the build at the end of the frame
 //   set-int KEY V / set-float KEY V / quit
 //   expect-shown NAME / expect-hidden NAME / expect-int KEY V / expect-scene NAME
 //                         stop the run with an error when the game is not in that state
@@ -84,6 +87,8 @@ public:
         frame_ = frame;
         pointer_phase();
     }
+    // Goes on from frame k: a runner that takes over a run already going keeps its clock.
+    void set_frame(uint64_t k) { frame_ = k; }
     // Runs frames while their time is at most `seconds`, or until quit or a script error.
     // Returns false on a script error (error() tells which line).
     bool run_until(double seconds);

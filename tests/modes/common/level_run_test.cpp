@@ -6,28 +6,15 @@
 #include <sstream>
 
 #include "../../support/harness.h"
+#include "../../support/solutions.h"
 #include "menu/mainmenu.h"
 #include "modes/common/level_medals.h"
 
 namespace game {
 namespace {
 
-// Forklift level 0's solution without its closing coin checks (a replayed level pays again),
-// the briefing's OK `delay` seconds later than it has it.
 std::string solution(double delay = 0) {
-    std::ifstream in(std::string(SITEWORK_SOURCE_DIR) + "/content/solutions/forklift_level0.txt");
-    std::string text, line;
-    bool after_ok = false;
-    while (std::getline(in, line)) {
-        if (line.find("expect-int") != std::string::npos) continue;
-        std::istringstream ls(line);
-        double t = 0;
-        std::string rest;
-        if (after_ok && ls >> t && std::getline(ls, rest)) line = std::to_string(t + delay) + rest;
-        after_ok = after_ok || line.find("click instructionok") != std::string::npos;
-        text += line + "\n";
-    }
-    return text;
+    return sw_test::solution_with_delay("forklift_level0.txt", delay);
 }
 
 std::string text_of(sw_test::Harness& h, const char* object) {
