@@ -94,7 +94,9 @@ bool BestRunFiles::watch(const std::string& name) {
     const std::string path = path_of(name, ".txt");
     std::string text, error;
     const int rc = platform::read_regular_file(path, text, kMaxFile);
-    if (rc != 0)
+    if (!watchable_)
+        error = "only the window plays kept runs";
+    else if (rc != 0)
         error = platform::read_error_text(rc, kMaxFile);
     else if (text.rfind(kLevelScript, 0) != 0)
         error = "not a recorded level";

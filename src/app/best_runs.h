@@ -32,6 +32,9 @@ public:
     bool watch(const std::string& name) override;
     bool watching() const override { return runner_ != nullptr; }
 
+    // A front end that runs its frames through step() lets the player watch kept runs; without
+    // one (a headless run, a script) Watch plays nothing.
+    void allow_watching(bool on) { watchable_ = on; }
     // While watching, the front end runs each frame through this instead of the engine.
     void step(double t);
     // Ends the watching at once (a key or a click in the window).
@@ -57,6 +60,7 @@ private:
     int screen_w_ = 0, screen_h_ = 0;
     bool mobile_ = false;
     double ends_at_ = -1;
+    bool watchable_ = false;
     std::string watched_;
 };
 

@@ -467,6 +467,8 @@ public:
             engine_.app().set_replay_saver(
                 [this] { return recorder_->script().empty() ? std::string() : "soak"; });
         if (auto* best = engine_.app().best_runs()) best->set_recorder(recorder_.get());
+        // Free play runs its frames through the keeper of best runs, so the player can watch.
+        if (auto* best = best_runs()) best->allow_watching(true);
     }
 
     // For runs that step the engine themselves (a script, autoplay): every frame they run is

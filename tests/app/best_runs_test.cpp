@@ -91,6 +91,7 @@ TEST_F(BestRuns, WatchingPlaysTheRunOnAStoreOfItsOwnAndComesBackToTheLevelList) 
         e.is_int ? h.prefs().set_int(e.key, e.i) : h.prefs().set_float(e.key, e.f);
     h.prefs().set_int("coins", 1234);
     app::BestRunFiles best(h.engine(), folder());
+    best.allow_watching(true);
     game::mainmenu::levelnoF = 3;
     h.load("mainmenu");
     h.script("0.1 click Play\n0.3 click Forklift\n", 0.1);
@@ -130,6 +131,7 @@ TEST_F(BestRuns, ADamagedKeptRunIsRefusedWithAMessageAndLeavesTheProgressAlone) 
     h.prefs().set_int("coins", 77);
     h.prefs().set_float("best.F0.time", 30.0f);
     app::BestRunFiles best(h.engine(), folder());
+    best.allow_watching(true);
     h.load("mainmenu");
     const std::string cases[] = {
         std::string("\0\0\0garbage", 10),
