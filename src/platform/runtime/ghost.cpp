@@ -246,9 +246,8 @@ bool Ghost::set_track(GhostTrack track, std::string& error) {
                 parent->add_child(std::make_unique<GameObject>("ghost " + n->name(), self.scene()));
             c->transform().local_scale = n->transform().local_scale;
             if (auto* mr = n->find_component<MeshRenderer>()) {
-                auto* g =
-                    static_cast<MeshRenderer*>(c->add_component(std::make_unique<MeshRenderer>()));
-                g->attach(c, reg.type_of<MeshRenderer>());
+                auto* g = static_cast<MeshRenderer*>(c->add_component(
+                    std::make_unique<MeshRenderer>(), reg.type_of<MeshRenderer>()));
                 g->mesh = mr->mesh;
                 g->material = material;
             }
