@@ -35,6 +35,8 @@ const DigLevel kLevels[] = {
     {"loader level 3", "sandheap", "hoppersoil", 100000},
     {"excavator level 1", "sandpile", "bedsoil", 50000},
     {"excavator level 2", "sandpile", "bedsoil", 100000},
+    // The loaded truck that takes the parked one's place takes its sand and drives off with it.
+    {"excavator level 4", "sandpile", "bedsoil", 100000},
 };
 
 app::OffscreenGl* context() {

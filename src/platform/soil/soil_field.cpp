@@ -56,7 +56,8 @@ void SoilField::describe(ComponentTypeBuilder<SoilField>& t) {
         .field("heap2", &SoilField::heap2)
         .field("heap2_radius", &SoilField::heap2_radius)
         .field("material", &SoilField::material)
-        .field("diggable", &SoilField::diggable);
+        .field("diggable", &SoilField::diggable)
+        .field("takes_from", &SoilField::takes_from);
 }
 
 SoilField::SoilField() = default;
@@ -120,6 +121,21 @@ void SoilField::build() {
 
 void SoilField::on_enable() {
     build();
+    if (GameObject* o = takes_from.ptr()) {
+        SoilField* from = o->find_component<SoilField>();
+        const auto& shown = registry_of_fields();
+        if (from && from != this && from->built_ &&
+            std::find(shown.begin(), shown.end(), from) == shown.end() &&
+            from->grid_.nx() == grid_.nx() && from->grid_.nz() == grid_.nz()) {
+            // The soil moves over whole: the other field is left empty, so that it is never
+            // counted twice.
+            for (int z = 0; z < grid_.nz(); ++z)
+                for (int x = 0; x < grid_.nx(); ++x) {
+                    grid_.set(x, z, from->grid_.height(x, z));
+                    from->grid_.set(x, z, from->grid_.floor());
+                }
+        }
+    }
     auto& fields = registry_of_fields();
     if (std::find(fields.begin(), fields.end(), this) == fields.end()) fields.push_back(this);
     solid_ = true;

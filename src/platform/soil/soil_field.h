@@ -42,6 +42,9 @@ public:
     float heap_litres = 0;  // made exactly this much, when given
     MaterialRef material;   // how it is drawn
     bool diggable = true;   // a truck's bed or a hopper only takes what is poured in
+    // A field whose soil this one takes over when it is shown while that one is hidden: a
+    // truck that takes a parked one's place takes its load.
+    ObjectRef takes_from;
 
     // Every field shown in the scene, in the order they came.
     static const std::vector<SoilField*>& all();
