@@ -121,29 +121,37 @@ BENCHMARK(BM_DrawScene)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
+// The level entered from the menu and played by its solution for `seconds`; false (the state
+// told why) if that cannot be done here.
+bool play_level(benchmark::State& state, platform::Engine& e, platform::HeadlessRunner& runner,
+                const bench::Level& level, double seconds) {
+    if (!context().ok()) {
+        state.SkipWithError(context().error().c_str());
+        return false;
+    }
+    std::string error;
+    if (!bench::enter_level(e, runner, level, error)) {
+        state.SkipWithError(error.c_str());
+        return false;
+    }
+    const std::string solution = bench::read_text(bench::kContent + "/solutions/" + level.solution);
+    if (!runner.load_script(solution, error, runner.now()) ||
+        !runner.run_until(runner.now() + seconds)) {
+        state.SkipWithError((error.empty() ? runner.error() : error).c_str());
+        return false;
+    }
+    return true;
+}
+
 // The same frame in every level of the game, entered from the main menu as a player would and
 // played for a few seconds by its solution: which level is the heaviest to draw.
 void BM_DrawLevel(benchmark::State& state) {
     const bench::Level level = bench::levels().at(static_cast<size_t>(state.range(0)));
     const bool shadows = state.range(1) != 0;
     state.SetLabel(level.name + (shadows ? " shadows" : " no shadows"));
-    if (!context().ok()) {
-        state.SkipWithError(context().error().c_str());
-        return;
-    }
     platform::Engine e(game::game_registry(), nullptr, engine_options());
     platform::HeadlessRunner runner(e);
-    std::string error;
-    if (!bench::enter_level(e, runner, level, error)) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
-    const std::string solution = bench::read_text(bench::kContent + "/solutions/" + level.solution);
-    if (!runner.load_script(solution, error, runner.now()) ||
-        !runner.run_until(runner.now() + 4.5)) {
-        state.SkipWithError((error.empty() ? runner.error() : error).c_str());
-        return;
-    }
+    if (!play_level(state, e, runner, level, 4.5)) return;
     time_frames(state, e, runner, shadows);
 }
 BENCHMARK(BM_DrawLevel)
@@ -160,26 +168,12 @@ BENCHMARK(BM_DrawLevel)
 void BM_DrawSoil(benchmark::State& state) {
     const bool soil = state.range(0) != 0;
     state.SetLabel(soil ? "excavator level 2, soil drawn" : "excavator level 2, soil not drawn");
-    if (!context().ok()) {
-        state.SkipWithError(context().error().c_str());
-        return;
-    }
     bench::Level level;
     for (const bench::Level& l : bench::levels())
         if (l.name == "excavator level 2") level = l;
     platform::Engine e(game::game_registry(), nullptr, engine_options());
     platform::HeadlessRunner runner(e);
-    std::string error;
-    if (!bench::enter_level(e, runner, level, error)) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
-    const std::string solution = bench::read_text(bench::kContent + "/solutions/" + level.solution);
-    if (!runner.load_script(solution, error, runner.now()) ||
-        !runner.run_until(runner.now() + 16.5)) {
-        state.SkipWithError((error.empty() ? runner.error() : error).c_str());
-        return;
-    }
+    if (!play_level(state, e, runner, level, 16.5)) return;
     if (!soil)
         for (platform::SoilField* f : platform::SoilField::all()) f->material = {};
     time_frames(state, e, runner, state.range(1) != 0);
