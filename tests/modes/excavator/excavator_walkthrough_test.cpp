@@ -172,6 +172,8 @@ TEST_F(ExcavatorScene, EveryLevelStartsAtRestAndOnlyTheTruckLevelsDrive) {
         h_.seconds(1);
         for (const auto& [b, was] : bodies) {
             EXPECT_LT(glm::length(b.position() - was), 0.01f) << b.name() << " moves";
+            // A machine stands on its wheels or tracks at its origin's height.
+            if (!b.get<platform::VehicleController>()) continue;
             EXPECT_GT(b.position().y, -0.02f) << b.name() << " sinks into the ground";
             EXPECT_LT(b.position().y, 0.15f) << b.name() << " hangs above the ground";
         }

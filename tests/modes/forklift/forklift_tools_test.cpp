@@ -105,9 +105,9 @@ INSTANTIATE_TEST_SUITE_P(Drags, ForkliftPace,
 
 // The fork set down on the trailer's deck stops on it, as on the ground: it never props the
 // forklift up off its rear wheels.
-class ForkliftOnTheDeck : public forklift_test::ForkliftScene {};
+class ForkliftInTheYard : public forklift_test::ForkliftScene {};
 
-TEST_F(ForkliftOnTheDeck, TheForkLoweredOntoTheDeckStopsOnIt) {
+TEST_F(ForkliftInTheYard, TheForkLoweredOntoTheDeckStopsOnIt) {
     open(0);
     // The pick-up point is left out, so that the fork can rest on the deck as long as it likes.
     h.find("pickforklift").ptr()->find_component<platform::BoxCollider>()->set_enabled(false);
@@ -125,6 +125,22 @@ TEST_F(ForkliftOnTheDeck, TheForkLoweredOntoTheDeckStopsOnIt) {
     EXPECT_NEAR(vehicle.position().y, -66, 0.1) << "the forklift stands on its wheels";
     EXPECT_EQ(vehicle.get<platform::VehicleController>()->wheels_on_ground(), 4);
     EXPECT_GT(ctl->fork.position().y, -66 + 1.0f) << "the fork is over the deck, not under it";
+}
+
+// A traffic cone is a light thing: driven into at full speed, the forklift knocks it over and
+// keeps going.
+TEST_F(ForkliftInTheYard, AConeIsKnockedOverNotAWall) {
+    open(0);
+    vehicle.set_position({-3, -66, 3});
+    const platform::ObjectRef cone = h.find("l0cone2");
+    const platform::Vec3 stood = cone.position();
+    std::string err;
+    ASSERT_TRUE(h.runner().load_script("0.5 click instructionok\n0.6 drive 1 0\n", err)) << err;
+    h.seconds(3.0);
+    EXPECT_GT(vehicle.position().z, stood.z + 3) << "the cone stopped the forklift";
+    EXPECT_GT(vehicle.get<platform::VehicleController>()->speed(), 3);
+    const platform::Vec3 up = cone.ptr()->transform().rotation() * platform::Vec3{0, 1, 0};
+    EXPECT_TRUE(glm::length(cone.position() - stood) > 1 || up.y < 0.7f) << "the cone stands";
 }
 
 }  // namespace
