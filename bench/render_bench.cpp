@@ -1,9 +1,13 @@
 // One frame of each gameplay scene and the menu at 1280x720, drawn by the game's renderer on
 // whatever GL SDL's offscreen driver gives (Mesa's software rasteriser on a machine without a
-// GPU), with and without the shadow map; and the heap allocations of a steady frame.
+// GPU), with and without the shadow map, with the 3D view at full resolution and at 0.75; and
+// the heap allocations of a steady frame. First of all the floor: a frame that only clears the
+// target and presents it, which no frame of the game can beat; each case reports its time as a
+// multiple of it (floor_ratio), which stays steadier from machine to machine than the times.
 #include <benchmark/benchmark.h>
 #include <time.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -43,6 +47,15 @@ double process_cpu_ms() {
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
 }
 
+// The floor's time a frame, from the first benchmark of the run; 0 until it has run.
+double g_floor_ms = 0;
+
+double now_ms() {
+    return std::chrono::duration<double, std::milli>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 platform::EngineOptions engine_options() {
     platform::EngineOptions eo = bench::game_options();
     eo.screen_width = kWidth;
@@ -54,7 +67,7 @@ platform::EngineOptions engine_options() {
 // the game as the window runs it (the engine's frame with the renderer in its render phase),
 // counting the heap allocations of both.
 void time_frames(benchmark::State& state, platform::Engine& e, platform::HeadlessRunner& runner,
-                 bool shadows) {
+                 bool shadows, float view_scale = 1) {
     std::string error;
     app::render::Framebuffer fb;
     app::render::Renderer r;
@@ -63,17 +76,20 @@ void time_frames(benchmark::State& state, platform::Engine& e, platform::Headles
         return;
     }
     r.settings().shadows = shadows;
+    r.settings().view_scale = view_scale;
     fb.bind();
     // The first frames upload textures, merge the level and fill the text cache.
     for (int i = 0; i < 5; ++i) r.draw(e, kWidth, kHeight, nullptr);
     gl::Finish();
     const long before = g_allocations;
     const double cpu_before = process_cpu_ms();
+    const double start = now_ms();
     for (auto _ : state) {
         r.draw(e, kWidth, kHeight, nullptr);
         gl::Finish();  // the frame is done when the pixels are
     }
     const double frames = static_cast<double>(state.iterations());
+    if (g_floor_ms > 0) state.counters["floor_ratio"] = (now_ms() - start) / frames / g_floor_ms;
     state.counters["allocs_per_frame"] =
         benchmark::Counter(static_cast<double>(g_allocations - before) / frames);
     // The work of all threads, the rasteriser's among them: what a frame costs a machine with
@@ -94,10 +110,45 @@ void time_frames(benchmark::State& state, platform::Engine& e, platform::Headles
     state.counters["patch_triangles"] = r.stats().patches;
 }
 
+// The floor: the target cleared as a frame clears it and the frame finished, nothing drawn.
+void BM_Floor(benchmark::State& state) {
+    state.SetLabel("clear and present, 1280x720");
+    if (!context().ok()) {
+        state.SkipWithError(context().error().c_str());
+        return;
+    }
+    std::string error;
+    app::render::Framebuffer fb;
+    if (!fb.create(kWidth, kHeight, error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    fb.bind();
+    gl::Viewport(0, 0, kWidth, kHeight);
+    gl::ClearColor(0.4f, 0.5f, 0.6f, 1);
+    auto frame = [] {
+        gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        gl::Finish();
+    };
+    for (int i = 0; i < 5; ++i) frame();
+    const double start = now_ms();
+    for (auto _ : state) frame();
+    g_floor_ms = (now_ms() - start) / static_cast<double>(state.iterations());
+    state.counters["floor_ms"] = g_floor_ms;
+    gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+BENCHMARK(BM_Floor)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
 void BM_DrawScene(benchmark::State& state) {
     const Level& level = kLevels[state.range(0)];
     const bool shadows = state.range(1) != 0;
-    state.SetLabel(std::string(level.scene) + (shadows ? " shadows" : " no shadows"));
+    const float view_scale = static_cast<float>(state.range(2)) / 100;
+    state.SetLabel(std::string(level.scene) + (shadows ? " shadows" : " no shadows") +
+                   (view_scale < 1 ? " 3D at " + std::to_string(state.range(2)) + "%" : ""));
     if (!context().ok()) {
         state.SkipWithError(context().error().c_str());
         return;
@@ -111,11 +162,11 @@ void BM_DrawScene(benchmark::State& state) {
     std::string error;
     runner.load_script(level.script, error);
     runner.run_until(2.5);
-    time_frames(state, e, runner, shadows);
+    time_frames(state, e, runner, shadows, view_scale);
 }
 BENCHMARK(BM_DrawScene)
-    ->ArgsProduct({{0, 1, 2, 3}, {1, 0}})
-    ->ArgNames({"scene", "shadows"})
+    ->ArgsProduct({{0, 1, 2, 3}, {1, 0}, {100, 75, 50}})
+    ->ArgNames({"scene", "shadows", "scale"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Repetitions(5)

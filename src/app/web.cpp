@@ -41,6 +41,7 @@ std::string g_autoplay_state = "off";
 std::string g_reply;  // the last answer handed to the page, alive until the next question
 // Of the last picture.
 int g_smallest_text = 0;
+float g_view_scale = 1;
 std::vector<platform::Rect> g_driving;
 
 std::string url_parameter(const char* name) {
@@ -107,6 +108,7 @@ Session::~Session() {
 
 void Session::note_picture(const render::FrameStats& stats, const DrivingControls* controls) {
     g_smallest_text = stats.smallest_text;
+    g_view_scale = stats.view_scale;
     g_driving.clear();
     if (controls)
         for (const DrivingControls::Shape& s : controls->shapes()) g_driving.push_back(s.rect);
@@ -187,6 +189,8 @@ EMSCRIPTEN_KEEPALIVE const char* sitework_state() {
     j["mobile"] = g_engine && g_engine->input().is_mobile_platform();
     // Frames the game has run: it stands still while the page is away.
     j["frames"] = g_engine ? g_engine->time().frame_count() : 0;
+    // The 3D view's resolution in the last picture, as a share of the screen's.
+    j["view_scale"] = app::web::g_view_scale;
     // The stand-in's full-screen advert takes every press while it shows.
     j["advert"] = g_engine && g_engine->ads().interstitial_until > g_engine->ads().now;
     nlohmann::json frames = nlohmann::json::object();

@@ -37,8 +37,8 @@ public:
     // The page is hidden, or held upright behind the cover that asks to turn it: the game
     // stops as a minimised window does.
     bool page_away() const;
-    // What the last picture showed that the page's tests measure: the smallest text drawn and
-    // the driving controls' rectangles.
+    // What the last picture showed that the page's tests measure: the smallest text drawn, the
+    // 3D view's scale and the driving controls' rectangles.
     void note_picture(const render::FrameStats& stats, const DrivingControls* controls);
 
 private:

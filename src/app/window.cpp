@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -22,6 +23,7 @@
 #include "app/render/gl.h"
 #include "app/render/png.h"
 #include "app/render/renderer.h"
+#include "app/render/view_scale.h"
 #include "app/replays.h"
 #include "app/sdl_audio.h"
 #include "app/soak.h"
@@ -335,6 +337,13 @@ public:
         renderer_ = std::make_unique<render::Renderer>();
         renderer_->settings().shadows = !options_.no_shadows;
         if (!renderer_->init(error)) return false;
+            // A software rasteriser pays for every pixel, and a phone's browser may be as slow:
+            // there the frame time chooses the 3D view's resolution.
+#ifdef __EMSCRIPTEN__
+        adaptive_scale_ = true;
+#else
+        adaptive_scale_ = software_gl();
+#endif
         show_fps_ = options_.fps;
 
         auto owned_audio = std::make_unique<SdlAudio>();
@@ -603,14 +612,19 @@ private:
             const double ms = static_cast<double>(now - last_render_) / freq_ * 1000;
             // A running average steadies the readout.
             frame_ms_ = frame_ms_ <= 0 ? ms : frame_ms_ * 0.9 + ms * 0.1;
+            if (adaptive_scale_) {
+                scaler_.note_frame(ms);
+                renderer_->settings().view_scale = scaler_.scale();
+            }
         }
         last_render_ = now;
         gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
         std::string_view overlay;
         if (show_fps_) {
-            const int n =
-                std::snprintf(overlay_, sizeof overlay_, "%.1f ms  %.0f fps  %d draws", frame_ms_,
-                              frame_ms_ > 0 ? 1000 / frame_ms_ : 0.0, renderer_->stats().draws);
+            const int n = std::snprintf(
+                overlay_, sizeof overlay_, "%.1f ms  %.0f fps  %d draws  3D %d%%", frame_ms_,
+                frame_ms_ > 0 ? 1000 / frame_ms_ : 0.0, renderer_->stats().draws,
+                static_cast<int>(std::lround(renderer_->settings().view_scale * 100)));
             overlay = std::string_view(overlay_, static_cast<size_t>(std::max(n, 0)));
         }
         renderer_->draw(engine_, pw_, ph_, feed_.controls(), overlay);
@@ -638,6 +652,8 @@ private:
     bool minimised_ = false, away_ = false, show_fps_ = false;
     double frame_ms_ = 0;
     char overlay_[96] = {};
+    bool adaptive_scale_ = false;
+    render::ViewScaler scaler_;
     int rc_ = 0;
     std::unique_ptr<Soak> soak_;
 #ifdef __EMSCRIPTEN__

@@ -266,3 +266,71 @@ TEST(ShadowsOnTheGround, PatchesShowWhatTheWholeShadowedViewShows) {
         EXPECT_LE(differ, 12u) << c.scene << ": pixels that differ";
     }
 }
+
+// On a slow machine the world is drawn at a lower resolution and stretched over the screen; the
+// HUD over it is drawn at full resolution. At half the resolution the world looks as it does at
+// full, block for block, and the briefing panel over it is the same, pixel for pixel.
+TEST(ScaledView, TheWorldAtHalfTheResolutionAndTheHudAtFull) {
+    if (!context()->ok()) GTEST_SKIP() << "no GL here: " << context()->error();
+    std::string error;
+    app::render::Framebuffer fb;
+    ASSERT_TRUE(fb.create(kW, kH, error)) << error;
+    app::render::Renderer r;
+    ASSERT_TRUE(r.init(error)) << error;
+    sw_test::Harness h;
+    h.load("gameplayForklift");
+    h.seconds(1);  // the briefing shows over the level
+    auto draw = [&](float scale) {
+        r.settings().view_scale = scale;
+        fb.bind();
+        r.draw(h.engine(), kW, kH, nullptr);
+        Pixels p = fb.read_rgba();
+        gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
+        return p;
+    };
+    const Pixels full = draw(1);
+    EXPECT_FLOAT_EQ(r.stats().view_scale, 1);
+    const Pixels half = draw(0.5f);
+    EXPECT_FLOAT_EQ(r.stats().view_scale, 0.5f);
+    EXPECT_NE(full, half) << "the world was drawn at another resolution";
+
+    // The briefing's panel, well inside its edges, in rows from the top.
+    platform::GameObject* box = nullptr;
+    h.scene().for_each_object([&](platform::GameObject* o) {
+        if (o->name() == "box" && o->active_in_hierarchy()) box = o;
+    });
+    ASSERT_NE(box, nullptr);
+    const Rect panel = h.engine().ui().screen_rect(*box->find_component<platform::RectTransform>());
+    const int x0 = static_cast<int>(panel.min.x) + 24, x1 = static_cast<int>(panel.max.x) - 24;
+    const int y0 = kH - static_cast<int>(panel.max.y) + 24,
+              y1 = kH - static_cast<int>(panel.min.y) - 24;
+    ASSERT_LT(x0, x1);
+    ASSERT_LT(y0, y1);
+    size_t differ = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const size_t i = (static_cast<size_t>(y) * kW + static_cast<size_t>(x)) * 4;
+            differ +=
+                full[i] != half[i] || full[i + 1] != half[i + 1] || full[i + 2] != half[i + 2];
+        }
+    EXPECT_EQ(differ, 0u) << "the HUD is drawn at full resolution";
+
+    // Outside it, blocks of 8 x 8 pixels: as bright at half the resolution as at full.
+    double total = 0;
+    int blocks = 0;
+    for (int by = 0; by + 8 <= kH; by += 8)
+        for (int bx = 0; bx + 8 <= kW; bx += 8) {
+            if (bx + 8 > x0 - 24 && bx < x1 + 24 && by + 8 > y0 - 24 && by < y1 + 24) continue;
+            float a = 0, b = 0;
+            for (int y = by; y < by + 8; ++y)
+                for (int x = bx; x < bx + 8; ++x) {
+                    const size_t i = static_cast<size_t>(y) * kW + static_cast<size_t>(x);
+                    a += luma(full, i);
+                    b += luma(half, i);
+                }
+            total += std::abs(a - b) / 64;
+            ++blocks;
+        }
+    ASSERT_GT(blocks, 100);
+    EXPECT_LT(total / blocks, 4.0) << "mean difference of a block, in levels of 255";
+}

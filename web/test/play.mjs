@@ -197,6 +197,7 @@ async function measure(page, scene, ms) {
   return {
     scene,
     canvas: await page.evaluate(() => `${Module.canvas.width}x${Module.canvas.height}`),
+    view_scale: s.view_scale,
     game_ms: s.frame_ms[scene] || null,
     browser_frame_ms: { frames: intervals.length, mean, median: intervals[intervals.length >> 1],
                         p95: intervals[Math.floor(intervals.length * 0.95)] },
@@ -332,6 +333,8 @@ async function main() {
     await waitForShown(page, 'pausebtn');
     await checkThumbSized(page, 'level', results.thumb);
     await shot(page, 'level');
+    // A few seconds for the 3D view's scale to settle to the frame time, then the figure.
+    await page.waitForTimeout(4000);
     results.level_ratio_3 = await measure(page, 'gameplayForklift', 3000);
     await waitForShown(page, 'completepanel');
     await shot(page, 'complete');
@@ -429,6 +432,7 @@ async function main() {
     await waitFor(full.page, 'the level', (s) => s.scene === 'gameplayForklift');
     await waitFor(full.page, 'the advert to close', (s) => !s.advert);
     await tap(full.page, full.touch, 'instructionok');
+    await full.page.waitForTimeout(4000);
     results.level_ratio_2 = await measure(full.page, 'gameplayForklift', 3000);
 
     // --- A second tab: it says so and never saves ------------------------------------------
@@ -486,7 +490,8 @@ async function main() {
   await writeFile(path.join(outDir, 'results.json'), JSON.stringify(results, null, 2));
   console.log(JSON.stringify(results, null, 2));
   if (errors.length) throw new Error(`the page logged errors:\n${errors.join('\n')}`);
-  const fps = (r) => `${r.browser_frame_ms.median.toFixed(1)} ms (canvas ${r.canvas})`;
+  const fps = (r) => `${r.browser_frame_ms.median.toFixed(1)} ms (canvas ${r.canvas}, 3D at ` +
+                     `${Math.round(r.view_scale * 100)}%)`;
   console.log(`web test: download ${(results.sizes.total.brotli / 1e6).toFixed(2)} MB with ` +
               `brotli; level frame interval, median: ${fps(results.level_ratio_3)} at a pixel ` +
               `ratio of 3, ${fps(results.level_ratio_2)} at 2`);

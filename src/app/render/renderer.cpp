@@ -139,6 +139,12 @@ Renderer::~Renderer() {
         if (t.tex) gl::DeleteTextures(1, &t.tex);
         if (t.fbo) gl::DeleteFramebuffers(1, &t.fbo);
     }
+    if (scaled_.fbo) {
+        gl::DeleteFramebuffers(1, &scaled_.fbo);
+        gl::DeleteTextures(1, &scaled_.color);
+        gl::DeleteRenderbuffers(1, &scaled_.depth);
+    }
+    gl::DeleteProgram(present_program_);
     gl::DeleteBuffers(1, &quad_vbo_);
     gl::DeleteBuffers(1, &instance_vbo_);
     gl::DeleteBuffers(1, &far_vbo_);
@@ -201,6 +207,9 @@ bool Renderer::init(std::string& error) {
     if (!(depth_program_ = link(sh::kDepthVertex, sh::kDepthFragment, error))) return false;
     if (!(sky_program_ = link(sh::kSkyVertex, sh::kSkyFragment, error))) return false;
     if (!(ui_program_ = link(sh::kUiVertex, sh::kUiFragment, error))) return false;
+    if (!(present_program_ = link(sh::kPresentVertex, sh::kPresentFragment, error))) return false;
+    gl::UseProgram(present_program_);
+    gl::Uniform1i(gl::GetUniformLocation(present_program_, "u_tex"), 0);
     du_ = {gl::GetUniformLocation(depth_program_, "u_light_view_proj")};
     auto sloc = [&](const char* n) { return gl::GetUniformLocation(sky_program_, n); };
     su_ = {sloc("u_inverse_view_proj"), sloc("u_eye"), sloc("u_horizon"), sloc("u_zenith")};
@@ -324,22 +333,87 @@ void Renderer::draw(platform::Engine& e, int width, int height, const DrivingCon
     stats_ = {};
     least_text_ = static_cast<int>(std::ceil(e.ui().touch_sizes().text_px));
     forget_dead_textures();
-    gl::Viewport(0, 0, width, height);
     gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     gl::ActiveTexture(GL_TEXTURE0);
-    draw_scene(e, width, height);
+    GLint target = 0;
+    gl::GetIntegerv(GL_FRAMEBUFFER_BINDING, &target);
+    int view_w = width, view_h = height;
+    scaled_now_ = begin_scaled_view(width, height, view_w, view_h);
+    if (!scaled_now_) gl::Viewport(0, 0, width, height);
+    draw_scene(e, view_w, view_h);
+    if (scaled_now_) {
+        gl::BindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
+        gl::Viewport(0, 0, width, height);
+    }
     overlay_pass(e, width, height, controls, overlay);
+}
+
+bool Renderer::begin_scaled_view(int width, int height, int& view_w, int& view_h) {
+    const float s = std::clamp(settings_.view_scale, RenderSettings::kLeastViewScale, 1.0f);
+    view_w = std::max(1, static_cast<int>(std::lround(static_cast<float>(width) * s)));
+    view_h = std::max(1, static_cast<int>(std::lround(static_cast<float>(height) * s)));
+    if (view_w >= width && view_h >= height) {
+        view_w = width;
+        view_h = height;
+        return false;
+    }
+    ViewTarget& t = scaled_;
+    if (t.width != view_w || t.height != view_h) {
+        if (!t.fbo) {
+            gl::GenFramebuffers(1, &t.fbo);
+            gl::GenTextures(1, &t.color);
+            gl::GenRenderbuffers(1, &t.depth);
+        }
+        gl::BindTexture(GL_TEXTURE_2D, t.color);
+        gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, view_w, view_h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                       nullptr);
+        // Stretched smoothly over the screen.
+        gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        gl::BindRenderbuffer(GL_RENDERBUFFER, t.depth);
+        gl::RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, view_w, view_h);
+        gl::BindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+        gl::FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.color, 0);
+        gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                                    t.depth);
+        t.width = view_w;
+        t.height = view_h;
+    }
+    gl::BindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+    if (gl::CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        // A driver that cannot draw into it gets the full view: slower, never wrong.
+        view_w = width;
+        view_h = height;
+        return false;
+    }
+    gl::Viewport(0, 0, view_w, view_h);
+    stats_.view_scale = s;
+    return true;
+}
+
+void Renderer::present_scaled_view() {
+    // Every pixel of the screen is covered, so nothing under it needs blending with it. (A
+    // stretching copy, glBlitFramebuffer, takes Mesa's software rasteriser four times as long,
+    // and cannot go to a multisampled window.)
+    gl::Disable(GL_BLEND);
+    gl::UseProgram(present_program_);
+    gl::BindTexture(GL_TEXTURE_2D, scaled_.color);
+    gl::DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    gl::Enable(GL_BLEND);
 }
 
 void Renderer::overlay_pass(platform::Engine& e, int width, int height,
                             const DrivingControls* controls, std::string_view overlay) {
     gl::Disable(GL_DEPTH_TEST);
     gl::Disable(GL_CULL_FACE);
+    gl::BindVertexArray(quad_vao_);
+    if (scaled_now_) present_scaled_view();
     gl::Enable(GL_BLEND);
     gl::UseProgram(ui_program_);
     gl::Uniform2f(uu_.screen, static_cast<float>(width), static_cast<float>(height));
     gl::Uniform1i(uu_.tex, 0);
-    gl::BindVertexArray(quad_vao_);
     if (e.has_scene()) draw_ui(e);
     if (controls) draw_controls(*controls);
     draw_ads(e, width, height);

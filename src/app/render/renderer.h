@@ -60,6 +60,12 @@ struct RenderSettings {
     int shadow_size = 2048;
     // How far from the eye the shadow map reaches, metres.
     float shadow_distance = 45;
+    // The 3D view's resolution as a share of the target's in each direction, from
+    // kLeastViewScale to 1: below 1 the world is drawn into a target of its own and stretched
+    // over the screen, and the HUD is drawn over it at full resolution. A software rasteriser
+    // pays for every pixel, so the window lets the frame time choose it (ViewScaler).
+    float view_scale = 1;
+    static constexpr float kLeastViewScale = 0.5f;
 };
 
 // What the last frame drew, for the frame-time readout and the benchmarks.
@@ -71,6 +77,7 @@ struct FrameStats {
     int faded = 0;          // objects drawn see-through because they hide the vehicle
     int patches = 0;        // triangles of the patches where shadows land on planes
     int smallest_text = 0;  // pixels, of the smallest line of text drawn; 0 for none
+    float view_scale = 1;   // the 3D view's resolution, as a share of the target's
 };
 
 class Renderer {
@@ -208,6 +215,11 @@ private:
     void blended_pass();  // see-through pieces, back to front
     void overlay_pass(platform::Engine& e, int width, int height, const DrivingControls* controls,
                       std::string_view overlay);
+    // The world at a lower resolution: its own target, bound with its viewport, of the scaled
+    // size; false (and nothing bound) when the view is drawn at full size. Then, in the
+    // overlay pass, stretched over the screen before the HUD.
+    bool begin_scaled_view(int width, int height, int& view_w, int& view_h);
+    void present_scaled_view();
     // An opaque plane, or a tile of one, with shadow patches landed on it.
     bool patched(const Item& it) const;
     void build_batches(platform::Engine& e);
@@ -258,6 +270,12 @@ private:
     static constexpr float kTiledPlaneAbove = 12;
     static constexpr int kPlaneTiles = 8;
     GpuMesh tiled_plane_;
+    // The scaled view's target: a colour texture with depth and stencil beside it.
+    struct ViewTarget {
+        GLuint fbo = 0, color = 0, depth = 0;
+        int width = 0, height = 0;
+    } scaled_;
+    bool scaled_now_ = false;  // this frame's world went into it
     // The mesh shader's variants, by shadowed + 2 * textured + 4 * glossy.
     struct MeshProgram {
         GLuint id = 0;
@@ -271,7 +289,7 @@ private:
     MeshProgram mesh_[kMeshVariants];
     const MeshProgram* mesh_now_ = nullptr;  // in use since the last draw
     FrameView view_;
-    GLuint depth_program_ = 0, sky_program_ = 0, ui_program_ = 0;
+    GLuint depth_program_ = 0, sky_program_ = 0, ui_program_ = 0, present_program_ = 0;
     GLuint quad_vao_ = 0, quad_vbo_ = 0;
     GLuint white_ = 0;
     // A frame's shadow map covers only where its casters are, at the texel size of a map of

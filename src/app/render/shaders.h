@@ -165,6 +165,28 @@ void main() {
 }
 )";
 
+// The 3D view drawn at a lower resolution, stretched over the whole target: one texture read a
+// pixel and nothing else, as cheap as a full-screen draw can be on a software rasteriser.
+inline constexpr const char* kPresentVertex = R"(
+precision highp float;
+layout(location = 0) in vec2 a_corner;  // 0..1
+out vec2 v_uv;
+void main() {
+    v_uv = a_corner;
+    gl_Position = vec4(a_corner * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+inline constexpr const char* kPresentFragment = R"(
+precision mediump float;
+in vec2 v_uv;
+uniform sampler2D u_tex;
+out vec4 o_color;
+void main() {
+    o_color = vec4(texture(u_tex, v_uv).rgb, 1.0);
+}
+)";
+
 inline constexpr const char* kUiVertex = R"(
 precision highp float;
 layout(location = 0) in vec2 a_corner;  // 0..1
