@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (o.help) {
-        std::printf("%s", app::usage());
+        std::printf("%s\n%s", app::usage(), platform::HeadlessRunner::script_help().c_str());
         return 0;
     }
     if (o.has_window) return app::window_supported() && app::display_available() ? 0 : 1;

@@ -67,28 +67,17 @@ bool HeadlessRunner::parse_script(const std::string& text, std::string& error, d
         }
         std::string a;
         while (ls >> a) c.args.push_back(a);
-        static const std::map<std::string, std::pair<size_t, size_t>> arity = {
-            {"click", {1, 1}},         {"press", {1, 1}},      {"release", {1, 1}},
-            {"slide", {2, 2}},         {"drag", {5, 5}},       {"put", {1, 2}},
-            {"move", {4, 4}},          {"drive", {2, 2}},      {"set-int", {2, 2}},
-            {"set-float", {2, 2}},     {"quit", {0, 0}},       {"expect-shown", {1, 1}},
-            {"expect-hidden", {1, 1}}, {"expect-int", {2, 2}}, {"expect-scene", {1, 1}},
-            {"drive-to", {1, 4}},      {"stop", {0, 0}},       {"pointer-down", {3, 3}},
-            {"pointer-move", {3, 3}},  {"pointer-up", {3, 3}}, {"input", {3, 3}},
-            {"screen", {2, 2}},        {"mobile", {1, 1}},     {"start-int", {2, 2}},
-            {"start-float", {2, 2}},   {"capture", {1, 1}},    {"start-static", {2, 2}},
-            {"scene", {1, 1}}};
-        auto it = arity.find(c.verb);
-        if (it == arity.end()) {
+        const Verb* verb = find_verb(c.verb);
+        if (!verb) {
             error = "script line " + std::to_string(n) + ": unknown command '" + c.verb + "'";
             return false;
         }
-        if (c.args.size() < it->second.first || c.args.size() > it->second.second) {
+        if (c.args.size() < verb->min_args || c.args.size() > verb->args.size()) {
             error = "script line " + std::to_string(n) + ": wrong number of arguments for '" +
                     c.verb + "'";
             return false;
         }
-        if (const std::string bad = bad_number(c); !bad.empty()) {
+        if (const std::string bad = bad_argument(*verb, c); !bad.empty()) {
             error = "script line " + std::to_string(n) + ": " + bad;
             return false;
         }
@@ -97,7 +86,7 @@ bool HeadlessRunner::parse_script(const std::string& text, std::string& error, d
                     c.args[0] + "'";
             return false;
         }
-        if (c.verb == "start-int" || c.verb == "start-float" || c.verb == "start-static") {
+        if (!verb->run) {
             starts.push_back(std::move(c));
             continue;
         }
@@ -128,57 +117,42 @@ bool HeadlessRunner::parse_script(const std::string& text, std::string& error, d
     return true;
 }
 
-std::string HeadlessRunner::bad_number(const ScriptCommand& c) {
-    // Which arguments of a verb are numbers, and of what kind. Checked when the script is read,
-    // so that a bad value stops the run before it starts instead of halfway through.
-    enum class Num { Real, Int, Float };
-    struct NumericArgs {
-        const char* verb;
-        size_t first;
-        Num kind;
-        size_t count = 99;  // how many from `first`: all the rest unless told
-    };
-    static const NumericArgs numeric[] = {
-        {"slide", 1, Num::Real},        {"drag", 0, Num::Real},
-        {"move", 1, Num::Real},         {"drive", 0, Num::Real},
-        {"set-int", 1, Num::Int},       {"set-float", 1, Num::Float},
-        {"expect-int", 1, Num::Int},    {"pointer-down", 0, Num::Int, 1},
-        {"pointer-down", 1, Num::Real}, {"pointer-move", 0, Num::Int, 1},
-        {"pointer-move", 1, Num::Real}, {"pointer-up", 0, Num::Int, 1},
-        {"pointer-up", 1, Num::Real},   {"input", 0, Num::Real},
-        {"screen", 0, Num::Int},        {"mobile", 0, Num::Int},
-        {"start-int", 1, Num::Int},     {"start-float", 1, Num::Float},
-        {"capture", 0, Num::Int},       {"start-static", 1, Num::Int}};
-    // A key the store would refuse stops the script here, before the run.
-    static const char* const keyed[] = {"set-int", "set-float", "start-int", "start-float",
-                                        "expect-int"};
-    for (const char* verb : keyed)
-        if (c.verb == verb && c.args[0].size() > Prefs::kMaxKeySize)
-            return "the key '" + c.args[0].substr(0, 40) + "...' is longer than " +
-                   std::to_string(Prefs::kMaxKeySize) + " bytes";
-    for (const NumericArgs& s : numeric) {
-        if (c.verb != s.verb) continue;
-        for (size_t i = s.first; i < c.args.size() && i < s.first + s.count; ++i) {
-            const std::string& a = c.args[i];
-            double d = 0;
-            int n = 0;
-            float f = 0;
-            const bool ok = s.kind == Num::Int     ? parse_int(a, n)
-                            : s.kind == Num::Float ? parse_float(a, f)
-                                                   : parse_finite(a, d);
-            if (!ok)
-                return std::string("expected ") +
-                       (s.kind == Num::Int     ? "an int"
-                        : s.kind == Num::Float ? "a finite float"
-                                               : "a finite number") +
-                       ", got '" + a + "'";
+std::string HeadlessRunner::bad_argument(const Verb& verb, const ScriptCommand& c) {
+    // Checked when the script is read, so that a bad value stops the run before it starts
+    // instead of halfway through.
+    for (size_t i = 0; i < c.args.size(); ++i) {
+        const std::string& a = c.args[i];
+        double d = 0;
+        int n = 0;
+        float f = 0;
+        switch (verb.args[i]) {
+            case Arg::Text:
+                break;
+            case Arg::Key:
+                // A key the store would refuse stops the script here, before the run.
+                if (a.size() > Prefs::kMaxKeySize)
+                    return "the key '" + a.substr(0, 40) + "...' is longer than " +
+                           std::to_string(Prefs::kMaxKeySize) + " bytes";
+                break;
+            case Arg::Int:
+                if (!parse_int(a, n)) return "expected an int, got '" + a + "'";
+                break;
+            case Arg::Float:
+                if (!parse_float(a, f)) return "expected a finite float, got '" + a + "'";
+                break;
+            case Arg::Real:
+            case Arg::Seconds:
+                if (!parse_finite(a, d)) return "expected a finite number, got '" + a + "'";
+                break;
         }
-        // A drag's length is a time too: an endless drag never lets the script end.
-        double length = 0;
-        if (c.verb == std::string("drag") &&
-            (!parse_finite(c.args[4], length) || length < 0 || length > kMaxTime))
-            return "a drag lasts from 0 to " + std::to_string(static_cast<int>(kMaxTime)) +
-                   " seconds";
+    }
+    // A length of time ends the run's input no later than a day on: an endless drag would
+    // never let the script end.
+    for (size_t i = 0; i < c.args.size(); ++i) {
+        double d = 0;
+        if (verb.args[i] == Arg::Seconds && (!parse_finite(c.args[i], d) || d < 0 || d > kMaxTime))
+            return "a " + c.verb + " lasts from 0 to " +
+                   std::to_string(static_cast<int>(kMaxTime)) + " seconds";
     }
     return "";
 }
@@ -312,193 +286,456 @@ bool HeadlessRunner::put(const std::string& vehicle, const std::string& target) 
 }
 
 bool HeadlessRunner::execute(const ScriptCommand& c) {
-    const auto& a = c.args;
-    auto num = [](const std::string& s, double& out) { return parse_finite(s, out); };
+    const Verb* verb = find_verb(c.verb);
+    if (!verb || !verb->run) return fail(c, "unknown command");
     // What is not input reaches a recording as written; input it sees as the game gets it.
-    static const char* const kept[] = {"put", "move", "set-int", "set-float", "quit"};
-    if (recorder_)
-        for (const char* k : kept)
-            if (c.verb == k) {
-                std::string l = c.verb;
-                for (const std::string& x : a) l += " " + x;
-                recorder_->note(l);
+    if (recorder_ && verb->recorded) {
+        std::string l = c.verb;
+        for (const std::string& x : c.args) l += " " + x;
+        recorder_->note(l);
+    }
+    return (this->*verb->run)(c);
+}
+
+namespace {
+bool num(const std::string& s, double& out) { return parse_finite(s, out); }
+}  // namespace
+
+const std::vector<HeadlessRunner::Verb>& HeadlessRunner::verbs() {
+    using A = Arg;
+    static const std::vector<Verb> table = {
+        {"click",
+         {A::Text},
+         1,
+         false,
+         &HeadlessRunner::do_click,
+         "NAME",
+         "press at the centre of the first shown object of that name, release in the next "
+         "frame (normal hit testing: a shown overlay blocks it)"},
+        {"press",
+         {A::Text},
+         1,
+         false,
+         &HeadlessRunner::do_press,
+         "NAME",
+         "hold a button with its own finger"},
+        {"release",
+         {A::Text},
+         1,
+         false,
+         &HeadlessRunner::do_release,
+         "NAME",
+         "let a held button go"},
+        {"slide",
+         {A::Text, A::Real},
+         2,
+         false,
+         &HeadlessRunner::do_slide,
+         "NAME VALUE",
+         "press the slider where VALUE lies, release next frame"},
+        {"drag",
+         {A::Real, A::Real, A::Real, A::Real, A::Seconds},
+         5,
+         false,
+         &HeadlessRunner::do_drag,
+         "X0 Y0 X1 Y1 S",
+         "one finger from (X0, Y0) to (X1, Y1) over S seconds"},
+        {"put",
+         {A::Text, A::Text},
+         1,
+         true,
+         &HeadlessRunner::do_put,
+         "[VEHICLE] TARGET",
+         "move the vehicle so that its volume overlaps the target's volume"},
+        {"move",
+         {A::Text, A::Real, A::Real, A::Real},
+         4,
+         true,
+         &HeadlessRunner::do_move,
+         "VEHICLE X Y Z",
+         "set the vehicle's world position"},
+        {"drive",
+         {A::Real, A::Real},
+         2,
+         false,
+         &HeadlessRunner::do_drive,
+         "THROTTLE STEER",
+         "hold the driving controls of the active vehicle"},
+        {"drive-to",
+         {A::Text, A::Text, A::Text, A::Text},
+         1,
+         false,
+         &HeadlessRunner::do_drive_to,
+         "TARGET [SPEED [SECONDS]] or X Z [SPEED [SECONDS]]",
+         "steer the active vehicle to the target's volume (or the point) with the player's "
+         "driving input, at SPEED of full throttle (negative: backwards; default 1); a target "
+         "that hides when reached counts as reached; it ends braking (until the script drives "
+         "again), and the run fails if it is not there within SECONDS (default 30). The script "
+         "waits: later lines are timed from the arrival"},
+        {"stop",
+         {},
+         0,
+         false,
+         &HeadlessRunner::do_stop,
+         "",
+         "brake until the active vehicle stands still (the script waits)"},
+        {"pointer-down",
+         {A::Int, A::Real, A::Real},
+         3,
+         false,
+         &HeadlessRunner::do_pointer,
+         "F X Y",
+         "raw pointer input of pointer F at pixel (X, Y), as a recording has it"},
+        {"pointer-move",
+         {A::Int, A::Real, A::Real},
+         3,
+         false,
+         &HeadlessRunner::do_pointer,
+         "F X Y",
+         "the same, moved"},
+        {"pointer-up",
+         {A::Int, A::Real, A::Real},
+         3,
+         false,
+         &HeadlessRunner::do_pointer,
+         "F X Y",
+         "the same, lifted"},
+        {"input",
+         {A::Real, A::Real, A::Real},
+         3,
+         false,
+         &HeadlessRunner::do_input,
+         "THROTTLE STEER BRAKE",
+         "set the whole driving input (BRAKE 0 or 1)"},
+        {"screen",
+         {A::Int, A::Int},
+         2,
+         false,
+         &HeadlessRunner::do_screen,
+         "W H",
+         "the screen size in pixels"},
+        {"mobile",
+         {A::Int},
+         1,
+         false,
+         &HeadlessRunner::do_mobile,
+         "0|1",
+         "touch screen or desktop"},
+        {"capture",
+         {A::Int},
+         1,
+         false,
+         &HeadlessRunner::do_capture,
+         "CODE",
+         "the key or pad button (by its code) that a waiting \"press a key\" capture takes; the "
+         "run fails if no capture waits"},
+        {"start-int",
+         {A::Key, A::Int},
+         2,
+         false,
+         nullptr,
+         "KEY V",
+         "what the store held when a recording began: set as the script is read, before any "
+         "frame runs"},
+        {"start-float", {A::Key, A::Float}, 2, false, nullptr, "KEY V", "the same, a float"},
+        {"start-static",
+         {A::Text, A::Int},
+         2,
+         false,
+         nullptr,
+         "NAME V",
+         "the same for a whole-number static of a game class (\"mainmenu.levelnoF\"), for a "
+         "recording that began mid-run"},
+        {"scene",
+         {A::Text},
+         1,
+         false,
+         &HeadlessRunner::do_scene,
+         "NAME",
+         "load a scene of the build at the end of the frame"},
+        {"set-int",
+         {A::Key, A::Int},
+         2,
+         true,
+         &HeadlessRunner::do_set,
+         "KEY V",
+         "set a stored int"},
+        {"set-float",
+         {A::Key, A::Float},
+         2,
+         true,
+         &HeadlessRunner::do_set,
+         "KEY V",
+         "set a stored float"},
+        {"quit", {}, 0, true, &HeadlessRunner::do_quit, "", "quit the game"},
+        {"expect-shown",
+         {A::Text},
+         1,
+         false,
+         &HeadlessRunner::do_expect_shown,
+         "NAME",
+         "stop the run with an error unless that object is shown"},
+        {"expect-hidden",
+         {A::Text},
+         1,
+         false,
+         &HeadlessRunner::do_expect_shown,
+         "NAME",
+         "the same, unless it is hidden"},
+        {"expect-int",
+         {A::Key, A::Int},
+         2,
+         false,
+         &HeadlessRunner::do_expect_int,
+         "KEY V",
+         "the same, unless the store holds V under KEY"},
+        {"expect-scene",
+         {A::Text},
+         1,
+         false,
+         &HeadlessRunner::do_expect_scene,
+         "NAME",
+         "the same, unless that scene is loaded"},
+    };
+    return table;
+}
+
+const HeadlessRunner::Verb* HeadlessRunner::find_verb(const std::string& name) {
+    for (const Verb& v : verbs())
+        if (name == v.name) return &v;
+    return nullptr;
+}
+
+std::string HeadlessRunner::script_help() {
+    std::string out =
+        "A script has one command a line, \"T COMMAND ARGS\", run in the pointer phase of the\n"
+        "first frame at or after time T (seconds; \"@N\" is frame N, at N/60 s). Blank lines and\n"
+        "lines starting with # are skipped. The commands:\n";
+    for (const Verb& v : verbs()) {
+        std::string head = std::string("  ") + v.name;
+        if (*v.usage) head += std::string(" ") + v.usage;
+        out += head + "\n";
+        // The description wrapped to the width of a terminal, under its command.
+        std::string line = "      ";
+        std::istringstream words(v.help);
+        std::string w;
+        while (words >> w) {
+            if (line.size() + 1 + w.size() > 92) {
+                out += line + "\n";
+                line = "      ";
             }
-    if (c.verb == "pointer-down" || c.verb == "pointer-move" || c.verb == "pointer-up") {
-        int f = 0;
-        double x = 0, y = 0;
-        if (!parse_int(a[0], f) || !num(a[1], x) || !num(a[2], y))
-            return fail(c, "expected a pointer number and a position");
-        const Vec2 p{static_cast<float>(x), static_cast<float>(y)};
-        Input& in = engine_.input();
-        if (c.verb == "pointer-down")
-            in.pointer_down(f, p);
-        else if (c.verb == "pointer-move")
-            in.pointer_move(f, p);
-        else
-            in.pointer_up(f, p);
-        return true;
-    }
-    if (c.verb == "input") {
-        double t = 0, st = 0, b = 0;
-        if (!num(a[0], t) || !num(a[1], st) || !num(a[2], b)) return fail(c, "expected numbers");
-        VehicleInput& in = engine_.vehicles().input();
-        in.throttle = static_cast<float>(t);
-        in.steer = static_cast<float>(st);
-        in.brake = b != 0;
-        return true;
-    }
-    if (c.verb == "screen") {
-        int w = 0, h = 0;
-        if (!parse_int(a[0], w) || !parse_int(a[1], h) || w < 1 || h < 1)
-            return fail(c, "expected a screen size in pixels");
-        engine_.set_screen_size(w, h);
-        return true;
-    }
-    if (c.verb == "mobile") {
-        int m = 0;
-        if (!parse_int(a[0], m)) return fail(c, "expected 0 or 1");
-        engine_.input().set_mobile_platform(m != 0);
-        return true;
-    }
-    if (c.verb == "capture") {
-        int code = 0;
-        if (!parse_int(a[0], code)) return fail(c, "expected a key code");
-        return engine_.controls().offer(code, engine_.prefs()) ||
-               fail(c, "no binding waits for a key");
-    }
-    if (c.verb == "scene") {
-        std::vector<std::string> errors;
-        // Only a scene of the build: the name comes from a file on the player's disk.
-        if (!engine_.content().read_build(errors) || !engine_.content().in_build(a[0]))
-            return fail(c, "no scene of the build is named '" + a[0] + "'");
-        engine_.request_scene(a[0]);
-        return true;
-    }
-    if (c.verb == "click") return click(a[0]) || fail(c, "nothing shown is named '" + a[0] + "'");
-    if (c.verb == "press") return press(a[0]) || fail(c, "nothing shown is named '" + a[0] + "'");
-    if (c.verb == "release") return release(a[0]) || fail(c, "'" + a[0] + "' is not held");
-    if (c.verb == "slide") {
-        GameObject* o = shown_ui(a[0]);
-        double v = 0;
-        if (!o) return fail(c, "nothing shown is named '" + a[0] + "'");
-        auto* sl = o->find_component<Slider>();
-        if (!sl) return fail(c, "'" + a[0] + "' is not a slider");
-        if (!num(a[1], v)) return fail(c, "expected a number");
-        const Rect r = o->find_component<RectTransform>()->canvas_rect();
-        const float span = sl->max - sl->min;
-        const float f = span != 0 ? (static_cast<float>(v) - sl->min) / span : 0;
-        const Vec2 p = engine_.ui().to_screen({r.min.x + r.size().x * f, r.center().y});
-        const int finger = next_finger_++;
-        engine_.input().pointer_down(finger, p);
-        pending_.push_back({Pending::Kind::Release, finger, p, p, now(), now()});
-        return true;
-    }
-    if (c.verb == "drag") {
-        double v[5];
-        for (int i = 0; i < 5; ++i)
-            if (!num(a[static_cast<size_t>(i)], v[i])) return fail(c, "expected numbers");
-        const Vec2 from{static_cast<float>(v[0]), static_cast<float>(v[1])};
-        const Vec2 to{static_cast<float>(v[2]), static_cast<float>(v[3])};
-        engine_.input().pointer_down(0, from);
-        pending_.push_back({Pending::Kind::Drag, 0, from, to, now(), now() + v[4]});
-        return true;
-    }
-    if (c.verb == "put") {
-        const std::string veh = a.size() == 2 ? a[0] : "";
-        const std::string tgt = a.back();
-        return put(veh, tgt) || fail(c, "no shown vehicle or target for 'put " +
-                                            (veh.empty() ? "" : veh + " ") + tgt + "'");
-    }
-    if (c.verb == "move") {
-        GameObject* o = engine_.scene().find_active(a[0]).ptr();
-        double x, y, z;
-        if (!o) return fail(c, "nothing shown is named '" + a[0] + "'");
-        if (!num(a[1], x) || !num(a[2], y) || !num(a[3], z)) return fail(c, "expected numbers");
-        o->transform().set_position(
-            {static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)});
-        return true;
-    }
-    if (c.verb == "drive") {
-        double t, s;
-        if (!num(a[0], t) || !num(a[1], s)) return fail(c, "expected numbers");
-        engine_.vehicles().input().brake = false;
-        engine_.vehicles().input().throttle = static_cast<float>(t);
-        engine_.vehicles().input().steer = static_cast<float>(s);
-        return true;
-    }
-    if (c.verb == "drive-to") {
-        // drive-to TARGET [SPEED [SECONDS]] or drive-to X Z [SPEED [SECONDS]]
-        Drive d;
-        d.cmd = c;
-        size_t next = 1;
-        double x, z;
-        if (a.size() >= 2 && num(a[0], x) && num(a[1], z)) {
-            d.goal = {static_cast<float>(x), 0, static_cast<float>(z)};
-            d.point = true;
-            next = 2;
-        } else {
-            d.target = a[0];
-            if (!engine_.scene().find_active(d.target))
-                return fail(c, "nothing shown is named '" + d.target + "'");
+            line += (line.size() > 6 ? " " : "") + w;
         }
-        double speed = 1, limit = 30;
-        if (a.size() > next && !num(a[next], speed)) return fail(c, "expected a speed");
-        if (a.size() > next + 1 && (!num(a[next + 1], limit) || limit < 0 || limit > kMaxTime))
-            return fail(
-                c, "expected seconds, from 0 to " + std::to_string(static_cast<int>(kMaxTime)));
-        if (a.size() > next + 2) return fail(c, "too many arguments");
-        d.speed = static_cast<float>(std::clamp(speed, -1.0, 1.0));
-        d.started = now();
-        d.deadline = now() + limit;
-        d.active = true;
-        drive_ = d;
-        return steer_drive();
+        out += line + "\n";
     }
-    if (c.verb == "stop") {
-        Drive d;
-        d.cmd = c;
-        d.stopping = true;
-        d.started = now();
-        d.deadline = now() + 10;
-        d.active = true;
-        drive_ = d;
-        return steer_drive();
+    return out;
+}
+
+bool HeadlessRunner::do_pointer(const ScriptCommand& c) {
+    const auto& a = c.args;
+    int f = 0;
+    double x = 0, y = 0;
+    if (!parse_int(a[0], f) || !num(a[1], x) || !num(a[2], y))
+        return fail(c, "expected a pointer number and a position");
+    const Vec2 p{static_cast<float>(x), static_cast<float>(y)};
+    Input& in = engine_.input();
+    if (c.verb == "pointer-down")
+        in.pointer_down(f, p);
+    else if (c.verb == "pointer-move")
+        in.pointer_move(f, p);
+    else
+        in.pointer_up(f, p);
+    return true;
+}
+
+bool HeadlessRunner::do_input(const ScriptCommand& c) {
+    const auto& a = c.args;
+    double t = 0, st = 0, b = 0;
+    if (!num(a[0], t) || !num(a[1], st) || !num(a[2], b)) return fail(c, "expected numbers");
+    VehicleInput& in = engine_.vehicles().input();
+    in.throttle = static_cast<float>(t);
+    in.steer = static_cast<float>(st);
+    in.brake = b != 0;
+    return true;
+}
+
+bool HeadlessRunner::do_screen(const ScriptCommand& c) {
+    int w = 0, h = 0;
+    if (!parse_int(c.args[0], w) || !parse_int(c.args[1], h) || w < 1 || h < 1)
+        return fail(c, "expected a screen size in pixels");
+    engine_.set_screen_size(w, h);
+    return true;
+}
+
+bool HeadlessRunner::do_mobile(const ScriptCommand& c) {
+    int m = 0;
+    if (!parse_int(c.args[0], m)) return fail(c, "expected 0 or 1");
+    engine_.input().set_mobile_platform(m != 0);
+    return true;
+}
+
+bool HeadlessRunner::do_capture(const ScriptCommand& c) {
+    int code = 0;
+    if (!parse_int(c.args[0], code)) return fail(c, "expected a key code");
+    return engine_.controls().offer(code, engine_.prefs()) || fail(c, "no binding waits for a key");
+}
+
+bool HeadlessRunner::do_scene(const ScriptCommand& c) {
+    std::vector<std::string> errors;
+    // Only a scene of the build: the name comes from a file on the player's disk.
+    if (!engine_.content().read_build(errors) || !engine_.content().in_build(c.args[0]))
+        return fail(c, "no scene of the build is named '" + c.args[0] + "'");
+    engine_.request_scene(c.args[0]);
+    return true;
+}
+
+bool HeadlessRunner::do_click(const ScriptCommand& c) {
+    return click(c.args[0]) || fail(c, "nothing shown is named '" + c.args[0] + "'");
+}
+
+bool HeadlessRunner::do_press(const ScriptCommand& c) {
+    return press(c.args[0]) || fail(c, "nothing shown is named '" + c.args[0] + "'");
+}
+
+bool HeadlessRunner::do_release(const ScriptCommand& c) {
+    return release(c.args[0]) || fail(c, "'" + c.args[0] + "' is not held");
+}
+
+bool HeadlessRunner::do_slide(const ScriptCommand& c) {
+    const auto& a = c.args;
+    GameObject* o = shown_ui(a[0]);
+    double v = 0;
+    if (!o) return fail(c, "nothing shown is named '" + a[0] + "'");
+    auto* sl = o->find_component<Slider>();
+    if (!sl) return fail(c, "'" + a[0] + "' is not a slider");
+    if (!num(a[1], v)) return fail(c, "expected a number");
+    const Rect r = o->find_component<RectTransform>()->canvas_rect();
+    const float span = sl->max - sl->min;
+    const float f = span != 0 ? (static_cast<float>(v) - sl->min) / span : 0;
+    const Vec2 p = engine_.ui().to_screen({r.min.x + r.size().x * f, r.center().y});
+    const int finger = next_finger_++;
+    engine_.input().pointer_down(finger, p);
+    pending_.push_back({Pending::Kind::Release, finger, p, p, now(), now()});
+    return true;
+}
+
+bool HeadlessRunner::do_drag(const ScriptCommand& c) {
+    double v[5];
+    for (int i = 0; i < 5; ++i)
+        if (!num(c.args[static_cast<size_t>(i)], v[i])) return fail(c, "expected numbers");
+    const Vec2 from{static_cast<float>(v[0]), static_cast<float>(v[1])};
+    const Vec2 to{static_cast<float>(v[2]), static_cast<float>(v[3])};
+    engine_.input().pointer_down(0, from);
+    pending_.push_back({Pending::Kind::Drag, 0, from, to, now(), now() + v[4]});
+    return true;
+}
+
+bool HeadlessRunner::do_put(const ScriptCommand& c) {
+    const std::string veh = c.args.size() == 2 ? c.args[0] : "";
+    const std::string tgt = c.args.back();
+    return put(veh, tgt) || fail(c, "no shown vehicle or target for 'put " +
+                                        (veh.empty() ? "" : veh + " ") + tgt + "'");
+}
+
+bool HeadlessRunner::do_move(const ScriptCommand& c) {
+    const auto& a = c.args;
+    GameObject* o = engine_.scene().find_active(a[0]).ptr();
+    double x, y, z;
+    if (!o) return fail(c, "nothing shown is named '" + a[0] + "'");
+    if (!num(a[1], x) || !num(a[2], y) || !num(a[3], z)) return fail(c, "expected numbers");
+    o->transform().set_position(
+        {static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)});
+    return true;
+}
+
+bool HeadlessRunner::do_drive(const ScriptCommand& c) {
+    double t, s;
+    if (!num(c.args[0], t) || !num(c.args[1], s)) return fail(c, "expected numbers");
+    engine_.vehicles().input().brake = false;
+    engine_.vehicles().input().throttle = static_cast<float>(t);
+    engine_.vehicles().input().steer = static_cast<float>(s);
+    return true;
+}
+
+bool HeadlessRunner::do_drive_to(const ScriptCommand& c) {
+    // drive-to TARGET [SPEED [SECONDS]] or drive-to X Z [SPEED [SECONDS]]
+    const auto& a = c.args;
+    Drive d;
+    d.cmd = c;
+    size_t next = 1;
+    double x, z;
+    if (a.size() >= 2 && num(a[0], x) && num(a[1], z)) {
+        d.goal = {static_cast<float>(x), 0, static_cast<float>(z)};
+        d.point = true;
+        next = 2;
+    } else {
+        d.target = a[0];
+        if (!engine_.scene().find_active(d.target))
+            return fail(c, "nothing shown is named '" + d.target + "'");
     }
+    double speed = 1, limit = 30;
+    if (a.size() > next && !num(a[next], speed)) return fail(c, "expected a speed");
+    if (a.size() > next + 1 && (!num(a[next + 1], limit) || limit < 0 || limit > kMaxTime))
+        return fail(c, "expected seconds, from 0 to " + std::to_string(static_cast<int>(kMaxTime)));
+    if (a.size() > next + 2) return fail(c, "too many arguments");
+    d.speed = static_cast<float>(std::clamp(speed, -1.0, 1.0));
+    d.started = now();
+    d.deadline = now() + limit;
+    d.active = true;
+    drive_ = d;
+    return steer_drive();
+}
+
+bool HeadlessRunner::do_stop(const ScriptCommand& c) {
+    Drive d;
+    d.cmd = c;
+    d.stopping = true;
+    d.started = now();
+    d.deadline = now() + 10;
+    d.active = true;
+    drive_ = d;
+    return steer_drive();
+}
+
+bool HeadlessRunner::do_set(const ScriptCommand& c) {
+    const auto& a = c.args;
     if (c.verb == "set-int") {
         int v = 0;
         if (!parse_int(a[1], v)) return fail(c, "expected an int");
         return engine_.prefs().set_int(a[0], v) || fail(c, engine_.prefs().rejection());
     }
-    if (c.verb == "set-float") {
-        float v = 0;
-        if (!parse_float(a[1], v)) return fail(c, "expected a float");
-        return engine_.prefs().set_float(a[0], v) || fail(c, engine_.prefs().rejection());
-    }
-    if (c.verb == "expect-shown" || c.verb == "expect-hidden") {
-        const bool want = c.verb == "expect-shown";
-        const bool shown = static_cast<bool>(engine_.scene().find_active(a[0]));
-        if (shown != want)
-            return fail(c, "expected '" + a[0] + "' to be " + (want ? "shown" : "hidden"));
-        return true;
-    }
-    if (c.verb == "expect-int") {
-        int v = 0;
-        if (!parse_int(a[1], v)) return fail(c, "expected an int");
-        const int got = engine_.prefs().get_int(a[0]);
-        if (got != v)
-            return fail(c, "expected " + a[0] + "=" + a[1] + ", found " + std::to_string(got));
-        return true;
-    }
-    if (c.verb == "expect-scene") {
-        if (engine_.scene().name() != a[0])
-            return fail(c, "expected scene '" + a[0] + "', in '" + engine_.scene().name() + "'");
-        return true;
-    }
-    if (c.verb == "quit") {
-        engine_.app().quit();
-        return true;
-    }
-    return fail(c, "unknown command");
+    float v = 0;
+    if (!parse_float(a[1], v)) return fail(c, "expected a float");
+    return engine_.prefs().set_float(a[0], v) || fail(c, engine_.prefs().rejection());
+}
+
+bool HeadlessRunner::do_expect_shown(const ScriptCommand& c) {
+    const bool want = c.verb == "expect-shown";
+    const bool shown = static_cast<bool>(engine_.scene().find_active(c.args[0]));
+    if (shown != want)
+        return fail(c, "expected '" + c.args[0] + "' to be " + (want ? "shown" : "hidden"));
+    return true;
+}
+
+bool HeadlessRunner::do_expect_int(const ScriptCommand& c) {
+    const auto& a = c.args;
+    int v = 0;
+    if (!parse_int(a[1], v)) return fail(c, "expected an int");
+    const int got = engine_.prefs().get_int(a[0]);
+    if (got != v)
+        return fail(c, "expected " + a[0] + "=" + a[1] + ", found " + std::to_string(got));
+    return true;
+}
+
+bool HeadlessRunner::do_expect_scene(const ScriptCommand& c) {
+    if (engine_.scene().name() != c.args[0])
+        return fail(c, "expected scene '" + c.args[0] + "', in '" + engine_.scene().name() + "'");
+    return true;
+}
+
+bool HeadlessRunner::do_quit(const ScriptCommand&) {
+    engine_.app().quit();
+    return true;
 }
 
 // Steers the active vehicle towards the drive's goal with the same input a player gives, a

@@ -1,41 +1,13 @@
 #pragma once
 // The headless frame loop and its input scripts. Frame k runs at k/60 s (computed from k, not
 // summed). A script has one command a line, "T COMMAND ARGS", run in the pointer phase of the
-// first frame at or after time T, as a player would:
-//   click NAME            press at the centre of the first shown object of that name, release
-//                         in the next frame (normal hit testing: a shown overlay blocks it)
-//   press NAME / release NAME     hold a button with its own finger / let it go
-//   slide NAME VALUE      press the slider where VALUE lies, release next frame
-//   drag X0 Y0 X1 Y1 S    one finger from (X0, Y0) to (X1, Y1) over S seconds
-//   put [VEHICLE] TARGET  move the vehicle so that its volume overlaps the target's volume
-//   move VEHICLE X Y Z    set the vehicle's world position
-//   drive THROTTLE STEER  hold the driving controls of the active vehicle
-//   drive-to TARGET [SPEED [SECONDS]] / drive-to X Z [SPEED [SECONDS]]
-//                         steer the active vehicle to the target's volume (or the point) with
-//                         the player's driving input, at SPEED of full throttle (negative:
-//                         backwards; default 1); a target that hides when reached counts as
-//                         reached; it ends braking (until the script drives again), and
-//                         the run fails if it is not there within
-//                         SECONDS (default 30). The script waits: later lines are timed from
-//                         the arrival
-//   stop                  brake until the active vehicle stands still (the script waits)
-//   pointer-down F X Y / pointer-move F X Y / pointer-up F X Y
-//                         raw pointer input of pointer F at pixel (X, Y), as a recording has it
-//   input THROTTLE STEER BRAKE   set the whole driving input (BRAKE 0 or 1)
-//   screen W H / mobile 0|1      the screen size in pixels / touch screen or desktop
-//   capture CODE          the key or pad button (by its code) that a waiting "press a key"
-//                         capture takes; the run fails if no capture waits
-//   start-int KEY V / start-float KEY V   what the store held when a recording began: set
-//                         as the script is read, before any frame runs
-//   start-static NAME V   the same for a whole-number static of a game class
-//                         ("mainmenu.levelnoF"), for a recording that began mid-run
-//   scene NAME            load a scene of the build at the end of the frame
-//   set-int KEY V / set-float KEY V / quit
-//   expect-shown NAME / expect-hidden NAME / expect-int KEY V / expect-scene NAME
-//                         stop the run with an error when the game is not in that state
-// A time may be written as a frame instead: "@N" is frame N, at N/60 s.
-// Blank lines and lines starting with # are skipped.
+// first frame at or after time T, as a player would; "@N" for T is frame N, at N/60 s, and
+// blank lines and lines starting with # are skipped. The commands are the table in
+// HeadlessRunner::verbs() (headless.cpp): each one's arguments and their kinds, whether a
+// recording keeps it as written, what it does, and its help, which `script_help()` prints
+// (sitework --help shows it).
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -107,6 +79,8 @@ public:
     bool put(const std::string& vehicle, const std::string& target);
     // Keeps the commands that are not input (set-int, move, put...) in this recording too.
     void set_recorder(Recorder* r) { recorder_ = r; }
+    // Every command with its arguments and what it does, for --help.
+    static std::string script_help();
 
 private:
     struct Pending {  // a release or a drag still going
@@ -119,9 +93,52 @@ private:
     void pointer_phase();
     // Feeds pointer input now if in the pointer phase, else at the start of the next one.
     void send(std::function<void(Input&)> touch);
+    // What a command's argument must be: checked as the script is read.
+    enum class Arg : uint8_t {
+        Text,
+        Key,  // a key of the store, no longer than it takes
+        Int,
+        Float,    // finite, as the store keeps it
+        Real,     // any finite number
+        Seconds,  // a length of time, from 0 to kMaxTime
+    };
+    // One command of the script language, and all there is to know of it.
+    struct Verb {
+        const char* name;
+        std::vector<Arg> args;  // as many at most
+        size_t min_args;        // the rest may be left out
+        bool recorded;          // a recording keeps it as written (it is not input)
+        // What it does when its time comes; none for what is done as the script is read.
+        bool (HeadlessRunner::*run)(const ScriptCommand&);
+        const char* usage;  // its arguments, for the help
+        const char* help;
+    };
+    static const std::vector<Verb>& verbs();
+    static const Verb* find_verb(const std::string& name);
     bool execute(const ScriptCommand& c);
-    // Empty when every number of the command reads as its verb needs, else what is wrong.
-    static std::string bad_number(const ScriptCommand& c);
+    // Empty when every argument of the command reads as its verb needs, else what is wrong.
+    static std::string bad_argument(const Verb& verb, const ScriptCommand& c);
+    bool do_click(const ScriptCommand& c);
+    bool do_press(const ScriptCommand& c);
+    bool do_release(const ScriptCommand& c);
+    bool do_slide(const ScriptCommand& c);
+    bool do_drag(const ScriptCommand& c);
+    bool do_put(const ScriptCommand& c);
+    bool do_move(const ScriptCommand& c);
+    bool do_drive(const ScriptCommand& c);
+    bool do_drive_to(const ScriptCommand& c);
+    bool do_stop(const ScriptCommand& c);
+    bool do_pointer(const ScriptCommand& c);
+    bool do_input(const ScriptCommand& c);
+    bool do_screen(const ScriptCommand& c);
+    bool do_mobile(const ScriptCommand& c);
+    bool do_capture(const ScriptCommand& c);
+    bool do_scene(const ScriptCommand& c);
+    bool do_set(const ScriptCommand& c);
+    bool do_quit(const ScriptCommand& c);
+    bool do_expect_shown(const ScriptCommand& c);
+    bool do_expect_int(const ScriptCommand& c);
+    bool do_expect_scene(const ScriptCommand& c);
     GameObject* shown_ui(const std::string& name);
     Vec2 centre_of(GameObject* o);
     bool fail(const ScriptCommand& c, const std::string& what);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -249,6 +250,22 @@ TEST_F(RuntimeScript, ALineThatNamesNothingStopsTheRunWithItsNumber) {
         EXPECT_EQ(engine().prefs().get_int("b"), 0);
         EXPECT_LT(r.now(), 0.4);
     }
+}
+
+TEST_F(RuntimeScript, EveryCommandTheHelpListsIsOneTheReaderKnows) {
+    std::istringstream help(HeadlessRunner::script_help());
+    std::string line;
+    int listed = 0;
+    while (std::getline(help, line)) {
+        if (line.rfind("  ", 0) != 0 || line[2] == ' ') continue;
+        const std::string verb = line.substr(2, line.find(' ', 2) - 2);
+        ++listed;
+        std::string error;
+        // Too many arguments for any command: the reader knows it, and says so.
+        runner().load_script("1 " + verb + " a b c d e f\n", error);
+        EXPECT_EQ(error, "script line 1: wrong number of arguments for '" + verb + "'");
+    }
+    EXPECT_GE(listed, 26);
 }
 
 TEST_F(RuntimeScript, AMalformedScriptIsRefusedWithItsLineNumber) {
