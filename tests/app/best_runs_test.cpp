@@ -33,6 +33,7 @@ std::string solution(double delay = 0) {
 class BestRuns : public sw_test::TempDirTest {
 protected:
     std::string folder() const { return at("replays"); }
+    std::string shown_time_;  // the complete panel's time line of the last run
 
     // Plays forklift level 0 in a fresh run on `prefs`' keys; returns the run's time.
     float play(platform::Prefs& prefs, double delay) {
@@ -50,6 +51,7 @@ protected:
         for (const auto& e : h.prefs().entries())
             e.is_int ? prefs.set_int(e.key, e.i) : prefs.set_float(e.key, e.f);
         best.set_recorder(nullptr);
+        shown_time_ = h.find("RunTime").get<platform::Text>()->get_text();
         return h.find("LevelRun").ptr()->find_component<game::LevelRun>()->elapsed();
     }
 };
@@ -68,9 +70,14 @@ TEST_F(BestRuns, OnlyAFasterRunReplacesTheKeptRunAndTheKeptRunPlaysThatRunAgain)
     EXPECT_NE(fast_run, slow_run);
     EXPECT_NE(read(folder() + "/best-F0.ghost"), slow_ghost);
 
-    play(store, 1);
+    const float slower = play(store, 1);
     EXPECT_EQ(read(folder() + "/best-F0.txt"), fast_run) << "a slower run keeps nothing";
     EXPECT_FLOAT_EQ(store.get_float("best.F0.time"), fast);
+    // After a restart, the panel tells the run from the best that the store holds.
+    char shown[64];
+    std::snprintf(shown, sizeof shown, "Time %.1f s\nBest %.1f s", static_cast<double>(slower),
+                  static_cast<double>(fast));
+    EXPECT_EQ(shown_time_, shown);
 
     // Played from any scene, on a fresh start, the kept run is the fast one again: its own
     // closing checks pass and it sets the same best.

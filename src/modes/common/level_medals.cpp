@@ -131,7 +131,7 @@ void RunResult::describe(ComponentTypeBuilder<RunResult>& t) {
 void RunResult::on_enable() {
     const RunOutcome& o = run->finish();
     std::string time = "Time " + seconds(run->elapsed());
-    if (!o.new_best && o.best.has_time()) time += "    Best " + seconds(o.best.time);
+    if (!o.new_best && o.best.has_time()) time += "\nBest " + seconds(o.best.time);
     timelabel->set_text(time);
     medallabel->set_text(o.medal == kNoMedal ? std::string("No medal")
                                              : std::string(medal_title(o.medal)) + " medal");
