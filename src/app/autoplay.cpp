@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -14,6 +13,7 @@
 #include "platform/core/engine.h"
 #include "platform/runtime/headless.h"
 #include "platform/runtime/recorder.h"
+#include "platform/soil/soil_tool.h"
 #include "state/keys.h"
 
 namespace app {
@@ -49,40 +49,35 @@ bool wait_for_scene(platform::Engine& e, platform::HeadlessRunner& r, const std:
     return true;
 }
 
-// The soil's account of a level, read from its trace lines: what share of each load the
-// bucket dug itself (the rest came as top-ups), and whether the total of all soil (fields,
-// buckets and grains in flight) stayed what it was.
+// The soil's account of a level, from the tools' ledger: what share of each load the bucket
+// dug itself (the rest came as top-ups), and whether the total of all soil (fields, buckets
+// and grains in flight) stayed what it was.
 struct SoilAccount {
     std::vector<double> shares;
     bool total_kept = true;
 };
 
-SoilAccount soil_account(const std::vector<std::string>& lines, size_t from) {
+SoilAccount soil_account(size_t from) {
+    using Event = platform::SoilTool::Event;
+    const auto& events = platform::SoilTool::ledger();
     SoilAccount a;
-    double dug = 0, topped = 0;
+    int64_t dug = 0, topped = 0;
     bool have_total = false;
-    std::string total;
-    for (size_t i = from; i < lines.size(); ++i) {
-        std::istringstream in(lines[i]);
-        std::string time, word, name, litres;
-        if (!(in >> time >> word >> name) || word != "soil") continue;
-        if (name == "total") {
-            in >> litres;
-            if (have_total && litres != total) a.total_kept = false;
-            total = litres;
+    int64_t total = 0;
+    for (size_t i = from; i < events.size(); ++i) {
+        const Event& e = events[i];
+        if (e.kind == Event::Total) {
+            if (have_total && e.units != total) a.total_kept = false;
+            total = e.units;
             have_total = true;
-        } else if (name == "topup") {
-            in >> name >> litres;
-            topped += std::atof(litres.c_str());
-        } else if (in >> litres) {
-            const double l = std::atof(litres.c_str());
-            if (l < 0) {
-                dug -= l;
-            } else if (dug + topped > 0) {
-                // A pour lands: the load it came from is closed.
-                a.shares.push_back(dug / (dug + topped));
-                dug = topped = 0;
-            }
+        } else if (e.kind == Event::TopUp) {
+            topped += e.units;
+        } else if (e.units < 0) {
+            dug -= e.units;
+        } else if (dug + topped > 0) {
+            // A pour lands: the load it came from is closed.
+            a.shares.push_back(static_cast<double>(dug) / static_cast<double>(dug + topped));
+            dug = topped = 0;
         }
     }
     return a;
@@ -119,13 +114,11 @@ int run_autoplay(platform::Engine& engine, const std::string& only) {
     }
     const int total = static_cast<int>(runs.size());
     int won = 0;
-    // The soil's trace lines are what the levels that dig are checked by.
-    engine.trace().enabled = true;
     for (auto& run : runs) {
         const std::string name = run.value("name", "level");
         const std::string scene = run.value("scene", "");
         std::string err;
-        const size_t trace_from = engine.trace().lines().size();
+        const size_t soil_from = platform::SoilTool::ledger().size();
         // Every level is entered from the main menu, as a player would.
         if (engine.scene().name() != "mainmenu") {
             engine.request_scene("mainmenu");
@@ -140,7 +133,7 @@ int run_autoplay(platform::Engine& engine, const std::string& only) {
         const int coins = engine.prefs().get_int(game::keys::coins);
         // Each load the bucket pours was dug by the bucket itself for the most part: the
         // mission's top-ups only make up what a scoop left short.
-        const SoilAccount soil = soil_account(engine.trace().lines(), trace_from);
+        const SoilAccount soil = soil_account(soil_from);
         std::string loads;
         char share[16];
         for (double d : soil.shares) {

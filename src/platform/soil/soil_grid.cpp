@@ -110,6 +110,7 @@ bool SoilGrid::relax() {
     static constexpr int kDz[4] = {0, 1, 0, -1};
     for (int pass = 0; pass < kPasses; ++pass) {
         bool moved = false;
+        Rect slid;  // what moved in this pass
         // Each pass sweeps the other way, and each cell looks at its neighbours in an order
         // of its own, so that no direction is favoured.
         const bool back = ((steps_ + static_cast<uint32_t>(pass)) & 1u) != 0;
@@ -119,15 +120,14 @@ bool SoilGrid::relax() {
             for (int xi = r.x0; xi < r.x1; ++xi) {
                 const int x = back ? r.x1 - 1 - (xi - r.x0) : xi;
                 int16_t& hc = h_[index(x, z)];
-                if (hc - floor_ <= max_step_) {
-                    // Too low to be above any neighbour by more than the angle allows.
-                    bool low = true;
-                    for (int k = 0; k < 4 && low; ++k) {
-                        const int nx = x + kDx[k], nz = z + kDz[k];
-                        if (inside(nx, nz) && hc - h_[index(nx, nz)] > max_step_) low = false;
-                    }
-                    if (low) continue;
+                // Most cells stand at rest against all four neighbours: they are passed by
+                // before any order is drawn for them.
+                bool steep = false;
+                for (int k = 0; k < 4 && !steep; ++k) {
+                    const int nx = x + kDx[k], nz = z + kDz[k];
+                    steep = inside(nx, nz) && hc - h_[index(nx, nz)] > max_step_;
                 }
+                if (!steep) continue;
                 const uint32_t first =
                     soil_hash(salt ^ static_cast<uint32_t>(index(x, z)) * 0x9e3779b9U) & 3u;
                 for (uint32_t k = 0; k < 4; ++k) {
@@ -144,13 +144,16 @@ bool SoilGrid::relax() {
                     hn = static_cast<int16_t>(hn + move);
                     touched(x, z);
                     touched(nx, nz);
+                    slid.add(x, z);
+                    slid.add(nx, nz);
                     moved = true;
                 }
             }
         }
         if (!moved) break;
-        // What slid this pass may make its neighbours slide in the next.
-        r.add(changed_.grown(1, nx_, nz_));
+        // Only what slid this pass, and its neighbours, can be too steep in the next: the rest
+        // was found at rest and nothing beside it has changed.
+        r = slid.grown(1, nx_, nz_);
     }
     active_ = changed_.grown(1, nx_, nz_);
     return !changed_.empty();

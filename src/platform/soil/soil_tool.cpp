@@ -77,6 +77,15 @@ void SoilTool::describe(ComponentTypeBuilder<SoilTool>& t) {
 
 const std::vector<SoilTool*>& SoilTool::all() { return registry_of_tools(); }
 
+namespace {
+std::vector<SoilTool::Event>& the_ledger() {
+    static std::vector<SoilTool::Event> events;
+    return events;
+}
+}  // namespace
+
+const std::vector<SoilTool::Event>& SoilTool::ledger() { return the_ledger(); }
+
 int64_t SoilTool::total_units() {
     int64_t t = 0;
     for (const SoilField* f : SoilField::all()) t += f->grid().volume();
@@ -158,10 +167,14 @@ void SoilTool::flush(bool scoops) {
     for (const Change& c : list) {
         const auto& fields = SoilField::all();
         if (std::find(fields.begin(), fields.end(), c.field) == fields.end()) continue;
-        trace.line("soil " + c.field->game_object().name() + " " + litres_of(c.units));
+        the_ledger().push_back({Event::Field, c.units});
+        if (trace.enabled)
+            trace.line("soil " + c.field->game_object().name() + " " + litres_of(c.units));
     }
     list.clear();
-    trace.line("soil total " + litres_of(total_units()));
+    const int64_t total = total_units();
+    the_ledger().push_back({Event::Total, total});
+    if (trace.enabled) trace.line("soil total " + litres_of(total));
 }
 
 void SoilTool::dig(SoilField& f) {
@@ -376,9 +389,13 @@ void SoilTool::top_up() {
         }
     if (got <= 0) return;
     set_held(held_ + got);
+    const int64_t total = total_units();
+    the_ledger().push_back({Event::TopUp, got});
+    the_ledger().push_back({Event::Total, total});
     Trace& trace = Engine::current().trace();
+    if (!trace.enabled) return;
     trace.line("soil topup " + best->game_object().name() + " " + litres_of(got));
-    trace.line("soil total " + litres_of(total_units()));
+    trace.line("soil total " + litres_of(total));
 }
 
 void SoilTool::start_mission_pour(float seconds) {

@@ -49,6 +49,14 @@ public:
 
     // Every tool shown in the scene.
     static const std::vector<SoilTool*>& all();
+    // What the tools have done to the soil, in order, for as long as the program runs: what
+    // a scoop took from a field (negative), what a pour gave one (positive), what a top-up
+    // took, and after each the total of all soil. The trace says the same in words.
+    struct Event {
+        enum Kind { Field, TopUp, Total } kind;
+        int64_t units;
+    };
+    static const std::vector<Event>& ledger();
     // All the soil there is: every field shown, every bucket and every grain in flight.
     static int64_t total_units();
 
