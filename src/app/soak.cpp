@@ -477,18 +477,24 @@ void Soak::level_step() {
 }
 
 void Soak::leave_level() {
-    if (mouse_down_ || !chance(0.05)) return;
-    // Pause, then whatever the pause panel offers (resume, restart, home) until the scene goes.
+    if (mouse_down_ || pass_ < leave_wait_ || !chance(0.05)) return;
+    // Pause, then whatever the pause panel offers (resume, restart, home), by turns, until the
+    // scene goes.
     auto b = buttons();
-    if (b.size() <= 3 || chance(0.3)) {
+    if (!paused_for_leaving_ || b.empty()) {
         SDL_Scancode code{};
         if (action_key("pause", code)) {
             hold_key(code, 2);
             ++pauses_;
         }
+        // The pause panel comes after its advert.
+        leave_wait_ = pass_ + 150;
+        paused_for_leaving_ = true;
         return;
     }
+    paused_for_leaving_ = false;
     click(b[roll(static_cast<uint32_t>(b.size()))].second);
+    leave_wait_ = pass_ + 60;
 }
 
 void Soak::pointer_phase(uint64_t frame) {
@@ -500,7 +506,7 @@ void Soak::pointer_phase(uint64_t frame) {
         scene_pass_ = 0;
         ++scenes_;
         runner_.reset();
-        solving_ = solution_over_ = false;
+        solving_ = solution_over_ = paused_for_leaving_ = false;
         if (is_gameplay(scene_name_)) {
             // Which level: the mode's level number, as the level manager reads it.
             int n = -1;
@@ -518,7 +524,15 @@ void Soak::pointer_phase(uint64_t frame) {
                 // Every level is won now and then, the ones never won yet more often.
                 solving_ = chance(solved_[static_cast<size_t>(li)] == 0 ? 0.8 : 0.4);
             }
+            if (li >= 0)
+                std::printf("soak: frame %llu: %s, %s\n", static_cast<unsigned long long>(frame),
+                            levels_[static_cast<size_t>(li)].name.c_str(),
+                            solving_ ? "by its solution" : "at random");
             if (solving_) {
+                // Hands off first: a key or button still held from the menu would drive too.
+                release_all_keys();
+                if (mouse_down_) mouse(false, mouse_at_);
+                if (finger_down_) finger(false, 7, mouse_at_);
                 runner_ = std::make_unique<platform::HeadlessRunner>(
                     engine_, platform::HeadlessRunner::Hook::None);
                 std::string error;
@@ -542,6 +556,10 @@ void Soak::pointer_phase(uint64_t frame) {
     runner_->pointer_phase_of(frame);
     drive_ = engine_.vehicles().input();
     if (!runner_->error().empty()) {
+        std::printf("soak: frame %llu: %s: the solution broke off (%s)\n",
+                    static_cast<unsigned long long>(frame),
+                    level_ >= 0 ? levels_[static_cast<size_t>(level_)].name.c_str() : "?",
+                    runner_->error().c_str());
         ++solutions_broken_;
         runner_.reset();
         solving_ = false;

@@ -107,6 +107,8 @@ private:
     std::string scene_name_;
     int pass_ = 0;
     int scene_pass_ = 0;  // passes since the scene began
+    int leave_wait_ = 0;  // the pass the way out of a level goes on at
+    bool paused_for_leaving_ = false;
     int visit_end_ = 0;   // the pass a random visit leaves at
     int menu_dwell_ = 0;  // passes the main menu is played with before going on
     bool solving_ = false;
