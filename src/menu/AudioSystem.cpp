@@ -48,7 +48,8 @@ void AudioSystemSet::describe(ComponentTypeBuilder<AudioSystemSet>& t) {
     t.field("MusicClip", &AudioSystemSet::MusicClip)
         .field("SoundClip", &AudioSystemSet::SoundClip)
         .field("Gameplay", &AudioSystemSet::Gameplay)
-        .field("SoundClipS", &AudioSystemSet::SoundClipS);
+        .field("SoundClipS", &AudioSystemSet::SoundClipS)
+        .field("MachineSounds", &AudioSystemSet::MachineSounds);
 }
 
 void AudioSystemSet::start() {
@@ -57,6 +58,8 @@ void AudioSystemSet::start() {
         for (int i = 0; i < 3; ++i) SoundClipS[i]->set_volume(prefs().get_float(keys::Music));
     if (chosen(keys::Music00)) MusicClip->set_volume(prefs().get_float(keys::Music));
     if (chosen(keys::Sound00)) SoundClip->set_volume(prefs().get_float(keys::Sound));
+    if (chosen(keys::Sound00))
+        for (const auto& s : MachineSounds) s->set_volume(prefs().get_float(keys::Sound));
 }
 
 }  // namespace game

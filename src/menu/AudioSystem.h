@@ -39,6 +39,9 @@ public:
     // Gameplay scenes have three further sources, which follow the music volume.
     bool Gameplay = false;
     platform::RefList<platform::Ref<platform::AudioSource>> SoundClipS;
+    // The machines' own sounds (engine, hydraulics, horn) are sounds: they follow the sound
+    // volume, so that a player who turns the music off still hears the machine.
+    platform::RefList<platform::Ref<platform::AudioSource>> MachineSounds;
 };
 
 }  // namespace game

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../../support/harness.h"
+#include "menu/AudioSystem.h"
 #include "menu/mainmenu.h"
 #include "modes/excavator/excavator.h"
 #include "modes/excavator/gamemanagerExcvator.h"
@@ -299,12 +300,36 @@ TEST_F(ExcavatorScene, TheHandOverLeavesTheControllerRunning) {
     EXPECT_LT(glm::length(h_.find("dumptruck").position() - level4.child(0).position()), 1e-4f);
 }
 
+// The machines' own sounds follow the sound volume in every gameplay scene: with the music
+// off, the engine, the pump and the horn are still heard; the scene's three gameplay sources
+// keep the music volume.
+TEST(GameplayAudio, MachineSoundsFollowTheSoundVolume) {
+    for (const char* scene : {"gameplayForklift", "gameplayLoader", "gameplayExcvator"}) {
+        SCOPED_TRACE(scene);
+        sw_test::Harness h;
+        h.prefs().set_float("Music", 0.0f);
+        h.prefs().set_float("Music00", 1.0f);
+        h.prefs().set_float("Sound", 0.6f);
+        h.prefs().set_float("Sound00", 1.0f);
+        h.load(scene);
+        h.frames(1);
+        for (const char* id : {"machine engine", "machine hydraulics", "machine horn"})
+            EXPECT_FLOAT_EQ(h.find(id).get<platform::AudioSource>()->volume, 0.6f) << id;
+        game::AudioSystemSet* set = nullptr;
+        h.scene().for_each_object([&](platform::GameObject* o) {
+            if (auto* a = o->find_component<game::AudioSystemSet>()) set = a;
+        });
+        ASSERT_NE(set, nullptr);
+        for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(set->SoundClipS[i]->volume, 0.0f);
+    }
+}
+
 TEST_F(ExcavatorScene, TheHornButtonSoundsTheHorn) {
     start(0);
     h_.script("0.05 click InstructionOK\n0.3 click Horn\n");
     h_.frames(2);
     bool horn = false;
-    for (auto& p : h_.engine().audio().plays()) horn = horn || p.source == "HornSound";
+    for (auto& p : h_.engine().audio().plays()) horn = horn || p.source == "machine horn";
     EXPECT_TRUE(horn);
 }
 
