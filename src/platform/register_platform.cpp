@@ -31,6 +31,7 @@ void register_platform_components(Registry& r) {
     r.add<AudioSource>("AudioSource");
     r.add<Animation>("Animation");
     r.add<VehicleController>("VehicleController");
+    r.add<Upright>("Upright");
     r.add<FollowCamera>("FollowCamera");
     r.add<Hitch>("Hitch");
     r.add<SoilField>("SoilField");

@@ -474,6 +474,39 @@ void FollowCamera::late_update() {
     me.set_rotation(euler(pitch, yaw, 0));
 }
 
+void Upright::describe(ComponentTypeBuilder<Upright>& t) {
+    t.field("button", &Upright::button)
+        .field("tilt", &Upright::tilt)
+        .field("after", &Upright::after)
+        .handler("reset", &Upright::reset);
+}
+
+void Upright::update() {
+    const ObjectRef m = platform::vehicles().active_vehicle().object();
+    const Vec3 up = m.rotation() * Vec3{0, 1, 0};
+    const bool tipped = up.y < std::cos(tilt / kDeg);
+    tipped_for_ = tipped ? tipped_for_ + platform::time().delta_time() : 0;
+    button.set_active(tipped_for_ >= after);
+}
+
+void Upright::reset() {
+    ObjectRef m = platform::vehicles().active_vehicle().object();
+    const Vec3 at = m.position();
+    Vec3 ahead = m.forward();
+    ahead.y = 0;
+    // Lying on its nose or its tail, its up axis tells the way it faced.
+    if (glm::dot(ahead, ahead) < 1e-4f) ahead = m.rotation() * Vec3{0, 1, 0};
+    const float yaw = std::atan2(ahead.x, ahead.z) * kDeg;
+    // The ground under it: the first solid thing of the static world below a point above it.
+    const Vec3 from = at + Vec3{0, 4, 0}, to = at - Vec3{0, 20, 0};
+    const float f = Engine::has_current() ? Engine::current().physics().cast_static(from, to) : 1;
+    const float ground = f < 1 ? from.y + (to.y - from.y) * f : at.y;
+    m.set_rotation(euler(0, yaw, 0));
+    m.set_position({at.x, ground + 0.05f, at.z});
+    tipped_for_ = 0;
+    button.hide();
+}
+
 void VehicleSound::describe(ComponentTypeBuilder<VehicleSound>& t) {
     t.field("engine", &VehicleSound::engine)
         .field("hydraulics", &VehicleSound::hydraulics)

@@ -154,6 +154,22 @@ private:
     ObjectRef target_;
 };
 
+// Puts a machine that ended on its side or its back right: once the active vehicle has lain
+// tilted past `tilt` degrees for `after` seconds, `button` shows; `reset` stands the machine
+// upright on the ground where it lay, facing the way it faced, and hides the button again.
+class Upright : public Behaviour {
+public:
+    static void describe(ComponentTypeBuilder<Upright>& t);
+    ObjectRef button;
+    float tilt = 60;
+    float after = 2;
+    void update() override;
+    void reset();
+
+private:
+    float tipped_for_ = 0;
+};
+
 class AudioSource;
 
 // The active vehicle's sounds, through the scene's own sources (so the audio settings' volumes

@@ -143,5 +143,28 @@ TEST_F(ForkliftInTheYard, AConeIsKnockedOverNotAWall) {
     EXPECT_TRUE(glm::length(cone.position() - stood) > 1 || up.y < 0.7f) << "the cone stands";
 }
 
+// A forklift rolled onto its side: after 2 s the "Reset" button shows, and pressing it stands
+// the forklift back on its wheels where it lay.
+TEST_F(ForkliftInTheYard, ResetStandsAForkliftOnItsSideBackOnItsWheels) {
+    open(3);
+    std::string err;
+    ASSERT_TRUE(h.runner().load_script("0.5 click instructionok\n", err)) << err;
+    h.seconds(1.0);
+    // Held on its side, as if it lay against something.
+    body()->set_kinematic(true);
+    vehicle.set_rotation(platform::euler(0, 0, 95));
+    vehicle.set_position(vehicle.position() + platform::Vec3{0, 1, 0});
+    h.seconds(1.0);
+    EXPECT_FALSE(shown("Reset"));
+    h.seconds(1.5);
+    ASSERT_TRUE(shown("Reset"));
+    body()->set_kinematic(false);
+    ASSERT_TRUE(h.runner().load_script(std::to_string(h.now()) + " click Reset\n", err, 0)) << err;
+    h.seconds(2.0);
+    EXPECT_FALSE(shown("Reset"));
+    EXPECT_GT((vehicle.rotation() * platform::Vec3{0, 1, 0}).y, 0.99f);
+    EXPECT_EQ(vehicle.get<platform::VehicleController>()->wheels_on_ground(), 4);
+}
+
 }  // namespace
 }  // namespace game

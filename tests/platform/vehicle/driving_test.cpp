@@ -237,6 +237,33 @@ TEST_F(Driving, AskingForReverseWhileRollingForwardBrakesFirst) {
     EXPECT_LT(vc.engine_load(), 0);
 }
 
+TEST_F(Driving, AMachineOnItsSideOffersResetAndIsSetUpright) {
+    yard_with("", R"(,{"name": "upright", "components": [{"type": "Upright", "button": "reset"}],
+        "children": [{"name": "reset", "id": "reset", "active": false}]})");
+    frames(30);
+    ObjectRef reset = find("reset");
+    // Tilted 50 degrees it is only leaning: no button.
+    car().set_rotation(euler(0, 30, 50));
+    car().ptr()->find_component<Rigidbody>()->set_kinematic(true);
+    frames(180);
+    EXPECT_FALSE(reset.active_self());
+    // On its side, the button comes after 2 s.
+    car().set_rotation(euler(0, 30, 90));
+    car().set_position({0, 1, 0});
+    frames(110);
+    EXPECT_FALSE(reset.active_self()) << "too soon";
+    frames(15);
+    EXPECT_TRUE(reset.active_self());
+    comp<Rigidbody>("car").set_kinematic(false);
+    comp<Upright>("upright").reset();
+    frames(120);
+    EXPECT_FALSE(reset.active_self());
+    EXPECT_GT((car().rotation() * Vec3{0, 1, 0}).y, 0.99f) << "it stands upright";
+    EXPECT_NEAR(car().position().y, 0, 0.06f) << "on the ground";
+    EXPECT_NEAR(heading(car()), 30, 2) << "facing the way it faced";
+    EXPECT_EQ(comp<VehicleController>("car").wheels_on_ground(), 4);
+}
+
 TEST_F(Driving, WallsAndOtherVehiclesStopIt) {
     yard_with("",
               R"(,{"name": "van", "position": [0, 0, -12], "rotation": [0, 90, 0], "components": [
