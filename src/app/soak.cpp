@@ -528,6 +528,8 @@ void Soak::pointer_phase(uint64_t frame) {
                 std::printf("soak: frame %llu: %s, %s\n", static_cast<unsigned long long>(frame),
                             levels_[static_cast<size_t>(li)].name.c_str(),
                             solving_ ? "by its solution" : "at random");
+            // At once: a run that dies next still says where it was.
+            std::fflush(stdout);
             if (solving_) {
                 // Hands off first: a key or button still held from the menu would drive too.
                 release_all_keys();
@@ -560,6 +562,7 @@ void Soak::pointer_phase(uint64_t frame) {
                     static_cast<unsigned long long>(frame),
                     level_ >= 0 ? levels_[static_cast<size_t>(level_)].name.c_str() : "?",
                     runner_->error().c_str());
+        std::fflush(stdout);
         ++solutions_broken_;
         runner_.reset();
         solving_ = false;
