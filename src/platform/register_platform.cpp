@@ -4,6 +4,7 @@
 #include "platform/core/animation.h"
 #include "platform/core/registry.h"
 #include "platform/physics/rigidbody.h"
+#include "platform/render/model.h"
 #include "platform/render/render.h"
 #include "platform/runtime/ghost.h"
 #include "platform/soil/soil_field.h"
@@ -26,6 +27,7 @@ void register_platform_components(Registry& r) {
     r.add<BoxCollider>("BoxCollider");
     r.add<MeshRenderer>("MeshRenderer");
     r.add<Ghost>("Ghost");
+    r.add<ModelRenderer>("ModelRenderer");
     r.add<Camera>("Camera");
     r.add<Light>("Light");
     r.add<AudioSource>("AudioSource");

@@ -14,6 +14,7 @@
 #include "app/render/gl.h"
 #include "app/render/png.h"
 #include "app/render/renderer.h"
+#include "platform/render/model.h"
 #include "platform/render/render.h"
 #include "platform/ui/ui.h"
 #include "platform/vehicle/vehicles.h"
@@ -123,13 +124,14 @@ TEST_P(Screens, LookRight) {
     const platform::ObjectRef vehicle = h_.engine().vehicles().active_vehicle().object();
     ASSERT_TRUE(vehicle);
     // The vehicle's pixels: what changes when it is left out.
-    std::vector<platform::MeshRenderer*> parts;
+    std::vector<platform::Behaviour*> parts;
     h_.scene().for_each_object([&](platform::GameObject* o) {
         for (const platform::GameObject* p = o; p; p = p->parent())
             if (p == vehicle.ptr()) {
                 for (auto& c : o->components())
-                    if (auto* mr = dynamic_cast<platform::MeshRenderer*>(c.get()))
-                        parts.push_back(mr);
+                    if (dynamic_cast<platform::MeshRenderer*>(c.get()) ||
+                        dynamic_cast<platform::ModelRenderer*>(c.get()))
+                        parts.push_back(c.get());
                 break;
             }
     });

@@ -133,6 +133,11 @@ Renderer::~Renderer() {
             gl::DeleteBuffers(1, &set[i].vbo);
             gl::DeleteVertexArrays(1, &set[i].vao);
         }
+    for (auto& [k, m] : models_)
+        for (const GpuMesh* g : {&m.mesh, &m.shadow}) {
+            gl::DeleteBuffers(1, &g->vbo);
+            gl::DeleteVertexArrays(1, &g->vao);
+        }
     for (auto& [k, t] : textures_) gl::DeleteTextures(1, &t.id);
     gl::DeleteTextures(1, &white_);
     for (const ShadowTarget& t : shadow_targets_) {

@@ -24,7 +24,9 @@ namespace platform {
 class Engine;
 class GameObject;
 class MeshRenderer;
+class ModelRenderer;
 struct Material;
+struct ModelPiece;
 struct Texture;
 }  // namespace platform
 
@@ -198,6 +200,20 @@ private:
 
     // A frame of the world: the view, then what it sees in lists, then the passes, each of
     // which sets the GL state it draws with.
+
+    // A model's pieces on the GPU for one set of bindings: a buffer of their triangles and
+    // one of what they cast, each piece a run in both. Kept for the run, as the models are.
+    struct ModelMeshes {
+        std::shared_ptr<const std::vector<platform::ModelPiece>> pieces;
+        GpuMesh mesh, shadow;
+        std::vector<GLint> first, shadow_first;
+    };
+    const ModelMeshes& model_meshes(const platform::ModelRenderer& r);
+    // Where a piece of a model is drawn, and the box round it; false while its anchor is
+    // hidden or gone.
+    bool piece_pose(const platform::ModelRenderer& r, const platform::GameObject& o,
+                    const platform::ModelPiece& p, glm::mat4& model, glm::mat4& box) const;
+
     void draw_scene(platform::Engine& e, int width, int height);
     // The steps, in the order the frame takes them.
     void clear_target();
@@ -335,6 +351,8 @@ private:
     TextCache text_;
     bool text_ok_ = false;
     int least_text_ = 0;  // this frame's floor for text, pixels (a touch screen's)
+
+    std::unordered_map<const std::vector<platform::ModelPiece>*, ModelMeshes> models_;
 
     uint64_t batched_scene_ = 0;
     std::vector<Batch> batches_;

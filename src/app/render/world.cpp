@@ -11,6 +11,7 @@
 #include "platform/core/scene.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
+#include "platform/render/model.h"
 #include "platform/render/render.h"
 #include "platform/soil/soil_field.h"
 #include "platform/soil/soil_tool.h"
@@ -345,9 +346,47 @@ void Renderer::collect(platform::Engine& e, const Vec3& eye, const Frustum& frus
             }
     }
 
+    // A model's pieces, each where its anchor stands: a bound object without its scale (the
+    // model gives the part its size), or the renderer's own object.
+    auto add_model = [&](const platform::ModelRenderer& r, platform::GameObject& o) {
+        const ModelMeshes& mm = model_meshes(r);
+        const auto& looks = r.looks();
+        for (size_t i = 0; i < mm.pieces->size(); ++i) {
+            const platform::ModelPiece& p = (*mm.pieces)[i];
+            glm::mat4 model, box;
+            if (!piece_pose(r, o, p, model, box)) continue;
+            Item it;
+            it.material = p.material >= 0 && static_cast<size_t>(p.material) < looks.size()
+                              ? looks[static_cast<size_t>(p.material)].ptr()
+                              : nullptr;
+            it.model = model;
+            it.mirrored = glm::determinant(glm::mat3(model)) < 0;
+            it.bounds = bounds_of_unit(box);
+            it.faded = !under(&o, vehicle_) && blocks(box);
+            const GLsizei shadow_count = static_cast<GLsizei>(p.shadow.size());
+            if (r.casts_shadows && shadow_count > 0 && opaque(it.material)) {
+                Item caster = it;
+                caster.vao = mm.shadow.vao;
+                caster.first = mm.shadow_first[i];
+                caster.count = shadow_count;
+                casters_.push_back(caster);
+            }
+            if (p.vertices.empty()) continue;
+            it.casts = false;  // its coarse copy does, above
+            it.vao = mm.mesh.vao;
+            it.first = mm.first[i];
+            it.count = static_cast<GLsizei>(p.vertices.size());
+            finish(it);
+        }
+    };
+
     e.scene().for_each_object([&](platform::GameObject* o) {
         if (!o->active_in_hierarchy() || o->is_ui()) return;
         for (auto& c : o->components()) {
+            if (auto* model = dynamic_cast<platform::ModelRenderer*>(c.get())) {
+                if (model->enabled()) add_model(*model, *o);
+                continue;
+            }
             auto* mr = dynamic_cast<platform::MeshRenderer*>(c.get());
             if (!mr || !mr->enabled()) continue;
             // Drawn with its batch unless it has left it.
@@ -405,6 +444,43 @@ void Renderer::collect(platform::Engine& e, const Vec3& eye, const Frustum& frus
         }
     });
     collect_soil(frustum, eye);
+}
+
+bool Renderer::piece_pose(const platform::ModelRenderer& r, const platform::GameObject& o,
+                          const platform::ModelPiece& p, glm::mat4& model, glm::mat4& box) const {
+    if (p.anchor < 0) {
+        model = shift_for(&o) * model_of(o);
+    } else {
+        const auto& bound = r.bound();
+        const platform::GameObject* a = static_cast<size_t>(p.anchor) < bound.size()
+                                            ? bound[static_cast<size_t>(p.anchor)].ptr()
+                                            : nullptr;
+        if (!a || !a->active_in_hierarchy()) return false;
+        const auto& t = a->transform();
+        model = shift_for(a) * glm::translate(glm::mat4(1), t.position()) *
+                glm::mat4_cast(t.rotation());
+    }
+    box = model * glm::translate(glm::mat4(1), (p.min + p.max) * 0.5f) *
+          glm::scale(glm::mat4(1), glm::max(p.max - p.min, Vec3(1e-3f)));
+    return true;
+}
+
+const Renderer::ModelMeshes& Renderer::model_meshes(const platform::ModelRenderer& r) {
+    const auto& pieces = r.pieces();
+    auto [it, fresh] = models_.try_emplace(pieces.get());
+    ModelMeshes& mm = it->second;
+    if (!fresh) return mm;
+    mm.pieces = pieces;
+    std::vector<Vertex> colour, shadow;
+    for (const platform::ModelPiece& p : *pieces) {
+        mm.first.push_back(static_cast<GLint>(colour.size()));
+        mm.shadow_first.push_back(static_cast<GLint>(shadow.size()));
+        for (const auto& v : p.vertices) colour.push_back({v.position, v.normal, v.uv});
+        for (const auto& v : p.shadow) shadow.push_back({v.position, v.normal, v.uv});
+    }
+    upload(mm.mesh, colour);
+    upload(mm.shadow, shadow);
+    return mm;
 }
 
 void Renderer::mark_receivers(const ShadowFit& fit) {
@@ -823,6 +899,11 @@ void Renderer::focus_on_vehicle(platform::Engine& e) {
         if (!o->active_in_hierarchy()) return;
         if (o->find_component<platform::MeshRenderer>())
             vb.grow(bounds_of_unit(shift_for(o) * model_of(*o)));
+        if (const auto* r = o->find_component<platform::ModelRenderer>(); r && r->enabled())
+            for (const platform::ModelPiece& p : *r->pieces()) {
+                glm::mat4 model, box;
+                if (piece_pose(*r, *o, p, model, box)) vb.grow(bounds_of_unit(box));
+            }
         for (const auto& c : o->children()) self(self, c.get());
     };
     grow(grow, vehicle_);

@@ -120,6 +120,13 @@ std::shared_ptr<Texture> Content::texture_cache(const std::string& key) {
 void Content::put_texture(const std::string& key, std::shared_ptr<Texture> t) {
     textures_[key] = std::move(t);
 }
+std::shared_ptr<Model> Content::model_cache(const std::string& key) {
+    auto it = models_.find(key);
+    return it == models_.end() ? nullptr : it->second;
+}
+void Content::put_model(const std::string& key, std::shared_ptr<Model> m) {
+    models_[key] = std::move(m);
+}
 std::shared_ptr<AudioClip> Content::clip_cache(const std::string& key) {
     auto it = clips_.find(key);
     return it == clips_.end() ? nullptr : it->second;

@@ -13,6 +13,8 @@
 
 namespace platform {
 
+struct Model;
+
 class Content {
 public:
     Content(std::string content_dir, std::vector<std::string> asset_dirs);
@@ -39,6 +41,9 @@ public:
     void put_texture(const std::string& key, std::shared_ptr<Texture> t);
     std::shared_ptr<AudioClip> clip_cache(const std::string& key);
     void put_clip(const std::string& key, std::shared_ptr<AudioClip> c);
+    // Models are read once and shared by every scene that draws them.
+    std::shared_ptr<Model> model_cache(const std::string& key);
+    void put_model(const std::string& key, std::shared_ptr<Model> m);
 
 private:
     std::string dir_;
@@ -48,6 +53,7 @@ private:
     std::map<std::string, std::unique_ptr<nlohmann::json>> files_;
     std::map<std::string, std::shared_ptr<Texture>> textures_;
     std::map<std::string, std::shared_ptr<AudioClip>> clips_;
+    std::map<std::string, std::shared_ptr<Model>> models_;
 };
 
 }  // namespace platform

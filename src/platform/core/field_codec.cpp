@@ -57,6 +57,25 @@ std::string FieldCodec<std::vector<float>>::show(const std::vector<float>& v) {
     return s + "]";
 }
 
+void FieldCodec<std::vector<std::string>>::read(std::vector<std::string>& v, const Json& j,
+                                                LoadContext& c) {
+    if (!j.is_array()) return c.error("expected a list of strings");
+    v.clear();
+    for (size_t i = 0; i < j.size(); ++i) {
+        if (!j[i].is_string()) {
+            PathScope p(c, "[" + std::to_string(i) + "]");
+            return c.error("expected a string");
+        }
+        v.push_back(j[i].get<std::string>());
+    }
+}
+
+std::string FieldCodec<std::vector<std::string>>::show(const std::vector<std::string>& v) {
+    std::string s = "[";
+    for (size_t i = 0; i < v.size(); ++i) s += (i ? ", \"" : "\"") + v[i] + "\"";
+    return s + "]";
+}
+
 bool json_is_array(const Json& j) { return j.is_array(); }
 bool json_is_null(const Json& j) { return j.is_null(); }
 size_t json_size(const Json& j) { return j.size(); }

@@ -50,6 +50,14 @@ struct FieldCodec<std::vector<float>> {
     static std::string show(const std::vector<float>& v);
 };
 
+// A list of names, such as the nodes of a model that follow objects.
+template <>
+struct FieldCodec<std::vector<std::string>> {
+    static std::string kind() { return "list of strings"; }
+    static void read(std::vector<std::string>& v, const Json& j, LoadContext& c);
+    static std::string show(const std::vector<std::string>& v);
+};
+
 bool read_vec(const Json& j, int n, float* out, LoadContext& c);
 
 // An enum written in the scene as one of its names: specialise EnumNames<E> with a static

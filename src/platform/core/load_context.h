@@ -11,6 +11,7 @@ namespace platform {
 
 class GameObject;
 class Registry;
+struct Model;
 using Json = nlohmann::json;
 
 class LoadContext {
@@ -28,6 +29,8 @@ public:
     virtual MaterialRef material(const Json& id) = 0;
     virtual TextureRef texture(const Json& id) = 0;
     virtual AudioClipRef clip(const Json& id) = 0;
+    // The model content/models/NAME.glb, read once per run.
+    virtual AssetRef<Model> model(const Json& name) = 0;
     // Checks a handler binding against the registry once the target is known.
     virtual const Registry& registry() const = 0;
     virtual void push_path(const std::string& segment) = 0;

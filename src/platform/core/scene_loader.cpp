@@ -16,6 +16,7 @@
 #include "platform/core/field_codec.h"
 #include "platform/core/registry.h"
 #include "platform/core/scene.h"
+#include "platform/render/model.h"
 #include "platform/ui/ui.h"
 
 namespace platform {
@@ -281,6 +282,22 @@ public:
         if (it == clips_.end())
             return error("unknown clip '" + id.get<std::string>() + "'"), AudioClipRef{};
         return it->second;
+    }
+    AssetRef<Model> model(const Json& name) override {
+        if (name.is_null()) return {};
+        if (!name.is_string()) return error("expected a model name"), ModelRef{};
+        const std::string rel = "models/" + name.get<std::string>() + ".glb";
+        if (auto m = content_.model_cache(rel)) return ModelRef(m);
+        if (!Content::stays_inside(rel))
+            return error("'" + rel + "' is outside the content folder"), ModelRef{};
+        std::string why;
+        const std::string file = content_.find_asset(rel, why);
+        if (file.empty())
+            return error(why.empty() ? "no such model '" + rel + "'" : why), ModelRef{};
+        auto m = load_model(file, name.get<std::string>(), why);
+        if (!m) return error(rel + ": " + why), ModelRef{};
+        content_.put_model(rel, m);
+        return ModelRef(m);
     }
     const Registry& registry() const override { return reg_; }
     void push_path(const std::string& s) override { path_.push_back(s); }
