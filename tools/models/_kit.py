@@ -79,32 +79,47 @@ def _euler(e):
     return ry @ rx @ rz
 
 
-def prefab_poses(name):
-    """Each named object's rest pose in the prefab root's frame, game axes, without scale."""
-    with open(os.path.join(ROOT, "content", "prefabs", name + ".json")) as f:
+def prefab_objects(name, layout=True):
+    """Each named object of the prefab (the first of a name): its rest pose in the root's frame
+    without scale, and its size (the scale of its own and its parents'), game axes. With
+    `layout`, from the machine's layout in tools/models/layout/ where it has one: the prefab as
+    it was built of primitives, which the model's parts take their places and sizes from."""
+    path = os.path.join(ROOT, "content", "prefabs", name + ".json")
+    kept = os.path.join(os.path.dirname(__file__), "layout", name + ".json")
+    if layout and os.path.exists(kept):
+        path = kept
+    with open(path) as f:
         root = json.load(f)["root"]
-    poses = {}
+    found = {}
 
     def walk(o, parent):
         t = Matrix.Translation(Vector(o.get("position", [0, 0, 0])))
         r = _euler(o.get("rotation", [0, 0, 0]))
         s = Matrix.Diagonal(Vector(list(o.get("scale", [1, 1, 1])) + [1]))
         m = parent @ t @ r @ s
-        loc, rot, _ = m.decompose()
-        poses.setdefault(o["name"], Matrix.Translation(loc) @ rot.to_matrix().to_4x4())
+        loc, rot, size = m.decompose()
+        found.setdefault(o["name"], (Matrix.Translation(loc) @ rot.to_matrix().to_4x4(), size))
         for c in o.get("children", []):
             walk(c, m)
 
     walk(root, Matrix.Identity(4))
-    return poses
+    return found
+
+
+def prefab_poses(name):
+    return {k: v[0] for k, v in prefab_objects(name, layout=False).items()}
 
 
 _frames = {}
+# Where parts' poses are given: "frame", in the frame they hang on, or "root", in the model's
+# own frame (the prefab root's), whatever frame they hang on.
+space = "frame"
 
 
 def frame(name, pose=None, parent=None):
     """An empty that stands for the object `name`: at `pose` (game axes, prefab root frame)."""
     e = bpy.data.objects.new(name, None)
+    e["game_pose"] = [list(r) for r in (pose if pose is not None else Matrix.Identity(4))]
     bpy.context.scene.collection.objects.link(e)
     world = SWAP @ (pose if pose is not None else Matrix.Identity(4)) @ SWAP
     if parent is not None:
@@ -141,6 +156,8 @@ def _link(name, mesh, mat, at, local):
     if at is not None:
         o.parent = at
         o.matrix_parent_inverse = Matrix.Identity(4)
+        if space == "root":
+            local = Matrix(at["game_pose"]).inverted() @ local
     o.matrix_basis = SWAP @ local @ SWAP
     _parts.append(o)
     return o
@@ -229,6 +246,29 @@ def tyre(name, radius, width, mat, rim_mat, at=None, pos=(0, 0, 0), rot=(0, 0, 0
         parts.append(cylinder(name + ("_rimL" if side < 0 else "_rimR"), radius * hub, 0.04,
                               rim_mat, at, p, rot, axis, sides=16))
     return parts
+
+
+def like(prefab, name, mat, at=None, kind="box", bevel=0.03, segments=2, sides=20, grow=(0, 0, 0),
+         part=None):
+    """A part where the prefab's primitive `name` stands, of its size: a bevelled box, or a
+    cylinder along its own y. Given in the root's frame whatever `space` says."""
+    global space
+    pose, size = prefab_objects(prefab)[name]
+    size = [size[i] + grow[i] for i in range(3)]
+    keep, space = space, "root"
+    try:
+        if kind == "box":
+            o = box(part or name, size, mat, at, bevel=bevel, segments=segments)
+        else:
+            o = cylinder(part or name, size[0] * 0.5, size[1], mat, at, sides=sides, bevel=bevel)
+        # Re-placed at the pose, in the root's frame.
+        local = pose
+        if at is not None:
+            local = Matrix(at["game_pose"]).inverted() @ pose
+        o.matrix_basis = SWAP @ local @ SWAP
+    finally:
+        space = keep
+    return o
 
 
 def join(name, objs):
@@ -321,3 +361,20 @@ def export(shadow_ratio=0.2, uv_scale=0.5):
                                   export_skins=False, export_morph=False,
                                   export_extras=False)
     return total
+
+
+def put(o, pose, at=None):
+    """Moves a part to `pose` in the root's frame (game axes), keeping the frame it hangs on."""
+    local = pose if at is None else Matrix(at["game_pose"]).inverted() @ pose
+    o.matrix_basis = SWAP @ local @ SWAP
+    return o
+
+
+def pose_of(prefab, name, offset=(0, 0, 0), rot=(0, 0, 0)):
+    """The prefab object's pose in the root's frame, moved by `offset` and turned by `rot` in
+    its own frame."""
+    return prefab_objects(prefab)[name][0] @ place(offset, rot)
+
+
+def size_of(prefab, name):
+    return prefab_objects(prefab)[name][1]

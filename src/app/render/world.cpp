@@ -899,7 +899,7 @@ void Renderer::focus_on_vehicle(platform::Engine& e) {
         if (!o->active_in_hierarchy()) return;
         if (o->find_component<platform::MeshRenderer>())
             vb.grow(bounds_of_unit(shift_for(o) * model_of(*o)));
-        if (const auto* r = o->find_component<platform::ModelRenderer>(); r && r->enabled())
+        if (const auto* r = o->find_component<platform::ModelRenderer>())
             for (const platform::ModelPiece& p : *r->pieces()) {
                 glm::mat4 model, box;
                 if (piece_pose(*r, *o, p, model, box)) vb.grow(bounds_of_unit(box));

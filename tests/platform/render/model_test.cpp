@@ -224,6 +224,14 @@ TEST(GameModels, MachinesHaveTheirPartsWithinTheTriangleBudget) {
         {"forklift",
          {"post_FL", "guard_frame_F", "seat", "seatback", "counterweight", "mast_outer_L",
           "mast_inner_L", "chain_L", "chain_R", "tine_L", "tine_R", "wheelFL_tyre"}},
+        {"loader",
+         {"rearframe", "frontframe", "joint", "cab", "windscreen", "windowL", "wheelFL_tyre",
+          "wheelFL_tyre_tread", "armL", "armR", "liftcylL_barrel", "liftcylL_rod", "back",
+          "tooth_0"}},
+        {"excavator",
+         {"track_L", "track_R", "sprocketRL_teeth", "idlerFL_wheel", "roller_L_0", "house", "cab",
+          "windscreen", "counterweight", "boom", "boomcyl", "stick", "stickcyl", "floor",
+          "tooth_0"}},
     };
     for (const auto& [name, parts] : machines) {
         std::string error;
