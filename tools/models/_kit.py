@@ -378,3 +378,49 @@ def pose_of(prefab, name, offset=(0, 0, 0), rot=(0, 0, 0)):
 
 def size_of(prefab, name):
     return prefab_objects(prefab)[name][1]
+
+
+def layout_primitives(prefab):
+    """The layout's primitives: (name, mesh, material, names of the objects above it)."""
+    with open(os.path.join(os.path.dirname(__file__), "layout", prefab + ".json")) as f:
+        root = json.load(f)["root"]
+    out = []
+
+    def walk(o, above):
+        for c in o.get("components", []):
+            if c.get("type") == "MeshRenderer":
+                out.append((o["name"], c.get("mesh", "box"), c.get("material"), above))
+        for ch in o.get("children", []):
+            walk(ch, above + [o["name"]])
+
+    walk(root, [])
+    return out
+
+
+def dress(prefab, frames, materials, skip=(), bevel=0.04, tyre=None):
+    """Every primitive of the layout made a shaped part of the material `materials` names for
+    its own, on the nearest frame above it (or the root): boxes bevelled, cylinders smooth,
+    spheres rounded; wheels (names starting "wheel") made tyres by `tyre(name, frame)`."""
+    made = {}
+    for name, mesh, mat, above in layout_primitives(prefab):
+        if name in skip:
+            continue
+        at = None
+        for a in reversed(above + [name]):
+            if a in frames:
+                at = frames[a]
+                break
+        if name.startswith("wheel") and tyre:
+            made[name] = tyre(name, at if name in frames else None)
+            continue
+        m = materials.get(mat, materials.get(None))
+        part = name + "_part" if name in frames else name
+        if mesh == "cylinder":
+            o = like(prefab, name, m, at, kind="cyl", bevel=min(bevel, 0.02), sides=18, part=part)
+        elif mesh == "sphere":
+            o = like(prefab, name, m, at, bevel=0, part=part)
+            o.modifiers.new("round", "SUBSURF").levels = 2
+        else:
+            o = like(prefab, name, m, at, bevel=bevel, part=part)
+        made[name] = o
+    return made

@@ -415,17 +415,20 @@ void Hitch::fixed_update(float) {
 void FollowCamera::describe(ComponentTypeBuilder<FollowCamera>& t) {
     t.field("distance", &FollowCamera::distance)
         .field("height", &FollowCamera::height)
+        .field("near", &FollowCamera::near)
+        .field("near_ahead", &FollowCamera::near_ahead)
         .field("smoothing", &FollowCamera::smoothing);
 }
 
-Vec2 FollowCamera::offset(int view) const {
+Vec3 FollowCamera::offset(int view) const {
     switch (view) {
         case Near:
-            return {distance * 0.55f, height * 0.5f};
+            if (near != Vec3{0, 0, 0}) return near;
+            return {distance * 0.55f, height * 0.5f, 0};
         case High:
-            return {distance * 0.5f, height * 2.6f};
+            return {distance * 0.5f, height * 2.6f, 0};
         default:
-            return {distance, height};
+            return {distance, height, 0};
     }
 }
 
@@ -451,9 +454,15 @@ void FollowCamera::late_update() {
     const float k = placed_ ? 1.0f - std::exp(-smoothing * dt) : 1.0f;
     // The heading swings round smoothly; the camera never lags far behind the vehicle itself.
     back_ = glm::normalize(back_ + (back - back_) * k);
-    const Vec3 focus = target.position() + Vec3{0, 1.5f, 0};
-    const Vec2 off = offset(platform::vehicles().camera_view());
-    Vec3 eye = target.position() + back_ * off.x + Vec3{0, off.y, 0};
+    const int view = platform::vehicles().camera_view();
+    const Vec3 off = offset(view);
+    // Right of the heading, level: x right, y up, z forward.
+    const Vec3 right{-back_.z, 0, back_.x};
+    const float ahead = view == Near ? near_ahead : 0;
+    // The view looks at the vehicle, or past its side at what lies ahead of it.
+    const Vec3 focus =
+        target.position() + Vec3{0, 1.5f, 0} - back_ * ahead + right * (off.z * 0.3f);
+    Vec3 eye = target.position() + back_ * off.x + Vec3{0, off.y, 0} + right * off.z;
     // Pulled in by a ray so that it never sits inside a wall.
     if (Engine::has_current()) {
         const float f = Engine::current().physics().cast_static(focus, eye);

@@ -140,8 +140,14 @@ public:
     static void describe(ComponentTypeBuilder<FollowCamera>& t);
     float distance = 10;
     float height = 5;
-    // Where the camera wants to be for a view: behind by .x, above by .y.
-    Vec2 offset(int view) const;
+    // The near follow view: behind, above and to the right of the vehicle, and how far ahead
+    // of it the view looks. A zero `near` is half the follow view's distance and height; a
+    // machine with its work in front (a forklift's mast) is watched past it from one side, a
+    // tall one from high enough to see over it.
+    Vec3 near{0, 0, 0};
+    float near_ahead = 0;
+    // Where the camera wants to be for a view: behind by .x, above by .y, to the right by .z.
+    Vec3 offset(int view) const;
     float smoothing = 6;  // how fast the camera catches up, per second
     void on_enable() override;
     void on_disable() override;

@@ -164,6 +164,30 @@ TEST_F(ForkliftMissionObjects, TheFollowCameraSitsEighteenBackAndEightUp) {
     }
 }
 
+// The near view watches the tines past the mast, not through it: the line from the eye to the
+// tips crosses the mast's plane beside its rails, at every fork height.
+TEST_F(ForkliftMissionObjects, TheNearViewLooksAtTheTinesPastTheMast) {
+    open(0);
+    h.engine().vehicles().set_camera_view(platform::FollowCamera::Near);
+    auto cam = h.engine().vehicles().active_camera();
+    ASSERT_TRUE(cam);
+    for (float lift : {0.0f, 2.0f}) {
+        SCOPED_TRACE(lift);
+        ctl->fork.translate_local({0, lift, 0});
+        h.frames(90);
+        const platform::Transform& t = vehicle.ptr()->transform();
+        const glm::quat to_local = glm::inverse(t.rotation());
+        const auto local = [&](platform::Vec3 w) { return to_local * (w - t.position()); };
+        const platform::Vec3 eye = local(cam.object().position());
+        const platform::Vec3 tips = local(ctl->fork.position()) + platform::Vec3{0, 0, 1.2f};
+        ASSERT_LT(eye.z, 1.0f) << "the eye is behind the mast";
+        // The mast's rails stand 0.45 m either side of its middle, 1 m ahead of the origin.
+        const float at = (1.0f - eye.z) / (tips.z - eye.z);
+        const platform::Vec3 crossing = eye + (tips - eye) * at;
+        EXPECT_GT(std::abs(crossing.x), 0.6f) << "through the mast at x " << crossing.x;
+    }
+}
+
 // A trigger tagged "trailereffect" is removed when the forklift touches it, and nothing else
 // happens (a coin retagged for the purpose pays nothing).
 TEST_F(ForkliftMissionObjects, ATrailerEffectIsRemovedOnTouch) {

@@ -17,6 +17,7 @@
 #include "platform/physics/rigidbody.h"
 #include "platform/render/render.h"
 #include "platform/ui/fill_bar.h"
+#include "platform/vehicle/vehicles.h"
 #include "state/keys.h"
 
 namespace game {
@@ -324,6 +325,26 @@ TEST_F(LoaderScene, TwoCoinsCloseTogetherPayTwentyEach) {
     EXPECT_EQ(h.prefs().get_int(keys::coins), 40);
     h.frames(1);
     EXPECT_EQ(h.component<platform::Text>("CoinLabel")->get_text(), "40");
+}
+
+// The near view sees over the machine: the line from the eye to the bucket's lip passes above
+// the cab's roof, so the work in front is in view.
+TEST_F(LoaderScene, TheNearViewLooksOverTheCabAtTheBucket) {
+    start(0);
+    h.engine().vehicles().set_camera_view(platform::FollowCamera::Near);
+    auto cam = h.engine().vehicles().active_camera();
+    ASSERT_TRUE(cam);
+    h.frames(90);
+    const ObjectRef loader = h.engine().vehicles().active_vehicle().object();
+    const platform::Transform& t = loader.ptr()->transform();
+    const glm::quat to_local = glm::inverse(t.rotation());
+    const auto local = [&](platform::Vec3 w) { return to_local * (w - t.position()); };
+    const platform::Vec3 eye = local(cam.object().position());
+    const platform::Vec3 bucket = local(obj("bucket").position());
+    // The loader faces -z; its cab roof reaches 0.5 m ahead of the origin, 3.2 m up.
+    ASSERT_GT(eye.z, 1.1f) << "the eye is behind the cab";
+    const float at = (eye.z + 0.5f) / (eye.z - bucket.z);
+    EXPECT_GT(eye.y + (bucket.y - eye.y) * at, 3.2f) << "the cab's roof hides the bucket";
 }
 
 }  // namespace

@@ -232,6 +232,11 @@ TEST(GameModels, MachinesHaveTheirPartsWithinTheTriangleBudget) {
          {"track_L", "track_R", "sprocketRL_teeth", "idlerFL_wheel", "roller_L_0", "house", "cab",
           "windscreen", "counterweight", "boom", "boomcyl", "stick", "stickcyl", "floor",
           "tooth_0"}},
+        {"dumptruck",
+         {"cab", "windscreen", "bedfloor", "bedL", "tailgate", "canopy", "wheelRR_tyre",
+          "mirror_L"}},
+        {"truck", {"cab", "windscreen", "grille", "tankL", "fifthwheel", "wheelFL_tyre"}},
+        {"trailer", {"frame", "kingpin", "legL", "crossmember_0", "wheelAL_tyre", "crateA"}},
     };
     for (const auto& [name, parts] : machines) {
         std::string error;
@@ -247,7 +252,7 @@ TEST(GameModels, MachinesHaveTheirPartsWithinTheTriangleBudget) {
         EXPECT_GE(m->triangles(), 3000) << name;
         EXPECT_LE(m->triangles(), 20000) << name;
         // The machine's paint is a material of its own, so that a scheme colours panels only.
-        bool paint = false;
+        bool paint = name == "trailer";  // dressed by its deck, which stays the prefab's own
         for (auto& mat : m->materials) paint |= mat.name == "paint";
         EXPECT_TRUE(paint) << name;
     }
