@@ -74,7 +74,8 @@ void define_controls(platform::Controls& c) {
 
 void load_controls(platform::Engine& e) {
     define_controls(e.controls());
-    e.controls().load(e.prefs());
+    // Mended bindings are saved, so that the damage is told once, not at every start.
+    if (e.controls().load(e.prefs())) e.controls().save(e.prefs());
 }
 
 bool capture_input(platform::Engine& e, int code) { return e.controls().offer(code, e.prefs()); }

@@ -149,8 +149,11 @@ void SdlAudio::mix(float* out, int frames) {
     for (Voice& v : voices_) {
         const std::vector<float>& s = v.buffer->samples;
         const size_t total = s.size() / ch;
-        const float vol = std::clamp(v.volume * v.gain, 0.0f, 1.0f);
-        const double rate = std::clamp(static_cast<double>(v.pitch), 0.25, 4.0);
+        // Only finite values in range reach the device: a NaN sample is a NaN on the speaker.
+        const float level = v.volume * v.gain;
+        const float vol = std::isfinite(level) ? std::clamp(level, 0.0f, 1.0f) : 1.0f;
+        const double rate =
+            std::isfinite(v.pitch) ? std::clamp(static_cast<double>(v.pitch), 0.25, 4.0) : 1.0;
         for (int f = 0; f < frames && total > 0; ++f) {
             if (v.frame >= static_cast<double>(total)) {
                 if (!v.loop) break;
@@ -172,7 +175,8 @@ void SdlAudio::mix(float* out, int frames) {
         return !v.loop && v.frame >= static_cast<double>(v.buffer->samples.size() / ch);
     });
     const size_t n = static_cast<size_t>(frames) * ch;
-    for (size_t i = 0; i < n; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+    for (size_t i = 0; i < n; ++i)
+        out[i] = std::isfinite(out[i]) ? std::clamp(out[i], -1.0f, 1.0f) : 0.0f;
 }
 
 }  // namespace app

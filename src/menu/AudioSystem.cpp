@@ -1,5 +1,7 @@
 #include "menu/AudioSystem.h"
 
+#include <cmath>
+
 #include "platform/core/engine.h"
 #include "state/keys.h"
 
@@ -8,8 +10,12 @@ namespace game {
 using namespace platform;
 
 namespace {
-// A volume counts as chosen only when its marker holds exactly 1.
-bool chosen(const char* marker) { return prefs().get_float(marker) == 1.0f; }
+// A volume counts as chosen only when its marker holds exactly 1, and only a volume from 0 to 1
+// is one: a hand-edited or damaged value (NaN, infinity, 7) leaves the scene's volume.
+bool chosen(const char* key, const char* marker) {
+    const float v = prefs().get_float(key);
+    return prefs().get_float(marker) == 1.0f && std::isfinite(v) && v >= 0.0f && v <= 1.0f;
+}
 }  // namespace
 
 void AudioSystem::describe(ComponentTypeBuilder<AudioSystem>& t) {
@@ -22,8 +28,8 @@ void AudioSystem::describe(ComponentTypeBuilder<AudioSystem>& t) {
 
 void AudioSystem::start() {
     // Without a stored choice the sliders keep their scene positions.
-    if (chosen(keys::Music00)) Music->set_value(prefs().get_float(keys::Music));
-    if (chosen(keys::Sound00)) Sound->set_value(prefs().get_float(keys::Sound));
+    if (chosen(keys::Music, keys::Music00)) Music->set_value(prefs().get_float(keys::Music));
+    if (chosen(keys::Sound, keys::Sound00)) Sound->set_value(prefs().get_float(keys::Sound));
 }
 
 // A live slider keeps writing until another one is made live, moved or not.
@@ -54,12 +60,14 @@ void AudioSystemSet::describe(ComponentTypeBuilder<AudioSystemSet>& t) {
 
 void AudioSystemSet::start() {
     // A gameplay scene's three extra sources follow the music volume, not the sound one.
-    if (Gameplay && chosen(keys::Music00))
+    const bool music = chosen(keys::Music, keys::Music00);
+    if (Gameplay && music)
         for (int i = 0; i < 3; ++i) SoundClipS[i]->set_volume(prefs().get_float(keys::Music));
-    if (chosen(keys::Music00)) MusicClip->set_volume(prefs().get_float(keys::Music));
-    if (chosen(keys::Sound00)) SoundClip->set_volume(prefs().get_float(keys::Sound));
-    if (chosen(keys::Sound00))
+    if (music) MusicClip->set_volume(prefs().get_float(keys::Music));
+    if (chosen(keys::Sound, keys::Sound00)) {
+        SoundClip->set_volume(prefs().get_float(keys::Sound));
         for (const auto& s : MachineSounds) s->set_volume(prefs().get_float(keys::Sound));
+    }
 }
 
 }  // namespace game

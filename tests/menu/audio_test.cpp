@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -146,6 +148,47 @@ INSTANTIATE_TEST_SUITE_P(, MenuAudioSet,
                          [](const ::testing::TestParamInfo<SetCase>& i) {
                              return std::string(i.param.name);
                          });
+
+// A stored volume that is no volume (NaN, which the store keeps as it was written, infinities,
+// values past the slider's ends) is no choice: the scene's volumes stay, and nothing that is
+// not a finite volume from 0 to 1 ever reaches a source or the mixer.
+TEST(MenuAudio, AStoredVolumeThatIsNoVolumeLeavesTheScenesOwn) {
+    using F = std::numeric_limits<float>;
+    for (const float bad : {F::quiet_NaN(), F::infinity(), -F::infinity(), 2.5f, -0.5f}) {
+        SCOPED_TRACE(bad);
+        sw_test::Harness h;
+        for (const char* key : {"Music", "Sound"}) h.prefs().set_float(key, bad);
+        h.prefs().set_float("Music00", 1);
+        h.prefs().set_float("Sound00", 1);
+        Panel p(h);
+        h.frames(1);
+        EXPECT_FLOAT_EQ(p.music->value, 0.9f);
+        EXPECT_FLOAT_EQ(p.sound->value, 0.8f);
+        EXPECT_FLOAT_EQ(p.music_src->volume, 0.7f);
+        EXPECT_FLOAT_EQ(p.sound_src->volume, 0.6f);
+        p.music_src->set_volume(bad);
+        EXPECT_TRUE(p.music_src->volume >= 0.0f && p.music_src->volume <= 1.0f);
+        p.sound->set_value(bad);
+        EXPECT_TRUE(std::isfinite(p.sound->value));
+        p.music_src->modulate(F::quiet_NaN(), F::quiet_NaN());
+        EXPECT_EQ(p.music_src->gain(), 1.0f);
+        EXPECT_EQ(p.music_src->pitch(), 1.0f);
+
+        // Every scene's own set-up reads them the same way.
+        SceneBuilder b;
+        auto* music = SceneBuilder::add<AudioSource>(b.object("Music"));
+        auto* extra = SceneBuilder::add<AudioSource>(b.object("Extra"));
+        music->volume = 0.3f;
+        auto* set = SceneBuilder::add<game::AudioSystemSet>(b.object("AudioSet"));
+        set->MusicClip = SceneBuilder::ref(music);
+        set->Gameplay = true;
+        for (int i = 0; i < 3; ++i) set->SoundClipS.push_back(SceneBuilder::ref(extra));
+        b.install(h.engine());
+        h.frames(1);
+        EXPECT_FLOAT_EQ(music->volume, 0.3f);
+        EXPECT_FLOAT_EQ(extra->volume, 1.0f);
+    }
+}
 
 // The menu's own settings panel: the slider's press makes it live.
 TEST(MenuAudio, MenuMusicSliderStoresTheMusicVolumeAndTheNextVisitUsesIt) {

@@ -1,6 +1,7 @@
 #include "platform/audio/audio.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/core/engine.h"
 #include "platform/core/registry.h"
@@ -43,13 +44,16 @@ void AudioSource::stop() {
 }
 
 void AudioSource::set_volume(float v) {
+    // Only a finite volume from 0 to 1 reaches the mixer; anything else keeps the one it had.
+    if (!std::isfinite(v)) return;
+    v = std::clamp(v, 0.0f, 1.0f);
     volume = v;
     if (has_owner() && Engine::has_current()) audio().set_volume(*this, v);
 }
 
 void AudioSource::modulate(float gain, float pitch) {
-    gain = std::clamp(gain, 0.0f, 1.0f);
-    pitch = std::clamp(pitch, 0.25f, 4.0f);
+    gain = std::isfinite(gain) ? std::clamp(gain, 0.0f, 1.0f) : 1.0f;
+    pitch = std::isfinite(pitch) ? std::clamp(pitch, 0.25f, 4.0f) : 1.0f;
     if (gain == gain_ && pitch == pitch_) return;
     gain_ = gain;
     pitch_ = pitch;

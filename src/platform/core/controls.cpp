@@ -106,30 +106,71 @@ std::string Controls::describe(std::string_view action) const {
     return out.empty() ? "-" : out;
 }
 
-void Controls::load(const Prefs& p) {
+bool Controls::load(Prefs& p) {
     for (Action& a : actions_) a.codes = a.defaults;
+    std::vector<std::string> damaged;
+    auto note = [&](const Action& a, const std::string& what) {
+        damaged.push_back(a.label + " (" + what + ")");
+    };
+    auto has = [](const std::vector<int>& codes, int c) {
+        return std::find(codes.begin(), codes.end(), c) != codes.end();
+    };
     for (Action& a : actions_) {
         const std::string key = kPrefix + a.name;
         if (!p.has(key + ".count")) continue;
         const int n = p.get_int(key + ".count");
-        if (n < 0 || n > 8) continue;
-        std::vector<int> codes;
-        bool ok = true;
-        for (int i = 0; i < n && ok; ++i) {
-            const int c = p.get_int(key + "." + std::to_string(i));
-            ok = valid(c) && std::find(codes.begin(), codes.end(), c) == codes.end();
-            codes.push_back(c);
+        if (n < 0 || n > kMaxCodes) {
+            note(a, "a list of " + std::to_string(n) + " codes");
+            continue;
         }
-        if (!ok) continue;
+        std::vector<int> codes;
+        for (int i = 0; i < n; ++i) {
+            const std::string k = key + "." + std::to_string(i);
+            const int c = p.get_int(k);
+            if (!p.has(k) || !valid(c))
+                note(a, "code " + std::to_string(i) + " unusable");
+            else if (has(codes, c))
+                note(a, code_name(c) + " twice");
+            else
+                codes.push_back(c);
+        }
+        std::sort(codes.begin(), codes.end());
         a.codes = codes;
     }
-    // A code that ended up with two actions (a hand-edited file) stays with the first only.
+    // A code that ended up with two actions stays with the first only.
     for (size_t i = 0; i < actions_.size(); ++i)
         for (size_t j = i + 1; j < actions_.size(); ++j)
             std::erase_if(actions_[j].codes, [&](int c) {
-                const auto& held = actions_[i].codes;
-                return std::find(held.begin(), held.end(), c) != held.end();
+                if (!has(actions_[i].codes, c)) return false;
+                note(actions_[j], code_name(c) + " already does " + actions_[i].label);
+                return true;
             });
+    // An action the store left without a key (or a pad button) gets its defaults of that kind
+    // back, taken from whichever action holds them now; that one may then need its own back.
+    for (size_t pass = 0; pass <= actions_.size(); ++pass) {
+        bool changed = false;
+        for (Action& a : actions_)
+            for (const bool pad : {false, true}) {
+                auto of_kind = [pad](int c) { return is_pad(c) == pad; };
+                if (std::none_of(a.defaults.begin(), a.defaults.end(), of_kind) ||
+                    std::any_of(a.codes.begin(), a.codes.end(), of_kind))
+                    continue;
+                note(a, std::string("no ") + (pad ? "pad button" : "key") + " left");
+                for (int c : a.defaults) {
+                    if (!of_kind(c)) continue;
+                    for (Action& other : actions_) std::erase(other.codes, c);
+                    a.codes.push_back(c);
+                }
+                std::sort(a.codes.begin(), a.codes.end());
+                changed = true;
+            }
+        if (!changed) break;
+    }
+    if (damaged.empty()) return false;
+    std::string line = "prefs: damaged bindings: ";
+    for (size_t i = 0; i < damaged.size(); ++i) line += (i ? "; " : "") + damaged[i];
+    p.note_damage(line + "; kept what was sound, defaults where nothing was");
+    return true;
 }
 
 void Controls::save(Prefs& p) const {

@@ -27,6 +27,8 @@ public:
     // of the kind it was given, so a new key leaves the pad button as it was.
     static constexpr int kPadBase = 1000;
     static constexpr int kMaxCode = 2000;
+    // The most codes one action keeps in the store.
+    static constexpr int kMaxCodes = 8;
     static constexpr const char* kPrefix = "opt.bind.";
 
     void define(std::string name, std::string label, std::vector<int> defaults,
@@ -61,8 +63,12 @@ public:
     std::string code_name(int code) const;
 
     // Stored as opt.bind.NAME.count and opt.bind.NAME.0 .. : only what differs from defaults
-    // changes the file, and a stored list that is damaged or clashes is left out.
-    void load(const Prefs& p);
+    // changes the file. Reading them, a damaged code (out of range, missing, twice in one list,
+    // or held by an earlier action) costs only itself, a damaged list its action's stored
+    // bindings; and no action is left without a key or pad button of a kind it has by
+    // default: its defaults of that kind come back. What was damaged is reported to the store
+    // like any damaged entry, and load() returns true, so that the mended table can be saved.
+    bool load(Prefs& p);
     void save(Prefs& p) const;
 
 private:

@@ -138,6 +138,11 @@ int Prefs::lock() {
     return 0;
 }
 
+void Prefs::note_damage(const std::string& line) {
+    say(printable(line));
+    damaged_ = true;
+}
+
 bool Prefs::take_damage_notice() {
     const bool was = damaged_;
     damaged_ = false;

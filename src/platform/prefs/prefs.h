@@ -116,6 +116,9 @@ public:
     // True once after a load that had to set a file aside, restore the backup or drop entries,
     // so that the player can be told exactly once.
     bool take_damage_notice();
+    // A reader of the store found damage in what it holds (a value that reads but makes no
+    // sense): says `line` and gives the player the same notice as damage found here.
+    void note_damage(const std::string& line);
 
     void set_observer(Observer observer) { observer_ = std::move(observer); }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
@@ -248,7 +249,10 @@ void Slider::describe(ComponentTypeBuilder<Slider>& t) {
         .field("press", &Slider::press);
 }
 
-void Slider::set_value(float v) { value = std::clamp(v, std::min(min, max), std::max(min, max)); }
+void Slider::set_value(float v) {
+    if (!std::isfinite(v)) return;  // a slider holds a place on its bar, and NaN is none
+    value = std::clamp(v, std::min(min, max), std::max(min, max));
+}
 
 float Slider::value_at(float canvas_x) const {
     auto* rt = game_object().find_component<RectTransform>();

@@ -3,6 +3,13 @@
 #include "platform/core/controls.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/prefs/prefs.h"
 
@@ -73,19 +80,69 @@ TEST(Controls, BindingsComeBackFromTheStoreAndDamagedOnesAreLeftOut) {
     EXPECT_EQ(c.find("forward")->codes, (std::vector<int>{13}));
     EXPECT_EQ(c.find("brake")->codes, (std::vector<int>{20, kPad}));
 
-    // Hand-edited or damaged entries: a code out of range, a list longer than it holds, and a
-    // code given to two actions (it stays with the first).
-    p.set_int("opt.bind.brake.count", 1);
-    p.set_int("opt.bind.brake.0", 99999);
-    p.set_int("opt.bind.pause.count", 1);
-    p.set_int("opt.bind.pause.0", 13);
-    c.load(p);
-    EXPECT_EQ(c.find("brake")->codes, (std::vector<int>{20, kPad}));
-    EXPECT_EQ(c.find("forward")->codes, (std::vector<int>{13}));
-    EXPECT_TRUE(c.find("pause")->codes.empty());
-    p.set_int("opt.bind.forward.count", 500);
-    c.load(p);
-    EXPECT_EQ(c.find("forward")->codes, (std::vector<int>{10, 11}));
+    EXPECT_FALSE(p.take_damage_notice()) << "sound bindings are no damage";
+}
+
+// Hand-edited or damaged entries cost only what is damaged, are told like any damaged entry,
+// and never leave an action (Pause, Back, any other) without a key it has by default.
+TEST(Controls, DamagedBindingsCostOnlyThemselvesAndNoActionIsLeftWithoutAKey) {
+    const struct {
+        const char* name;
+        std::vector<std::pair<const char*, int>> stored;
+        std::vector<int> forward, brake, pause;
+    } cases[] = {
+        {"a code out of range",
+         {{"brake.count", 2}, {"brake.0", 99999}, {"brake.1", 21}},
+         {10, 11},
+         {21, kPad},
+         {30}},
+        {"a code twice in one list",
+         {{"forward.count", 3}, {"forward.0", 13}, {"forward.1", 13}, {"forward.2", 14}},
+         {13, 14},
+         {20, kPad},
+         {30}},
+        {"a list longer than any", {{"forward.count", 500}}, {10, 11}, {20, kPad}, {30}},
+        {"a missing code", {{"brake.count", 2}, {"brake.0", 22}}, {10, 11}, {22, kPad}, {30}},
+        {"no key at all", {{"pause.count", 0}}, {10, 11}, {20, kPad}, {30}},
+        // Pause's key went to Forward, which came first: Pause takes its key back, and Forward,
+        // left with none, gets its own.
+        {"a key taken by another action",
+         {{"forward.count", 1}, {"forward.0", 30}},
+         {10, 11},
+         {20, kPad},
+         {30}},
+        {"the pad button lost to another action",
+         {{"forward.count", 2}, {"forward.0", 10}, {"forward.1", kPad}},
+         {10},
+         {20, kPad},
+         {30}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ostringstream diag;
+        std::string path =
+            (std::filesystem::temp_directory_path() / "sitework-controls-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(path.data()), nullptr);
+        {
+            platform::Prefs p(path + "/prefs.json", diag);
+            for (const auto& [key, value] : c.stored)
+                p.set_int(std::string(Controls::kPrefix) + key, value);
+            Controls t = table();
+            EXPECT_TRUE(t.load(p));
+            EXPECT_EQ(t.find("forward")->codes, c.forward);
+            EXPECT_EQ(t.find("brake")->codes, c.brake);
+            EXPECT_EQ(t.find("pause")->codes, c.pause);
+            EXPECT_TRUE(p.take_damage_notice());
+            EXPECT_NE(diag.str().find("prefs: damaged bindings: "), std::string::npos)
+                << diag.str();
+            // Saved as mended, the bindings read back sound.
+            t.save(p);
+            Controls again = table();
+            EXPECT_FALSE(again.load(p));
+            EXPECT_EQ(again.find("pause")->codes, c.pause);
+        }
+        std::filesystem::remove_all(path);
+    }
 }
 
 }  // namespace
