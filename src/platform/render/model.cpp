@@ -495,7 +495,7 @@ void ModelRenderer::on_enable() { resolve(); }
 void ModelRenderer::resolve() {
     bound_.clear();
     for (const std::string& name : bind) {
-        GameObject* o = find_below(game_object(), name);
+        GameObject* o = find_below(game_object(), bind_prefix + name);
         bound_.push_back(o ? o->ref() : ObjectRef{});
     }
     looks_.clear();

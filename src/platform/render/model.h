@@ -119,6 +119,9 @@ public:
     // node stands where the object stands, turned as it is turned, and hides with it. The
     // object's scale is not the node's: the model gives the part its size.
     std::vector<std::string> bind;
+    // Put before each bound name when the object is looked up (not the node): a copy of a
+    // machine whose objects carry other names than the machine's own still moves the parts.
+    std::string bind_prefix;
     // The model's materials named in `slots` are drawn with the scene's material at the same
     // place in `materials`, so that game code paints the model through the scene's shared
     // materials (a paint scheme colours the body panels only).

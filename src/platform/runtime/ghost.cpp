@@ -7,6 +7,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/numbers.h"
+#include "platform/render/model.h"
 #include "platform/render/render.h"
 
 namespace platform {
@@ -250,6 +251,21 @@ bool Ghost::set_track(GhostTrack track, std::string& error) {
                     std::make_unique<MeshRenderer>(), reg.type_of<MeshRenderer>()));
                 g->mesh = mr->mesh;
                 g->material = material;
+            }
+            // A modelled machine: the same model, its parts bound to the copy's objects, every
+            // one of its materials drawn with the ghost's, and no shadow.
+            if (auto* mr = n->find_component<ModelRenderer>()) {
+                auto* g = static_cast<ModelRenderer*>(c->add_component(
+                    std::make_unique<ModelRenderer>(), reg.type_of<ModelRenderer>()));
+                g->model = mr->model;
+                g->bind = mr->bind;
+                g->bind_prefix = "ghost ";
+                if (const Model* model = mr->model.ptr())
+                    for (const ModelMaterial& mm : model->materials) {
+                        g->slots.push_back(mm.name);
+                        g->materials.push_back(material);
+                    }
+                g->casts_shadows = false;
             }
             c->set_active(n != src);  // the root shows once posed
             c->refresh_active(parent->active_in_hierarchy());

@@ -8,6 +8,7 @@
 
 #include "../../menu/objects.h"
 #include "../../support/harness.h"
+#include "platform/render/model.h"
 #include "platform/render/render.h"
 
 namespace {
@@ -126,3 +127,30 @@ TEST(Ghost, AGhostOfMachinesThisSceneDoesNotHaveIsRefused) {
 }
 
 }  // namespace
+
+// A modelled machine's ghost moves the model's parts with its own copies, never the machine's.
+TEST(Ghost, AModelledMachinesCopyBindsItsPartsToTheCopy) {
+    sw_test::Harness h;
+    SceneBuilder b;
+    Machine m = build(b);
+    auto* model = SceneBuilder::add<platform::ModelRenderer>(m.root);
+    model->bind = {"machine", "arm"};
+    auto* ghost = SceneBuilder::add<platform::Ghost>(b.object("ghost"));
+    b.install(h.engine());
+    platform::GhostRecorder rec;
+    for (int f = 0; f <= 6; ++f) rec.sample(static_cast<float>(f) / 60, m.root->ref());
+    GhostTrack track;
+    std::string error;
+    ASSERT_TRUE(GhostTrack::parse(rec.text(), track, error)) << error;
+    ASSERT_TRUE(ghost->set_track(track, error)) << error;
+    ghost->show_at(0.05f);
+    const platform::ObjectRef copy = ghost->copy_of(0);
+    platform::ModelRenderer* drawn = copy.get<platform::ModelRenderer>().ptr();
+    ASSERT_NE(drawn, nullptr);
+    EXPECT_FALSE(drawn->casts_shadows);
+    drawn->resolve();
+    ASSERT_EQ(drawn->bound().size(), 2u);
+    EXPECT_EQ(drawn->bound()[0], copy);
+    EXPECT_EQ(drawn->bound()[1], copy.child(0));
+    EXPECT_NE(drawn->bound()[1], m.arm->ref());
+}
