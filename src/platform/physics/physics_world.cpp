@@ -456,7 +456,7 @@ PhysicsBody* physics_body(PhysicsWorld& w, Rigidbody& b) {
     rec->compound = std::make_unique<btCompoundShape>(true, 4);
     rec->motion = std::make_unique<btDefaultMotionState>(pose_of(b.game_object().transform()));
     btRigidBody::btRigidBodyConstructionInfo info(b.mass, rec->motion.get(), rec->compound.get());
-    info.m_friction = 0.8f;
+    info.m_friction = b.friction;
     info.m_linearDamping = 0;  // our own drag law is applied instead
     info.m_angularDamping = 0;
     rec->body = std::make_unique<btRigidBody>(info);

@@ -13,6 +13,7 @@ namespace platform {
 void Rigidbody::describe(ComponentTypeBuilder<Rigidbody>& t) {
     t.field("mass", &Rigidbody::mass)
         .field("drag", &Rigidbody::drag)
+        .field("friction", &Rigidbody::friction)
         .field("angular_drag", &Rigidbody::angular_drag)
         .field("is_kinematic", &Rigidbody::is_kinematic)
         .field("freeze_rotation", &Rigidbody::freeze_rotation)

@@ -21,6 +21,9 @@ public:
     float mass = 1;
     float drag = 0;
     float angular_drag = 0.05f;
+    // How hard the body's own boxes grip what they rub against (the wheels of a vehicle grip
+    // by their own law). A machine's body slides along a wall it scrapes with a low value.
+    float friction = 0.8f;
     bool is_kinematic = false;
     bool freeze_rotation = false;
     bool use_gravity = true;
