@@ -115,7 +115,7 @@ const RunOutcome& LevelRun::finish() {
         std::snprintf(line, sizeof line, "best %c%d %.2f %s", mode_letter(), level(),
                       static_cast<double>(elapsed_), medal_name(outcome_.medal));
         Engine::current().trace().line(line);
-        app().keep_best_run(best_name(), poses_.text());
+        app().keep_best_run(best_name(), [this] { return poses_.text(); });
     }
     return outcome_;
 }

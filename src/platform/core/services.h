@@ -86,9 +86,10 @@ public:
     // Where replays are kept: "replays" beside the progress file in use. Empty when the run
     // keeps no progress file.
     const std::string& replay_folder() const { return replay_folder_; }
-    // The level bests' runs, when the front end keeps them.
-    bool keep_best_run(const std::string& name, const std::string& ghost) {
-        return best_runs_ && best_runs_->keep(name, ghost);
+    // The level bests' runs, when the front end keeps them. The ghost's text is only made for
+    // a run that is kept.
+    bool keep_best_run(const std::string& name, const std::function<std::string()>& ghost) {
+        return best_runs_ && best_runs_->keep(name, ghost());
     }
     bool has_best_run(const std::string& name) const { return best_runs_ && best_runs_->has(name); }
     std::string best_ghost(const std::string& name) const {

@@ -84,37 +84,54 @@ ObjectRef object_at_path(const Scene& s, const std::string& path) {
 void GhostRecorder::sample(float t, const ObjectRef& machine) {
     GameObject* m = machine.ptr();
     if (!m || !due(t)) return;
-    ++samples_;
-    next_ = static_cast<float>(samples_) / GhostTrack::kRate;
-    std::vector<GameObject*> nodes;
-    subtree(m, nodes);
-    const std::string path = object_path(*m);
+    next_ = static_cast<float>(samples_.size() + 1) / GhostTrack::kRate;
+    nodes_.clear();
+    subtree(m, nodes_);
+    std::string path = object_path(*m);
     size_t k = 0;
-    while (k < paths_.size() && !(paths_[k] == path && bases_[k].size() == nodes.size())) ++k;
-    if (k == paths_.size()) {
-        paths_.push_back(path);
-        bases_.emplace_back();
-        text_ += "m " + path + " " + std::to_string(nodes.size()) + "\n";
-        for (size_t i = 0; i < nodes.size(); ++i) {
-            const GhostPose p = local_pose(*nodes[i]);
-            bases_.back().push_back(p);
-            text_ += "n " + std::to_string(i) + (p.shown ? " 1" : " 0");
-            put_pose(text_, p);
-            text_ += "\n";
+    while (k < machines_.size() &&
+           !(machines_[k].path == path && machines_[k].base.size() == nodes_.size()))
+        ++k;
+    if (k == machines_.size()) {
+        GhostMachine added{std::move(path), {}};
+        for (GameObject* o : nodes_) added.base.push_back(local_pose(*o));
+        machines_.push_back(std::move(added));
+    }
+    // The machine itself is in its world pose; below it, what moved on it.
+    const std::vector<GhostPose>& base = machines_[k].base;
+    for (size_t i = 1; i < nodes_.size(); ++i) {
+        const GhostPose p = local_pose(*nodes_[i]);
+        if (!same(p, base[i])) moved_.push_back({i, p});
+    }
+    samples_.push_back(
+        {t, k, {m->transform().position(), m->transform().rotation(), true}, moved_.size()});
+}
+
+const std::string& GhostRecorder::text() const {
+    for (; written_ < samples_.size(); ++written_) {
+        const Sample& s = samples_[written_];
+        const GhostMachine& m = machines_[s.machine];
+        if (s.machine == machines_written_) {
+            ++machines_written_;
+            text_ += "m " + m.path + " " + std::to_string(m.base.size()) + "\n";
+            for (size_t i = 0; i < m.base.size(); ++i) {
+                text_ += "n " + std::to_string(i) + (m.base[i].shown ? " 1" : " 0");
+                put_pose(text_, m.base[i]);
+                text_ += "\n";
+            }
         }
+        char head[48];
+        std::snprintf(head, sizeof head, "f %.4f ", static_cast<double>(s.time));
+        text_ += head + m.path;
+        put_pose(text_, s.root);
+        const size_t from = written_ == 0 ? 0 : samples_[written_ - 1].moved_end;
+        for (size_t j = from; j < s.moved_end; ++j) {
+            text_ += " " + std::to_string(moved_[j].index) + (moved_[j].pose.shown ? " 1" : " 0");
+            put_pose(text_, moved_[j].pose);
+        }
+        text_ += "\n";
     }
-    char head[48];
-    std::snprintf(head, sizeof head, "f %.4f ", static_cast<double>(t));
-    text_ += head + path;
-    put_pose(text_, {m->transform().position(), m->transform().rotation(), true});
-    // The machine itself is in its world pose above; below it, what moved on it.
-    for (size_t i = 1; i < nodes.size(); ++i) {
-        const GhostPose p = local_pose(*nodes[i]);
-        if (same(p, bases_[k][i])) continue;
-        text_ += " " + std::to_string(i) + (p.shown ? " 1" : " 0");
-        put_pose(text_, p);
-    }
-    text_ += "\n";
+    return text_;
 }
 
 bool GhostTrack::parse(const std::string& text, GhostTrack& out, std::string& error) {

@@ -62,21 +62,35 @@ private:
     std::vector<GhostSample> samples_;
 };
 
-// Samples a machine while a run goes on and writes the file.
+// Samples a machine while a run goes on and writes the file. The samples are kept as poses;
+// the text is written from them when it is asked for, since most runs never keep theirs.
 class GhostRecorder {
 public:
     // Takes a sample when `t` has reached the next one's time (every 1/20 s of run time).
     void sample(float t, const ObjectRef& machine);
     bool due(float t) const { return t + 1e-4f >= next_; }
-    const std::string& text() const { return text_; }
-    bool empty() const { return samples_ == 0; }
+    const std::string& text() const;
+    bool empty() const { return samples_.empty(); }
 
 private:
-    std::string text_ = "ghost 1\n";
-    std::vector<std::string> paths_;
-    std::vector<std::vector<GhostPose>> bases_;
-    int samples_ = 0;
+    struct Moved {
+        size_t index;  // in the machine's subtree, depth first
+        GhostPose pose;
+    };
+    struct Sample {
+        float time;
+        size_t machine;
+        GhostPose root;
+        size_t moved_end;  // this sample's objects end here in moved_
+    };
+    std::vector<GhostMachine> machines_;
+    std::vector<Sample> samples_;
+    std::vector<Moved> moved_;
+    std::vector<GameObject*> nodes_;  // scratch, kept to spare an allocation a sample
     float next_ = 0;
+    // The text so far, and how much of the samples and machines it holds.
+    mutable std::string text_ = "ghost 1\n";
+    mutable size_t written_ = 0, machines_written_ = 0;
 };
 
 // The path of child indices from the scene's roots to an object: "12/0".
