@@ -119,14 +119,15 @@ bool SoilGrid::relax() {
             const int z = back ? r.z1 - 1 - (zi - r.z0) : zi;
             for (int xi = r.x0; xi < r.x1; ++xi) {
                 const int x = back ? r.x1 - 1 - (xi - r.x0) : xi;
-                int16_t& hc = h_[index(x, z)];
+                const int at = index(x, z);
+                int16_t& hc = h_[at];
                 // Most cells stand at rest against all four neighbours: they are passed by
-                // before any order is drawn for them.
-                bool steep = false;
-                for (int k = 0; k < 4 && !steep; ++k) {
-                    const int nx = x + kDx[k], nz = z + kDz[k];
-                    steep = inside(nx, nz) && hc - h_[index(nx, nz)] > max_step_;
-                }
+                // before any order is drawn for them. A neighbour is too low when it lies
+                // below this column less the steepest step.
+                const int low = hc - max_step_;
+                const bool steep = (x + 1 < nx_ && h_[at + 1] < low) ||
+                                   (z + 1 < nz_ && h_[at + nx_] < low) ||
+                                   (x > 0 && h_[at - 1] < low) || (z > 0 && h_[at - nx_] < low);
                 if (!steep) continue;
                 const uint32_t first =
                     soil_hash(salt ^ static_cast<uint32_t>(index(x, z)) * 0x9e3779b9U) & 3u;
