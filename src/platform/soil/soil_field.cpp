@@ -104,6 +104,33 @@ void SoilField::build() {
         for (int round = 0; round < 4000; ++round) {
             int64_t diff = want - grid_.volume();
             if (diff == 0) break;
+            // As many whole rounds as every column that still has room would take in turn
+            // go on at once: the same heights as one millimetre a column a round.
+            int64_t open = 0;
+            int least = 0;
+            for (int z = hz - r; z <= hz + r; ++z)
+                for (int x = hx - r; x <= hx + r; ++x) {
+                    if (!grid_.inside(x, z)) continue;
+                    const int h = grid_.height(x, z);
+                    const int room = diff > 0 ? grid_.ceiling() - h : h - grid_.floor();
+                    if (room <= 0) continue;
+                    least = open == 0 ? room : std::min(least, room);
+                    ++open;
+                }
+            if (open == 0) break;
+            const int whole = static_cast<int>(std::min<int64_t>(
+                {least, (diff > 0 ? diff : -diff) / open, static_cast<int64_t>(4000 - round)}));
+            if (whole > 0) {
+                for (int z = hz - r; z <= hz + r; ++z)
+                    for (int x = hx - r; x <= hx + r; ++x) {
+                        if (!grid_.inside(x, z)) continue;
+                        const int h = grid_.height(x, z);
+                        const int room = diff > 0 ? grid_.ceiling() - h : h - grid_.floor();
+                        if (room > 0) grid_.set(x, z, diff > 0 ? h + whole : h - whole);
+                    }
+                round += whole - 1;
+                continue;
+            }
             bool moved = false;
             for (int z = hz - r; z <= hz + r && diff != 0; ++z)
                 for (int x = hx - r; x <= hx + r && diff != 0; ++x) {
