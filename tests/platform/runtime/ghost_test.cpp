@@ -126,6 +126,35 @@ TEST(Ghost, AGhostOfMachinesThisSceneDoesNotHaveIsRefused) {
     EXPECT_EQ(ghost->game_object().children().size(), 0u);
 }
 
+// The text is written from the samples when asked: asked while the run goes on, then again at
+// its end, it is the text of a run asked only at its end, whichever machine was driven.
+TEST(Ghost, TheTextAskedDuringARunIsTheTextAskedAtItsEnd) {
+    sw_test::Harness h;
+    SceneBuilder b;
+    Machine first = build(b), second = build(b);
+    b.install(h.engine());
+    platform::GhostRecorder asked_often, asked_once;
+    for (int f = 0; f <= 60; ++f) {
+        const float t = static_cast<float>(f) / 60;
+        first.arm->transform().local_rotation = platform::euler(90 * t, 0, 0);
+        second.root->transform().set_position({0, 0, 3 * t});
+        // The player changes machines half way.
+        const platform::ObjectRef driven = t < 0.5f ? first.root->ref() : second.root->ref();
+        asked_often.sample(t, driven);
+        asked_once.sample(t, driven);
+        if (f % 7 == 0) (void)asked_often.text();
+    }
+    EXPECT_EQ(asked_often.text(), asked_once.text());
+    GhostTrack track;
+    std::string error;
+    ASSERT_TRUE(GhostTrack::parse(asked_once.text(), track, error)) << error;
+    EXPECT_EQ(track.machines().size(), 2u);
+    ASSERT_EQ(track.samples().size(), 21u);
+    EXPECT_EQ(track.samples().front().machine, 0);
+    EXPECT_EQ(track.samples().back().machine, 1);
+    EXPECT_NEAR(track.samples().back().root.position.z, 3, 1e-4f);
+}
+
 }  // namespace
 
 // A modelled machine's ghost moves the model's parts with its own copies, never the machine's.
