@@ -37,8 +37,10 @@ void Scheduler::start(Behaviour& owner, Sequence s) {
 
 bool Scheduler::step(SeqEntry& e) {
     // The innermost of the sequences it awaits, if it awaits one.
-    const Sequence::Handle at = e.h.promise().current;
-    (at ? at : e.h).resume();
+    // Not const: the browser build's library has no const resume().
+    Sequence::Handle at = e.h.promise().current;
+    if (!at) at = e.h;
+    at.resume();
     if (e.h.done() || !alive(e.owner, e.epoch)) {
         e.h.destroy();
         e.h = {};
