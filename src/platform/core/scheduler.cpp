@@ -37,10 +37,8 @@ void Scheduler::start(Behaviour& owner, Sequence s) {
 
 bool Scheduler::step(SeqEntry& e) {
     // The innermost of the sequences it awaits, if it awaits one.
-    // Not const: the browser build's library has no const resume().
-    Sequence::Handle at = e.h.promise().current;
-    if (!at) at = e.h;
-    at.resume();
+    const Sequence::Handle at = e.h.promise().current;
+    (at ? at : e.h).resume();
     if (e.h.done() || !alive(e.owner, e.epoch)) {
         e.h.destroy();
         e.h = {};
