@@ -16,10 +16,8 @@ constexpr double kSlack = 1e-7;
 
 void WaitAwaiter::await_suspend(Sequence::Handle h) const noexcept {
     Time& t = Engine::current().time();
-    // The scheduler looks at the outermost sequence of an awaited one.
-    Sequence::promise_type& p = h.promise().outermost();
-    p.wake_time = t.time() + static_cast<double>(seconds);
-    p.wake_frame = t.frame_count() + 1;
+    h.promise().wake_time = t.time() + static_cast<double>(seconds);
+    h.promise().wake_frame = t.frame_count() + 1;
 }
 
 Scheduler::~Scheduler() { clear(); }
@@ -36,9 +34,7 @@ void Scheduler::start(Behaviour& owner, Sequence s) {
 }
 
 bool Scheduler::step(SeqEntry& e) {
-    // The innermost of the sequences it awaits, if it awaits one.
-    const Sequence::Handle at = e.h.promise().current;
-    (at ? at : e.h).resume();
+    e.h.resume();
     if (e.h.done() || !alive(e.owner, e.epoch)) {
         e.h.destroy();
         e.h = {};

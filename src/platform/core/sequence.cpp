@@ -33,21 +33,6 @@ std::size_t class_of(std::size_t size) { return (size + kStep - 1) / kStep; }
 
 }  // namespace
 
-Sequence::Handle Sequence::Awaiter::await_suspend(Handle outer) noexcept {
-    promise_type& p = inner.h_.promise();
-    p.awaiting = outer;
-    p.root = &outer.promise().outermost();
-    p.root->current = inner.h_;
-    return inner.h_;
-}
-
-std::coroutine_handle<> Sequence::FinalAwaiter::await_suspend(Handle h) noexcept {
-    promise_type& p = h.promise();
-    if (!p.awaiting) return std::noop_coroutine();
-    p.root->current = p.awaiting;
-    return p.awaiting;
-}
-
 void* Sequence::promise_type::operator new(std::size_t size) {
     const std::size_t c = class_of(size);
     if (c >= kClasses) return ::operator new(size);

@@ -1,10 +1,7 @@
 #pragma once
 // Timed sequences: member coroutines of a component that run steps separated by waits in
 // scaled seconds. Each start is an independent instance owned by the component's object; all
-// of them stop for good when that object leaves the active hierarchy or is destroyed. A
-// sequence may await another of the same component (`co_await dump(...)`): the inner one runs
-// at once to its first wait, its waits hold the outer one, and it belongs to the outer one's
-// frame, so that it stops with it.
+// of them stop for good when that object leaves the active hierarchy or is destroyed.
 #if __has_include(<coroutine>)
 #include <coroutine>
 #else
@@ -14,7 +11,6 @@
 #pragma clang diagnostic ignored "-Wdeprecated-experimental-coroutine"
 namespace std {
 using std::experimental::coroutine_handle;
-using std::experimental::noop_coroutine;
 using std::experimental::suspend_always;
 using std::experimental::suspend_never;
 }  // namespace std
@@ -28,28 +24,14 @@ namespace platform {
 
 class Sequence {
 public:
-    struct promise_type;
-    using Handle = std::coroutine_handle<promise_type>;
-    // At its end an awaited sequence goes straight on with the one that awaited it.
-    struct FinalAwaiter {
-        bool await_ready() const noexcept { return false; }
-        std::coroutine_handle<> await_suspend(Handle h) noexcept;
-        void await_resume() const noexcept {}
-    };
     struct promise_type {
         double wake_time = 0;     // scaled clock at which the wait is over
         uint64_t wake_frame = 0;  // never before this frame (wait(0) means next frame)
-        // Awaited: the sequence that waits for this one, and the one the scheduler runs.
-        Handle awaiting{};
-        promise_type* root = nullptr;
-        // On the one the scheduler runs: the innermost sequence, which its next step resumes.
-        Handle current{};
-        promise_type& outermost() { return root ? *root : *this; }
         Sequence get_return_object() {
             return Sequence(std::coroutine_handle<promise_type>::from_promise(*this));
         }
         std::suspend_always initial_suspend() noexcept { return {}; }
-        FinalAwaiter final_suspend() noexcept { return {}; }
+        std::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception() { std::terminate(); }
         // Frames come from a pool of recycled blocks, so that starting a sequence in a steady
@@ -57,6 +39,7 @@ public:
         static void* operator new(std::size_t size);
         static void operator delete(void* p, std::size_t size) noexcept;
     };
+    using Handle = std::coroutine_handle<promise_type>;
 
     Sequence() = default;
     explicit Sequence(Handle h) : h_(h) {}
@@ -75,21 +58,9 @@ public:
     }
     Handle release() { return std::exchange(h_, {}); }
 
-    // Awaiting a sequence runs it to its end within the one that awaits it.
-    struct Awaiter;
-    Awaiter operator co_await() &&;
-
 private:
     Handle h_;
 };
-
-struct Sequence::Awaiter {
-    Sequence inner;
-    bool await_ready() const noexcept { return !inner.h_; }
-    Handle await_suspend(Handle outer) noexcept;
-    void await_resume() const noexcept {}
-};
-inline Sequence::Awaiter Sequence::operator co_await() && { return Awaiter{std::move(*this)}; }
 
 struct WaitAwaiter {
     float seconds;

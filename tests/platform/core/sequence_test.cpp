@@ -22,7 +22,6 @@ public:
             .sequence("hideself", &Stepper::hideself)
             .sequence("waitthenhide", &Stepper::waitthenhide)
             .sequence("hideparent", &Stepper::hideparent)
-            .sequence("deep", &Stepper::deep)
             .handler("tick", &Stepper::tick)
             .handler("tock", &Stepper::tock);
     }
@@ -60,24 +59,6 @@ public:
         mark("2");
         co_await platform::wait(0.1f);
         mark("3");
-    }
-    // Sequences that await sequences, two deep.
-    Sequence inner(std::string tag) {
-        mark(tag + "1");
-        co_await platform::wait(t);
-        mark(tag + "2");
-    }
-    Sequence outer() {
-        mark("o1");
-        co_await inner("x");
-        mark("o2");
-        co_await inner("y");
-        co_await platform::wait(t);
-        mark("o3");
-    }
-    Sequence deep() {
-        co_await outer();
-        mark("d");
     }
     void tick() { mark("tick"); }
     void tock() { mark("tock"); }
@@ -166,29 +147,6 @@ TEST_F(CoreSequence, WaitsStandStillAtTimeScaleZero) {
     engine().time().set_time_scale(1);
     // The clock stood still, so the whole second is still to come.
     EXPECT_EQ(frame_of("s.b"), started + 300 + 60);
-}
-
-TEST_F(CoreSequence, AnAwaitedSequenceRunsAtOnceAndItsWaitsHoldTheOneThatAwaitsIt) {
-    comp<Stepper>("top").start_sequence("deep");  // in frame 0; waits of 0.1 s: 6 frames
-    comp<Stepper>("other").start_sequence("deep");
-    frames(30);
-    for (const char* o : {"top", "other"})
-        EXPECT_EQ(journal_of(std::string(o) + "."),
-                  (std::vector<std::string>{o + std::string(".o1@0"), o + std::string(".x1@0"),
-                                            o + std::string(".x2@6"), o + std::string(".o2@6"),
-                                            o + std::string(".y1@6"), o + std::string(".y2@12"),
-                                            o + std::string(".o3@18"), o + std::string(".d@18")}));
-    // Hidden while an awaited one waits: all of it stops, the awaited one with the rest.
-    journal().clear();
-    comp<Stepper>("other").start_sequence("deep");
-    frames(8);
-    find("other").hide();
-    frames(30);
-    find("other").show();
-    frames(30);
-    EXPECT_EQ(journal_of("other."),
-              (std::vector<std::string>{"other.o1@30", "other.x1@30", "other.x2@36", "other.o2@36",
-                                        "other.y1@36"}));
 }
 
 TEST_F(CoreSequence, InstancesOfOneComponentRunIndependently) {
