@@ -11,11 +11,11 @@
 #include <string>
 
 #include "alloc_counter.h"
-#include "platform/core/engine.h"
 #include "platform/core/registry.h"
 #include "platform/core/scene.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/register_platform.h"
+#include "platform/runtime/engine.h"
 #include "platform/ui/ui.h"
 
 namespace {

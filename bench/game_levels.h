@@ -11,9 +11,9 @@
 
 #include "platform/ads/ads.h"
 #include "platform/audio/audio.h"
-#include "platform/core/engine.h"
 #include "platform/core/registry.h"
 #include "platform/core/scene.h"
+#include "platform/runtime/engine.h"
 #include "platform/runtime/headless.h"
 #include "state/register_game.h"
 

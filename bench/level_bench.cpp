@@ -20,11 +20,11 @@
 #include "app/autoplay.h"
 #include "game_levels.h"
 #include "platform/core/content.h"
-#include "platform/core/engine.h"
 #include "platform/core/registry.h"
 #include "platform/core/scene.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/register_platform.h"
+#include "platform/runtime/engine.h"
 #include "platform/runtime/headless.h"
 
 namespace {

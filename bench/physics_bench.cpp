@@ -17,11 +17,11 @@
 
 #include "alloc_counter.h"
 #include "game_levels.h"
-#include "platform/core/engine.h"
 #include "platform/core/registry.h"
 #include "platform/core/scene.h"
 #include "platform/physics/bullet_bridge.h"
 #include "platform/physics/physics_world.h"
+#include "platform/runtime/engine.h"
 #include "platform/runtime/headless.h"
 #include "platform/vehicle/vehicle_bridge.h"
 #include "state/register_game.h"

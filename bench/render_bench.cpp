@@ -16,7 +16,7 @@
 #include "app/render/gl.h"
 #include "app/render/renderer.h"
 #include "game_levels.h"
-#include "platform/core/engine.h"
+#include "platform/runtime/engine.h"
 #include "platform/runtime/headless.h"
 #include "platform/soil/soil_field.h"
 #include "state/register_game.h"

@@ -9,11 +9,11 @@
 #include <cmath>
 #include <memory>
 
-#include "platform/core/engine.h"
 #include "platform/core/game_object.h"
 #include "platform/core/registry.h"
 #include "platform/core/scene.h"
 #include "platform/register_platform.h"
+#include "platform/runtime/engine.h"
 #include "platform/soil/soil_field.h"
 #include "platform/soil/soil_grid.h"
 #include "platform/soil/soil_tool.h"

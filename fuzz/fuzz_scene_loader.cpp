@@ -10,7 +10,7 @@
 #include "platform/core/content.h"
 #include "platform/core/registry.h"
 #include "platform/core/scene.h"
-#include "platform/core/scene_loader.h"
+#include "platform/runtime/scene_loader.h"
 #include "state/register_game.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

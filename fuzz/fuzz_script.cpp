@@ -5,8 +5,8 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "platform/core/engine.h"
 #include "platform/core/registry.h"
+#include "platform/runtime/engine.h"
 #include "platform/runtime/headless.h"
 #include "state/register_game.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/core/content.h"
-#include "platform/core/engine.h"
+#include "platform/runtime/engine.h"
 #include "platform/runtime/headless.h"
 #include "platform/runtime/recorder.h"
 #include "platform/soil/soil_tool.h"

@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/core/engine.h"
 #include "platform/core/files.h"
 #include "platform/core/printable.h"
+#include "platform/runtime/engine.h"
 #include "platform/runtime/ghost.h"
 #include "platform/runtime/headless.h"
 #include "platform/runtime/recorder.h"

@@ -4,7 +4,7 @@
 #include <iterator>
 #include <string>
 
-#include "platform/core/engine.h"
+#include "platform/runtime/engine.h"
 #include "platform/ui/ui.h"
 
 namespace app {

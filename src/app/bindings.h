@@ -6,8 +6,8 @@
 
 #include <optional>
 
-#include "platform/core/controls.h"
 #include "platform/core/math.h"
+#include "platform/runtime/controls.h"
 
 namespace platform {
 class Engine;

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "platform/core/controls.h"
+#include "platform/runtime/controls.h"
 #include "platform/vehicle/vehicles.h"
 
 namespace app {

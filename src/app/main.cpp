@@ -16,11 +16,11 @@
 #include "app/replays.h"
 #include "app/window.h"
 #include "platform/core/content.h"
-#include "platform/core/engine.h"
 #include "platform/core/printable.h"
-#include "platform/core/scene_loader.h"
+#include "platform/runtime/engine.h"
 #include "platform/runtime/headless.h"
 #include "platform/runtime/recorder.h"
+#include "platform/runtime/scene_loader.h"
 #include "state/register_game.h"
 
 #ifndef SITEWORK_SOURCE_DIR

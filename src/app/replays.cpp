@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/core/engine.h"
 #include "platform/core/files.h"
 #include "platform/core/printable.h"
+#include "platform/runtime/engine.h"
 #include "platform/runtime/recorder.h"
 
 namespace app {

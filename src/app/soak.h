@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/engine.h"
+#include "platform/runtime/engine.h"
 #include "platform/vehicle/vehicles.h"
 
 namespace platform {

@@ -15,8 +15,8 @@
 #include "app/render/renderer.h"
 #include "platform/ads/ads.h"
 #include "platform/core/content.h"
-#include "platform/core/engine.h"
 #include "platform/core/input.h"
+#include "platform/runtime/engine.h"
 #include "platform/runtime/headless.h"
 #include "platform/ui/ui.h"
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/core/engine.h"
 #include "platform/physics/rigidbody.h"
+#include "platform/runtime/engine.h"
 
 namespace game {
 

@@ -1,6 +1,6 @@
 #include "garage/vehicle_store.h"
 
-#include "platform/core/engine.h"
+#include "platform/runtime/engine.h"
 #include "state/keys.h"
 #include "state/scenes.h"
 

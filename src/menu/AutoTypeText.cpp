@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/core/engine.h"
+#include "platform/runtime/engine.h"
 #include "platform/ui/ui.h"
 #include "state/keys.h"
 

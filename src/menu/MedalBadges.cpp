@@ -5,7 +5,7 @@
 #include "modes/excavator/gamemanagerExcvator.h"
 #include "modes/forklift/gamemanagerForklift.h"
 #include "modes/loader/gamemanagerLoader.h"
-#include "platform/core/engine.h"
+#include "platform/runtime/engine.h"
 #include "state/medals.h"
 #include "state/settings.h"
 

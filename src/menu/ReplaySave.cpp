@@ -1,6 +1,6 @@
 #include "menu/ReplaySave.h"
 
-#include "platform/core/engine.h"
+#include "platform/runtime/engine.h"
 
 namespace game {
 

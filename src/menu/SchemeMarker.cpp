@@ -1,6 +1,6 @@
 #include "menu/SchemeMarker.h"
 
-#include "platform/core/engine.h"
+#include "platform/runtime/engine.h"
 #include "platform/vehicle/vehicles.h"
 
 namespace game {

@@ -1,7 +1,7 @@
 #include "menu/levellock.h"
 
 #include "menu/mainmenu.h"
-#include "platform/core/engine.h"
+#include "platform/runtime/engine.h"
 #include "state/keys.h"
 
 namespace game {

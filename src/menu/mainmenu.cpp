@@ -3,7 +3,7 @@
 #include "modes/excavator/gamemanagerExcvator.h"
 #include "modes/forklift/gamemanagerForklift.h"
 #include "modes/loader/gamemanagerLoader.h"
-#include "platform/core/engine.h"
+#include "platform/runtime/engine.h"
 #include "platform/vehicle/vehicles.h"
 #include "state/keys.h"
 #include "state/scenes.h"

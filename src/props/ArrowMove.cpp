@@ -1,6 +1,6 @@
 #include "props/ArrowMove.h"
 
-#include "platform/core/engine.h"
+#include "platform/runtime/engine.h"
 
 namespace game {
 

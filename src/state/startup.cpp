@@ -1,6 +1,6 @@
 #include "state/startup.h"
 
-#include "platform/core/engine.h"
+#include "platform/runtime/engine.h"
 #include "state/scenes.h"
 
 namespace game {

@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/core/engine.h"
 #include "platform/core/scene.h"
+#include "platform/runtime/engine.h"
 
 namespace menu_test {
 

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/engine.h"
 #include "platform/core/registry.h"
 #include "platform/core/scene.h"
 #include "platform/register_platform.h"
+#include "platform/runtime/engine.h"
 #include "platform/runtime/headless.h"
 
 namespace platform_test {

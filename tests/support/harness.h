@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/engine.h"
 #include "platform/core/scene.h"
+#include "platform/runtime/engine.h"
 #include "platform/runtime/headless.h"
 #include "state/register_game.h"
 

@@ -12,9 +12,9 @@
 #include "app/render/meshes.h"
 #include "app/render/mipmaps.h"
 #include "app/render/shaders.h"
-#include "platform/core/engine.h"
 #include "platform/core/scene.h"
 #include "platform/render/render.h"
+#include "platform/runtime/engine.h"
 
 namespace app::render {
 

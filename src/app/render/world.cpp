@@ -7,12 +7,12 @@
 
 #include "app/render/meshes.h"
 #include "app/render/renderer.h"
-#include "platform/core/engine.h"
 #include "platform/core/scene.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/render/model.h"
 #include "platform/render/render.h"
+#include "platform/runtime/engine.h"
 #include "platform/soil/soil_field.h"
 #include "platform/soil/soil_tool.h"
 #include "platform/vehicle/vehicles.h"

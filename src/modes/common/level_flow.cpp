@@ -1,7 +1,7 @@
 #include "modes/common/level_flow.h"
 
-#include "platform/core/engine.h"
 #include "platform/physics/rigidbody.h"
+#include "platform/runtime/engine.h"
 #include "state/scenes.h"
 
 namespace game::common {

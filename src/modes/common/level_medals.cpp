@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/core/engine.h"
+#include "platform/runtime/engine.h"
 #include "platform/vehicle/vehicles.h"
 #include "state/settings.h"
 

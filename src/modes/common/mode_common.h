@@ -1,7 +1,7 @@
 #pragma once
 // Pieces that the three gameplay modes share: coin payments, the coin label and the
 // once-per-scene level reward.
-#include "platform/core/engine.h"
+#include "platform/runtime/engine.h"
 #include "platform/ui/ui.h"
 
 namespace game::common {

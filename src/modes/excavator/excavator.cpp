@@ -5,8 +5,8 @@
 #include "modes/common/mode_common.h"
 #include "modes/excavator/gamemanagerExcvator.h"
 #include "platform/core/animation.h"
-#include "platform/core/engine.h"
 #include "platform/physics/rigidbody.h"
+#include "platform/runtime/engine.h"
 
 namespace game {
 

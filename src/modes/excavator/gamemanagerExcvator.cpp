@@ -3,7 +3,7 @@
 #include "garage/storeE.h"
 #include "menu/mainmenu.h"
 #include "modes/common/level_flow.h"
-#include "platform/core/engine.h"
+#include "platform/runtime/engine.h"
 #include "state/scenes.h"
 
 namespace game {

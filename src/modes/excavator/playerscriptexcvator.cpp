@@ -1,9 +1,9 @@
 #include "modes/excavator/playerscriptexcvator.h"
 
 #include "modes/common/level_flow.h"
-#include "platform/core/engine.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/render/render.h"
+#include "platform/runtime/engine.h"
 
 namespace game {
 

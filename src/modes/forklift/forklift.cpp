@@ -2,8 +2,8 @@
 
 #include "menu/mainmenu.h"
 #include "modes/forklift/gamemanagerForklift.h"
-#include "platform/core/engine.h"
 #include "platform/physics/rigidbody.h"
+#include "platform/runtime/engine.h"
 #include "platform/vehicle/vehicles.h"
 
 namespace game {

@@ -3,8 +3,8 @@
 #include "garage/storeF.h"
 #include "menu/mainmenu.h"
 #include "modes/common/level_flow.h"
-#include "platform/core/engine.h"
 #include "platform/render/render.h"
+#include "platform/runtime/engine.h"
 #include "state/scenes.h"
 
 namespace game {

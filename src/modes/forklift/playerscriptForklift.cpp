@@ -2,9 +2,9 @@
 
 #include "menu/mainmenu.h"
 #include "modes/forklift/gamemanagerForklift.h"
-#include "platform/core/engine.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/render/render.h"
+#include "platform/runtime/engine.h"
 
 namespace game {
 

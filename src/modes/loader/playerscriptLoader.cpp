@@ -4,9 +4,9 @@
 #include "modes/common/level_flow.h"
 #include "modes/loader/gamemanagerLoader.h"
 #include "platform/core/animation.h"
-#include "platform/core/engine.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/render/render.h"
+#include "platform/runtime/engine.h"
 
 namespace game {
 

@@ -3,7 +3,7 @@
 #include "menu/mainmenu.h"
 #include "modes/loader/gamemanagerLoader.h"
 #include "modes/loader/playerscriptLoader.h"
-#include "platform/core/engine.h"
+#include "platform/runtime/engine.h"
 
 namespace game {
 

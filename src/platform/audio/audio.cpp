@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/core/engine.h"
 #include "platform/core/registry.h"
+#include "platform/runtime/engine.h"
 
 namespace platform {
 

@@ -3,8 +3,9 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
-#include "platform/core/engine.h"
+#include "platform/core/host.h"
 #include "platform/core/registry.h"
+#include "platform/core/services.h"
 
 namespace platform {
 
@@ -39,7 +40,7 @@ void Animation::describe(ComponentTypeBuilder<Animation>& t) {
 }
 
 void Animation::update() {
-    time_ += platform::time().delta_time();
+    time_ += Host::current().time().delta_time();
     apply();
 }
 

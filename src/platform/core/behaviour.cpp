@@ -1,9 +1,10 @@
 #include "platform/core/behaviour.h"
 
-#include "platform/core/engine.h"
 #include "platform/core/game_object.h"
+#include "platform/core/host.h"
 #include "platform/core/registry.h"
 #include "platform/core/scene.h"
+#include "platform/core/scheduler.h"
 
 namespace platform {
 
@@ -32,29 +33,29 @@ void Behaviour::set_enabled(bool on) {
 }
 
 void Behaviour::start_sequence(std::string_view name) {
-    if (!type_ || !Engine::has_current()) return;
+    if (!type_ || !Host::has_current()) return;
     const SequenceFactory* f = type_->sequence(name);
     if (!f) return;
     start_sequence((*f)(*this));
 }
 
 void Behaviour::start_sequence(Sequence s) {
-    if (!Engine::has_current()) return;
+    if (!Host::has_current()) return;
     // A component whose object is not active cannot run sequences.
     if (!(owner_ && owner_->active_in_hierarchy())) return;
-    Engine::current().scheduler().start(*this, std::move(s));
+    Host::current().scheduler().start(*this, std::move(s));
 }
 
 void Behaviour::invoke_repeating(std::string_view name, float first, float period) {
-    if (!type_ || !Engine::has_current()) return;
+    if (!type_ || !Host::has_current()) return;
     const HandlerDesc* h = type_->handler(name);
     if (!h || !(owner_ && owner_->active_in_hierarchy())) return;
-    Engine::current().scheduler().invoke_repeating(*this, std::string(name), h, first, period);
+    Host::current().scheduler().invoke_repeating(*this, std::string(name), h, first, period);
 }
 
 void Behaviour::cancel_invoke(std::string_view name) {
-    if (!Engine::has_current()) return;
-    Engine::current().scheduler().cancel_invoke(*this, name);
+    if (!Host::has_current()) return;
+    Host::current().scheduler().cancel_invoke(*this, name);
 }
 
 }  // namespace platform

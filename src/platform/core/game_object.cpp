@@ -1,6 +1,6 @@
 #include "platform/core/game_object.h"
 
-#include "platform/core/engine.h"
+#include "platform/core/host.h"
 #include "platform/core/scene.h"
 
 namespace platform {
@@ -39,7 +39,7 @@ Behaviour* GameObject::add_component(std::unique_ptr<Behaviour> c, const Compone
 void GameObject::set_active(bool on) {
     if (active_self_ == on) return;
     active_self_ = on;
-    if (is_ui_ && Engine::has_current()) Engine::current().note_ui_visibility(*this, on);
+    if (is_ui_ && Host::has_current()) Host::current().note_ui_visibility(*this, on);
     refresh_active(parent_ ? parent_->active_in_hierarchy_ : live_);
 }
 

@@ -1,8 +1,8 @@
 #include "platform/core/handles.h"
 
 #include "platform/core/behaviour.h"
-#include "platform/core/engine.h"
 #include "platform/core/game_object.h"
+#include "platform/core/scene.h"
 
 namespace platform {
 

@@ -3,8 +3,9 @@
 #include <algorithm>
 
 #include "platform/core/behaviour.h"
-#include "platform/core/engine.h"
+#include "platform/core/host.h"
 #include "platform/core/registry.h"
+#include "platform/core/services.h"
 
 namespace platform {
 
@@ -15,7 +16,7 @@ constexpr double kSlack = 1e-7;
 }  // namespace
 
 void WaitAwaiter::await_suspend(Sequence::Handle h) const noexcept {
-    Time& t = Engine::current().time();
+    Time& t = Host::current().time();
     h.promise().wake_time = t.time() + static_cast<double>(seconds);
     h.promise().wake_frame = t.frame_count() + 1;
 }
@@ -45,7 +46,7 @@ bool Scheduler::step(SeqEntry& e) {
 
 void Scheduler::invoke_repeating(Behaviour& owner, const std::string& name, const HandlerDesc* h,
                                  float first, float period) {
-    const double now = Engine::current().time().time();
+    const double now = Host::current().time().time();
     repeats_.push_back({owner.anchor(), owner.epoch(), name, h, now + first, period, false});
 }
 

@@ -5,10 +5,10 @@
 #include <glm/gtc/epsilon.hpp>
 #include <sstream>
 
-#include "platform/core/engine.h"
 #include "platform/core/numbers.h"
 #include "platform/render/model.h"
 #include "platform/render/render.h"
+#include "platform/runtime/engine.h"
 
 namespace platform {
 

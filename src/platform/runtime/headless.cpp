@@ -5,12 +5,12 @@
 #include <sstream>
 
 #include "platform/core/content.h"
-#include "platform/core/engine.h"
 #include "platform/core/files.h"
 #include "platform/core/numbers.h"
 #include "platform/core/printable.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
+#include "platform/runtime/engine.h"
 #include "platform/runtime/recorder.h"
 #include "platform/ui/ui.h"
 #include "platform/vehicle/vehicles.h"

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "platform/core/engine.h"
 #include "platform/core/files.h"
+#include "platform/runtime/engine.h"
 
 namespace platform {
 

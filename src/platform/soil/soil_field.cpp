@@ -6,12 +6,12 @@
 #include <cmath>
 #include <cstdio>
 
-#include "platform/core/engine.h"
 #include "platform/core/game_object.h"
 #include "platform/core/registry.h"
 #include "platform/physics/bullet_bridge.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
+#include "platform/runtime/engine.h"
 
 namespace platform {
 

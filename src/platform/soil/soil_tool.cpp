@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/core/engine.h"
 #include "platform/core/game_object.h"
 #include "platform/core/registry.h"
 #include "platform/physics/rigidbody.h"
+#include "platform/runtime/engine.h"
 #include "platform/soil/soil_field.h"
 
 namespace platform {

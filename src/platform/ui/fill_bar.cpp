@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/core/engine.h"
 #include "platform/core/registry.h"
+#include "platform/runtime/engine.h"
 #include "platform/ui/ui.h"
 
 namespace platform {

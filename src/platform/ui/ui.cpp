@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
-#include "platform/core/engine.h"
 #include "platform/core/scene.h"
+#include "platform/runtime/engine.h"
 
 namespace platform {
 

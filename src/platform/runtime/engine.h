@@ -9,13 +9,14 @@
 #include <vector>
 
 #include "platform/ads/ads.h"
-#include "platform/core/controls.h"
+#include "platform/core/host.h"
 #include "platform/core/input.h"
 #include "platform/core/registry.h"
 #include "platform/core/scene.h"
 #include "platform/core/scheduler.h"
 #include "platform/core/services.h"
 #include "platform/prefs/prefs.h"
+#include "platform/runtime/controls.h"
 
 namespace platform {
 
@@ -56,12 +57,10 @@ private:
     std::vector<std::string> lines_;
 };
 
-class Engine {
+class Engine final : public Host {
 public:
     Engine(const Registry& registry, std::unique_ptr<Prefs> prefs, EngineOptions opts);
-    ~Engine();
-    Engine(const Engine&) = delete;
-    Engine& operator=(const Engine&) = delete;
+    ~Engine() override;
 
     // The engine whose services the free functions below reach.
     static Engine& current();
@@ -76,9 +75,9 @@ public:
     Input& input() { return input_; }
     App& app() { return app_; }
     DebugLog& debug_log() { return log_; }
-    Time& time() { return time_; }
+    Time& time() override { return time_; }
     Trace& trace() { return trace_; }
-    Scheduler& scheduler() { return scheduler_; }
+    Scheduler& scheduler() override { return scheduler_; }
     PhysicsWorld& physics() { return *physics_; }
     UiSystem& ui() { return *ui_; }
     Vehicles& vehicles() { return *vehicles_; }
@@ -116,7 +115,7 @@ public:
     void set_screen_size(int w, int h);
 
     // Called when the own active flag of a UI object is changed by code or a binding.
-    void note_ui_visibility(const GameObject& o, bool shown);
+    void note_ui_visibility(const GameObject& o, bool shown) override;
     void note_call(const std::string& what) { trace_.line("call " + what); }
     bool loading() const { return loading_; }
     // A requested scene failed to load (its errors went to stderr).

@@ -1,4 +1,4 @@
-#include "platform/core/engine.h"
+#include "platform/runtime/engine.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,10 +6,10 @@
 
 #include "platform/audio/audio.h"
 #include "platform/core/content.h"
-#include "platform/core/scene_loader.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/render/render.h"
+#include "platform/runtime/scene_loader.h"
 #include "platform/ui/ui.h"
 #include "platform/vehicle/vehicles.h"
 
@@ -67,6 +67,7 @@ Engine::~Engine() {
     sweep_stand_ins();
     prefs_->flush();
     g_current = previous_;
+    leave();
 }
 
 Engine& Engine::current() { return *g_current; }

@@ -1,4 +1,4 @@
-#include "platform/core/controls.h"
+#include "platform/runtime/controls.h"
 
 #include <algorithm>
 

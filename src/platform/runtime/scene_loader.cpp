@@ -1,4 +1,4 @@
-#include "platform/core/scene_loader.h"
+#include "platform/runtime/scene_loader.h"
 
 #include <array>
 #include <cmath>

@@ -1,6 +1,6 @@
 // The bindings table: one code does one thing, a capture binds the next code offered or
 // refuses it with the reason, defaults come back, and the store keeps only sound bindings.
-#include "platform/core/controls.h"
+#include "platform/runtime/controls.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

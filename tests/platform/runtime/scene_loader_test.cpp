@@ -1,7 +1,7 @@
 // The scene loader is strict: every misspelt key, wrong type or dangling id in a scene or prefab
 // file is an error naming the file, the JSON path and the problem, and a bad file never brings
 // the game down.
-#include "platform/core/scene_loader.h"
+#include "platform/runtime/scene_loader.h"
 
 #include <gtest/gtest.h>
 
