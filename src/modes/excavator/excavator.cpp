@@ -154,14 +154,18 @@ void excavator::on_trigger_enter(ObjectRef other) {
     }
 }
 
-Sequence excavator::dropsand1() {
+Sequence excavator::dump(ObjectRef drop) {
     co_await wait(2);
     bucket.child(2).show();
     co_await wait(3);
-    sanddropp1.child(0).show();
+    drop.child(0).show();
     bucket.child(2).hide();
     co_await wait(2);
     bucket.get<Animation>()->set_enabled(false);
+}
+
+Sequence excavator::dropsand1() {
+    co_await dump(sanddropp1);
     excavtorbtns.show();
     const ObjectRef next_pick = scene().find_active("sand2pick");
     next_pick.child(0).show();
@@ -174,13 +178,7 @@ Sequence excavator::dropsand2() {
     // level number cannot change while this runs (any change loads a new scene), so testing
     // it once for the dump and again for each ending keeps the branches' order.
     if (mainmenu::levelnoE != 2 && mainmenu::levelnoE != 4) co_return;
-    co_await wait(2);
-    bucket.child(2).show();
-    co_await wait(3);
-    sanddropp2.child(0).show();
-    bucket.child(2).hide();
-    co_await wait(2);
-    bucket.get<Animation>()->set_enabled(false);
+    co_await dump(sanddropp2);
     if (mainmenu::levelnoE == 2) start_sequence("completecall");
     if (mainmenu::levelnoE == 4) {
         // The loaded truck takes over; the black panel covers the change from digging to

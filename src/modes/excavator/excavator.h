@@ -51,6 +51,9 @@ public:
     void bodyrotatelefttrue() { left = true; }
     void bodyrotateleftfalse() { left = false; }
 
+    // The bucket's dump over a drop point, which both drops begin with: the sand falls, the
+    // bucket stops.
+    platform::Sequence dump(platform::ObjectRef drop);
     platform::Sequence dropsand1();
     platform::Sequence dropsand2();
     platform::Sequence completecall();

@@ -17,8 +17,10 @@ constexpr double kSlack = 1e-7;
 
 void WaitAwaiter::await_suspend(Sequence::Handle h) const noexcept {
     Time& t = Host::current().time();
-    h.promise().wake_time = t.time() + static_cast<double>(seconds);
-    h.promise().wake_frame = t.frame_count() + 1;
+    // The scheduler looks at the outermost sequence of an awaited one.
+    Sequence::promise_type& p = h.promise().outermost();
+    p.wake_time = t.time() + static_cast<double>(seconds);
+    p.wake_frame = t.frame_count() + 1;
 }
 
 Scheduler::~Scheduler() { clear(); }
@@ -35,7 +37,18 @@ void Scheduler::start(Behaviour& owner, Sequence s) {
 }
 
 bool Scheduler::step(SeqEntry& e) {
-    e.h.resume();
+    Sequence::promise_type& root = e.h.promise();
+    for (;;) {
+        // The innermost of the sequences it awaits, if it awaits one. A copy: the browser
+        // build's library has no const resume().
+        Sequence::Handle at = root.current ? root.current : e.h;
+        at.resume();
+        if (at.address() == e.h.address() || !at.done()) break;
+        // An awaited one has ended: the one that awaited it goes on in the same step, at the
+        // same clock, as if the inner one's steps had been written out in it.
+        const Sequence::Handle back = at.promise().awaiting;
+        root.current = back.address() == e.h.address() ? Sequence::Handle{} : back;
+    }
     if (e.h.done() || !alive(e.owner, e.epoch)) {
         e.h.destroy();
         e.h = {};

@@ -33,6 +33,21 @@ std::size_t class_of(std::size_t size) { return (size + kStep - 1) / kStep; }
 
 }  // namespace
 
+bool Sequence::Awaiter::await_suspend(Handle outer) noexcept {
+    promise_type& root = outer.promise().outermost();
+    promise_type& p = inner.h_.promise();
+    p.awaiting = outer;
+    p.root = &root;
+    // The outer one, or empty when the outer one is the root; one that the inner one awaits in
+    // turn takes its place while it waits.
+    const Handle before = root.current;
+    root.current = inner.h_;
+    inner.h_.resume();
+    if (!inner.h_.done()) return true;
+    root.current = before;
+    return false;
+}
+
 void* Sequence::promise_type::operator new(std::size_t size) {
     const std::size_t c = class_of(size);
     if (c >= kClasses) return ::operator new(size);

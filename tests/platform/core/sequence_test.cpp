@@ -22,6 +22,8 @@ public:
             .sequence("hideself", &Stepper::hideself)
             .sequence("waitthenhide", &Stepper::waitthenhide)
             .sequence("hideparent", &Stepper::hideparent)
+            .sequence("hideinner", &Stepper::hideinner)
+            .sequence("deep", &Stepper::deep)
             .handler("tick", &Stepper::tick)
             .handler("tock", &Stepper::tock);
     }
@@ -60,6 +62,49 @@ public:
         co_await platform::wait(0.1f);
         mark("3");
     }
+    Sequence hider() {
+        object().hide();
+        co_return;
+    }
+    Sequence hideinner() {
+        mark("1");
+        co_await hider();
+        mark("2");
+        co_await platform::wait(0.1f);
+        mark("3");
+    }
+
+    // Sequences that await sequences, two deep: `inner` waits once and first awaits one that
+    // ends at once (`now`); its frame marks "~" when it goes.
+    struct Leaving {
+        std::string what;
+        ~Leaving() { note(what + "~"); }
+    };
+    Sequence now(std::string tag) {
+        mark(tag);
+        co_return;
+    }
+    Sequence inner(std::string tag) {
+        const Leaving leaving{game_object().name() + "." + tag};
+        mark(tag + "1");
+        co_await now(tag + "n");
+        co_await platform::wait(t);
+        mark(tag + "2");
+    }
+    Sequence outer() {
+        mark("o1");
+        co_await inner("x");
+        mark("o2");
+        co_await now("n");
+        co_await inner("y");
+        co_await platform::wait(t);
+        mark("o3");
+    }
+    Sequence deep() {
+        co_await outer();
+        mark("d");
+    }
+
     void tick() { mark("tick"); }
     void tock() { mark("tock"); }
 
@@ -149,6 +194,52 @@ TEST_F(CoreSequence, WaitsStandStillAtTimeScaleZero) {
     EXPECT_EQ(frame_of("s.b"), started + 300 + 60);
 }
 
+TEST_F(CoreSequence, AnAwaitedSequenceRunsAtOnceAndItsWaitsHoldTheOneThatAwaitsIt) {
+    // Both in frame 0; waits of 0.1 s are 6 frames. Each of them keeps its own place.
+    st("top").start_sequence("deep");
+    st("other").start_sequence("deep");
+    frames(30);
+    for (const std::string o : {"top", "other"})
+        EXPECT_EQ(
+            journal_of(o + "."),
+            (std::vector<std::string>{o + ".o1@0", o + ".x1@0", o + ".xn@0", o + ".x2@6", o + ".x~",
+                                      o + ".o2@6", o + ".n@6", o + ".y1@6", o + ".yn@6",
+                                      o + ".y2@12", o + ".y~", o + ".o3@18", o + ".d@18"}));
+}
+
+TEST_F(CoreSequence, StoppingASequenceStopsTheOneItAwaits) {
+    // Hidden while the first, the second awaited one waits, and while the outer one waits.
+    const struct {
+        int frames;                    // from the start to the hide
+        std::vector<std::string> ran;  // frames counted from the start
+    } cases[] = {
+        {3, {"o1@0", "x1@0", "xn@0", "x~"}},
+        {8, {"o1@0", "x1@0", "xn@0", "x2@6", "x~", "o2@6", "n@6", "y1@6", "yn@6", "y~"}},
+        {15, {"o1@0", "x1@0", "xn@0", "x2@6", "x~", "o2@6", "n@6", "y1@6", "yn@6", "y2@12", "y~"}},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.frames);
+        journal().clear();
+        const int start = frame_now();
+        st("other").start_sequence("deep");
+        frames(c.frames);
+        find("other").hide();
+        frames(30);
+        find("other").show();
+        frames(30);
+        std::vector<std::string> want;
+        for (const std::string& r : c.ran) {
+            const size_t at = r.find('@');
+            want.push_back(
+                "other." +
+                (at == std::string::npos
+                     ? r
+                     : r.substr(0, at + 1) + std::to_string(start + std::stoi(r.substr(at + 1)))));
+        }
+        EXPECT_EQ(journal_of("other."), want);
+    }
+}
+
 TEST_F(CoreSequence, InstancesOfOneComponentRunIndependently) {
     st("s").start_sequence("onewait");
     frames(20);
@@ -200,7 +291,10 @@ TEST_F(CoreSequence, ASequenceThatHidesItsObjectFinishesItsStepThenStops) {
     const struct {
         const char* sequence;
         const char* object;
-    } cases[] = {{"hideself", "other"}, {"waitthenhide", "other"}, {"hideparent", "low"}};
+    } cases[] = {{"hideself", "other"},
+                 {"waitthenhide", "other"},
+                 {"hideparent", "low"},
+                 {"hideinner", "other"}};
     for (auto& c : cases) {
         SCOPED_TRACE(c.sequence);
         for (auto* n : {"top", "mid", "low", "other"}) find(n).show();
