@@ -47,6 +47,7 @@ endforeach()
 add_executable(make_icon "${CMAKE_SOURCE_DIR}/tools/make_icon.cpp"
     "${CMAKE_SOURCE_DIR}/src/app/render/png.cpp")
 target_include_directories(make_icon PRIVATE "${CMAKE_SOURCE_DIR}/src")
+target_include_directories(make_icon SYSTEM PRIVATE "${STB_IMAGE_WRITE_INCLUDE_DIR}")
 sitework_strict(make_icon)
 target_link_options(make_icon PRIVATE -sNODERAWFS=1 -sWASM_ASYNC_COMPILATION=0)
 set(sitework_icons)
