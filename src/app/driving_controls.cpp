@@ -115,7 +115,7 @@ bool DrivingControls::move(int finger, Vec2 p) {
             const float a = std::atan2(d.y, d.x);
             // Screen angles grow anticlockwise; the wheel turns right when the finger goes
             // clockwise. Summing small steps lets the turn pass the half circle cleanly.
-            wheel_angle_ -= wrap_pi(a - h.last_angle) * 180 / kPi;
+            wheel_angle_ -= glm::degrees(wrap_pi(a - h.last_angle));
             wheel_angle_ = std::clamp(wheel_angle_, -kWheelLock, kWheelLock);
             h.last_angle = a;
         }

@@ -13,8 +13,6 @@ using game::RG_RotateAround;
 using platform::Vec3;
 using sw_test::Harness;
 
-constexpr double kRad = 180.0 / 3.14159265358979323846;
-
 struct Pose {
     double yaw, pitch;  // degrees, from the camera's forward axis
     Vec3 position;
@@ -40,7 +38,8 @@ public:
     RG_RotateAround& orbit() { return *orbit_; }
     Pose pose() const {
         const Vec3 f = cam_.forward();
-        return {std::atan2(f.x, f.z) * kRad, std::asin(-f.y) * kRad, cam_.position()};
+        return {glm::degrees<double>(std::atan2(f.x, f.z)), glm::degrees<double>(std::asin(-f.y)),
+                cam_.position()};
     }
     // The camera sits `distance` from the target and looks straight at it.
     // Above the top face of the garage's floor, with room for the near plane.

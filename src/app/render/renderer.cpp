@@ -627,7 +627,7 @@ void Renderer::draw_controls(const DrivingControls& c) {
         switch (s.part) {
             case Part::Wheel: {
                 // Positive wheel angles turn clockwise; the shader turns anticlockwise.
-                const float a = -c.wheel_angle() * 3.14159265f / 180;
+                const float a = -glm::radians(c.wheel_angle());
                 const Vec2 m = s.rect.center();
                 const float d = s.rect.size().x;
                 auto turned = [&](Vec2 v) {

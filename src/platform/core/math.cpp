@@ -9,11 +9,8 @@
 namespace platform {
 
 namespace {
-constexpr float kDegToRad = 3.14159265358979323846f / 180.0f;
-constexpr float kRadToDeg = 180.0f / 3.14159265358979323846f;
-
 Quat about_axis(float deg, Vec3 axis) {
-    const float h = deg * kDegToRad * 0.5f;
+    const float h = glm::radians(deg) * 0.5f;
     const float s = std::sin(h);
     return Quat(std::cos(h), axis.x * s, axis.y * s, axis.z * s);
 }
@@ -47,7 +44,8 @@ Vec3 euler_angles_of(const Quat& q) {
         y = std::atan2(-at(2, 0), at(0, 0));
         z = 0;
     }
-    return {wrap_degrees(x * kRadToDeg), wrap_degrees(y * kRadToDeg), wrap_degrees(z * kRadToDeg)};
+    return {wrap_degrees(glm::degrees(x)), wrap_degrees(glm::degrees(y)),
+            wrap_degrees(glm::degrees(z))};
 }
 
 std::string_view shortest_text(float value, char (&buf)[32]) {

@@ -48,14 +48,14 @@ Vec3 Rigidbody::angular_velocity() const {
     return from_bt(native_->body->getAngularVelocity());
 }
 
-float Rigidbody::yaw_rate() const { return angular_velocity().y * 57.2957795f; }
+float Rigidbody::yaw_rate() const { return glm::degrees(angular_velocity().y); }
 
 void Rigidbody::set_yaw_rate(float r) {
     if (is_kinematic || freeze_rotation || !has_owner() || !Engine::has_current()) return;
     PhysicsBody* pb = physics_body(Engine::current().physics(), *this);
     if (!pb) return;
     btVector3 w = pb->body->getAngularVelocity();
-    w.setY(r / 57.2957795f);
+    w.setY(glm::radians(r));
     pb->body->setAngularVelocity(w);
     pb->body->activate(true);
 }

@@ -813,7 +813,7 @@ bool HeadlessRunner::steer_drive() {
         const Vec2 to = Vec2{goal.x - pos.x, goal.z - pos.z};
         const float dist = glm::length(to);
         // Positive to the right (x right, z forward).
-        const float err = std::atan2(f.y * to.x - f.x * to.y, glm::dot(f, to)) * 57.2957795f;
+        const float err = glm::degrees(std::atan2(f.y * to.x - f.x * to.y, glm::dot(f, to)));
         const bool tracks = vc->steering == SteeringMode::Tracks;
         float steer = std::clamp(err / 25.0f, -1.0f, 1.0f);
         // Backing up on wheels, the steering works the other way round.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <glm/trigonometric.hpp>
 
 namespace platform {
 
@@ -50,7 +51,8 @@ SoilGrid::SoilGrid(int nx, int nz, int base, int floor, int ceiling, float repos
       ceiling_(std::clamp(ceiling, floor_, 32000)) {
     // The steepest step that stands, rounded down so that a pile at rest is never steeper
     // than its angle.
-    const double slope = std::tan(std::clamp(repose_degrees, 1.0f, 80.0f) * 3.14159265358979 / 180);
+    const double slope =
+        std::tan(glm::radians(static_cast<double>(std::clamp(repose_degrees, 1.0f, 80.0f))));
     max_step_ = std::max(1, static_cast<int>(slope * kCell * 1000.0));
     h_.assign(static_cast<size_t>(nx_) * static_cast<size_t>(nz_),
               static_cast<int16_t>(std::clamp(base, floor_, ceiling_)));

@@ -122,7 +122,7 @@ void SoilTool::on_disable() {
 
 bool SoilTool::tipped() const {
     const Vec3 up = game_object().transform().rotation() * glm::normalize(opening);
-    return up.y < std::cos(pour_angle * 3.14159265f / 180.0f);
+    return up.y < std::cos(glm::radians(pour_angle));
 }
 
 void SoilTool::set_held(int64_t units) {

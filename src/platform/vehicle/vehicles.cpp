@@ -18,8 +18,6 @@ namespace platform {
 
 namespace {
 
-constexpr float kDeg = 57.2957795f;
-
 // Wheel rays hit the static world and other bodies, never trigger volumes (they are not in the
 // Bullet world) and never the vehicle's own body. The things near the wheels are gathered once
 // a step (`gather`), and each wheel's ray is cast among just those.
@@ -362,7 +360,10 @@ void VehicleController::fixed_update(float dt) {
     const float per_wheel = force_ * mass / static_cast<float>(std::max(n, 1));
     for (int i = 0; i < n; ++i) {
         const VehicleRig::Wheel& w = r->wheels[static_cast<size_t>(i)];
-        v.setSteeringValue(w.steer_factor * steer_ / kDeg, i);
+        // Divided by a radian's degrees, not multiplied by glm::radians' factor: the two can
+        // differ in the last bit, and a kept run plays back only on the steering it was
+        // driven with.
+        v.setSteeringValue(w.steer_factor * steer_ / glm::degrees(1.0f), i);
         v.applyEngineForce(per_wheel * (facing < 0 ? -1.0f : 1.0f), i);
         v.setBrake(brake_impulse, i);
     }
@@ -370,7 +371,7 @@ void VehicleController::fixed_update(float dt) {
     if (r->tracks && grounded_ > 0 && !body->is_kinematic) {
         // Tracks turn the machine on the spot: the hull's yaw follows the stick directly.
         btVector3 w = chassis.getAngularVelocity();
-        w.setY(steer_in * turn_rate / kDeg);
+        w.setY(glm::radians(steer_in * turn_rate));
         chassis.setAngularVelocity(w);
     }
     if (throttle != 0 || steer_in != 0) chassis.activate(true);
@@ -478,8 +479,8 @@ void FollowCamera::late_update() {
     me.set_position(eye_);
     const Vec3 look = glm::normalize(focus - eye_);
     // Yaw and pitch towards the vehicle; x right, y up, z forward.
-    const float yaw = std::atan2(look.x, look.z) * kDeg;
-    const float pitch = -std::asin(std::clamp(look.y, -1.0f, 1.0f)) * kDeg;
+    const float yaw = glm::degrees(std::atan2(look.x, look.z));
+    const float pitch = -glm::degrees(std::asin(std::clamp(look.y, -1.0f, 1.0f)));
     me.set_rotation(euler(pitch, yaw, 0));
 }
 
@@ -493,7 +494,7 @@ void Upright::describe(ComponentTypeBuilder<Upright>& t) {
 void Upright::update() {
     const ObjectRef m = platform::vehicles().active_vehicle().object();
     const Vec3 up = m.rotation() * Vec3{0, 1, 0};
-    const bool tipped = up.y < std::cos(tilt / kDeg);
+    const bool tipped = up.y < std::cos(glm::radians(tilt));
     tipped_for_ = tipped ? tipped_for_ + platform::time().delta_time() : 0;
     button.set_active(tipped_for_ >= after);
 }
@@ -505,7 +506,7 @@ void Upright::reset() {
     ahead.y = 0;
     // Lying on its nose or its tail, its up axis tells the way it faced.
     if (glm::dot(ahead, ahead) < 1e-4f) ahead = m.rotation() * Vec3{0, 1, 0};
-    const float yaw = std::atan2(ahead.x, ahead.z) * kDeg;
+    const float yaw = glm::degrees(std::atan2(ahead.x, ahead.z));
     // The ground under it: the first solid thing of the static world below a point above it.
     const Vec3 from = at + Vec3{0, 4, 0}, to = at - Vec3{0, 20, 0};
     const float f = Engine::has_current() ? Engine::current().physics().cast_static(from, to) : 1;

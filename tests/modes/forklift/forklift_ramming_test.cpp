@@ -103,7 +103,7 @@ TEST_P(ForkliftRamming, NoPointIsReachedWithTheForkLeftDown) {
                 const Vec3 at{goal.x - dir.x * r, forklift.position().y, goal.z - dir.z * r};
                 if (std::abs(at.x) > 24 || at.z < -34 || at.z > 28) continue;  // the yard's fence
                 forklift.set_position(at);
-                forklift.set_rotation(platform::euler(0, a * 57.2957795f, 0));
+                forklift.set_rotation(platform::euler(0, glm::degrees(a), 0));
                 placed = true;
                 for (BoxCollider* m : mine)
                     for (BoxCollider* o : others)
@@ -123,7 +123,7 @@ TEST_P(ForkliftRamming, NoPointIsReachedWithTheForkLeftDown) {
                 const float to_x = goal.x - pos.x, to_z = goal.z - pos.z;
                 const float err =
                     std::atan2(fwd.z * to_x - fwd.x * to_z, fwd.x * to_x + fwd.z * to_z);
-                in = {throttle, std::clamp(err * 57.2957795f / 25.0f, -1.0f, 1.0f), false};
+                in = {throttle, std::clamp(glm::degrees(err) / 25.0f, -1.0f, 1.0f), false};
                 h.frames(1);
                 if (!point.active_in_hierarchy() || !vol->enabled()) {
                     entered = true;  // the game took it

@@ -56,7 +56,7 @@ protected:
     ObjectRef car() { return find("car"); }
     float heading(ObjectRef o) {
         const Vec3 f = o.forward();
-        return std::atan2(f.x, f.z) * 57.2957795f;
+        return glm::degrees(std::atan2(f.x, f.z));
     }
 };
 

@@ -59,7 +59,7 @@ protected:
     }
     float heading() {
         const Vec3 f = vc().drive_forward();
-        return std::atan2(f.x, f.z) * 57.2957795f;
+        return glm::degrees(std::atan2(f.x, f.z));
     }
 };
 
