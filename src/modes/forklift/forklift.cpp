@@ -13,6 +13,38 @@ using namespace platform;
 bool forklift::up = false;
 bool forklift::down = false;
 
+namespace {
+
+using Step = forklift::StoneStep;
+
+// The stone levels, one row a touch. Level 2 takes two loads of stones from the ground onto the
+// trailer, level 4 two loads off the trailer down onto the ground; each touch hands a load to
+// or from the fork, opens the next touch of its chain and moves the level's hints on, and the
+// last one ends the level. Level 2's chain moves the hints of level 2's own object whatever
+// level is played; level 4's those of the level played.
+// clang-format off
+constexpr Step kStoneSteps[] = {
+    {.touched = "stones", .level = 2, .stop = true, .touched_hides = true, .fork_shows = 0,
+     .next = "trailerstones", .next_shows = {1, -1}, .hints = {{{0, -1, true}}}},
+    {.touched = "trailerstones", .level = 2, .touched_fills = true, .fork_hides = 0,
+     .next = "stones1", .next_shows = {0, -1}, .hints = {{{0, -1, false}, {1, -1, true}}}},
+    {.touched = "stones1", .level = 2, .stop = true, .touched_hides = true, .fork_shows = 0,
+     .next = "trailerstones1", .next_shows = {1, -1}, .hints = {{{2, -1, true}, {1, -1, false}}}},
+    {.touched = "trailerstones1", .level = 2, .touched_fills = true, .fork_hides = 0,
+     .finishes = true},
+    {.touched = "dropstonestrailer", .touched_hides = true, .fork_shows = 0,
+     .fork_hides = 1, .hints = {{{0, -1, true}}}},
+    {.touched = "dropstones", .stop = true, .touched_hides = true, .fork_shows = 1,
+     .fork_hides = 0, .next = "dropstonestrailer1", .next_shows = {0, 1},
+     .hints = {{{0, 0, true}, {0, 2, true}}}},
+    {.touched = "dropstonestrailer1", .touched_hides = true, .fork_shows = 0,
+     .fork_hides = 1, .hints = {{{1, -1, true}}}},
+    {.touched = "dropstones1", .stop = true, .finishes = true, .brakes = true},
+};
+// clang-format on
+
+}  // namespace
+
 void forklift::describe(ComponentTypeBuilder<forklift>& t) {
     t.field("movingspeed", &forklift::movingspeed)
         .field("fork", &forklift::fork)
@@ -62,7 +94,6 @@ void forklift::update() {
 
 void forklift::on_trigger_enter(ObjectRef other) {
     const Ref<Rigidbody> body = get<Rigidbody>();
-    const Ref<gamemanagerForklift> manager = gamemanagerForklift::variabless;
     const int n = mainmenu::levelnoF;
     const std::string& name = other.name();
 
@@ -77,81 +108,45 @@ void forklift::on_trigger_enter(ObjectRef other) {
     if (other.compare_tag("coin") && common::take_coin(other, animcoin, coin_purse))
         start_sequence("coincall");
 
-    // Level 2: stones onto the fork, onto the trailer, the second load, onto the trailer again.
-    if (name == "stones") {
-        body->set_kinematic(true);
-        other.hide();
-        fork.child(0).show();
-        const ObjectRef drop = scene().find_active("trailerstones");
-        drop.get<BoxCollider>()->set_enabled(true);
-        drop.child(1).show();
-        manager->levels[2].child(0).show();
-        body->set_kinematic(false);
-    }
-    if (name == "trailerstones") {
-        other.child(0).show();
-        other.child(1).hide();
-        other.get<BoxCollider>()->set_enabled(false);
-        fork.child(0).hide();
-        const ObjectRef next = scene().find_active("stones1");
-        next.get<BoxCollider>()->set_enabled(true);
-        next.child(0).show();
-        manager->levels[2].child(0).hide();
-        manager->levels[2].child(1).show();
-    }
-    if (name == "stones1") {
-        body->set_kinematic(true);
-        other.hide();
-        fork.child(0).show();
-        const ObjectRef drop = scene().find_active("trailerstones1");
-        drop.get<BoxCollider>()->set_enabled(true);
-        drop.child(1).show();
-        manager->levels[2].child(2).show();
-        manager->levels[2].child(1).hide();
-        body->set_kinematic(false);
-    }
-    if (name == "trailerstones1") {
-        other.child(0).show();
-        other.child(1).hide();
-        other.get<BoxCollider>()->set_enabled(false);
-        fork.child(0).hide();
-        finishcam.show();
-        particles[n].show();
-        start_sequence("completecall");
-    }
+    for (const StoneStep& step : kStoneSteps)
+        if (name == step.touched) {
+            take_stone_step(step, other);
+            return;
+        }
+}
 
-    // Level 4: a load off the trailer, set down, the second load, set down at the end.
-    if (name == "dropstonestrailer") {
-        fork.child(0).show();
-        fork.child(1).hide();
-        other.hide();
-        manager->levels[n].child(0).show();
+void forklift::take_stone_step(const StoneStep& step, ObjectRef touched) {
+    const Ref<Rigidbody> body = get<Rigidbody>();
+    const int n = mainmenu::levelnoF;
+    const ObjectRef level =
+        gamemanagerForklift::variabless->levels[step.level < 0 ? n : step.level];
+    // Setting the body kinematic and back drops its velocities: the load changes hands at rest.
+    if (step.stop) body->set_kinematic(true);
+    if (step.touched_hides) touched.hide();
+    if (step.touched_fills) {
+        touched.child(0).show();
+        touched.child(1).hide();
+        touched.get<BoxCollider>()->set_enabled(false);
     }
-    if (name == "dropstones") {
-        other.hide();
-        body->set_kinematic(true);
-        body->set_kinematic(false);
-        fork.child(0).hide();
-        fork.child(1).show();
-        manager->levels[n].child(0).child(0).show();
-        manager->levels[n].child(0).child(2).show();
-        const ObjectRef next = scene().find_active("dropstonestrailer1");
-        next.child(0).show();
-        next.child(1).show();
+    if (step.fork_shows >= 0) fork.child(step.fork_shows).show();
+    if (step.fork_hides >= 0) fork.child(step.fork_hides).hide();
+    if (!step.next.empty()) {
+        const ObjectRef next = scene().find_active(step.next);
         next.get<BoxCollider>()->set_enabled(true);
+        for (int c : step.next_shows)
+            if (c >= 0) next.child(c).show();
     }
-    if (name == "dropstonestrailer1") {
-        fork.child(0).show();
-        fork.child(1).hide();
-        other.hide();
-        manager->levels[n].child(1).show();
+    for (const StoneStep::Hint& h : step.hints) {
+        if (h.child < 0) continue;
+        const ObjectRef hint =
+            h.below < 0 ? level.child(h.child) : level.child(h.child).child(h.below);
+        hint.set_active(h.shown);
     }
-    if (name == "dropstones1") {
-        body->set_kinematic(true);
-        body->set_kinematic(false);
+    if (step.stop) body->set_kinematic(false);
+    if (step.finishes) {
         finishcam.show();
         particles[n].show();
-        body->set_drag(5);
+        if (step.brakes) body->set_drag(5);
         start_sequence("completecall");
     }
 }
