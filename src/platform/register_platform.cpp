@@ -2,6 +2,7 @@
 
 #include "platform/audio/audio.h"
 #include "platform/core/animation.h"
+#include "platform/core/piston.h"
 #include "platform/core/registry.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/render/model.h"
@@ -11,6 +12,7 @@
 #include "platform/soil/soil_tool.h"
 #include "platform/ui/fill_bar.h"
 #include "platform/ui/ui.h"
+#include "platform/vehicle/track_belt.h"
 #include "platform/vehicle/vehicles.h"
 
 namespace platform {
@@ -32,10 +34,12 @@ void register_platform_components(Registry& r) {
     r.add<Light>("Light");
     r.add<AudioSource>("AudioSource");
     r.add<Animation>("Animation");
+    r.add<Piston>("Piston");
     r.add<VehicleController>("VehicleController");
     r.add<Upright>("Upright");
     r.add<FollowCamera>("FollowCamera");
     r.add<Hitch>("Hitch");
+    r.add<TrackBelt>("TrackBelt");
     r.add<SoilField>("SoilField");
     r.add<SoilTool>("SoilTool");
     r.add<VehicleSound>("VehicleSound");

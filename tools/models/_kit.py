@@ -424,3 +424,25 @@ def dress(prefab, frames, materials, skip=(), bevel=0.04, tyre=None):
             o = like(prefab, name, m, at, bevel=bevel, part=part)
         made[name] = o
     return made
+
+
+def piston(name, barrel_frame, rod_frame, barrel_len, rod_len, radius, barrel_mat, rod_mat,
+           eye_mat):
+    """A hydraulic cylinder on two frames that stand on its pins, both with their z axis along
+    the line from the barrel's pin to the rod's: the barrel reaches forward from its pin, the rod
+    back from its own, so that the game can slide one out of the other as the pins part."""
+    global space
+    keep, space = space, "frame"
+    try:
+        cylinder(name + "_tube", radius, barrel_len - radius, barrel_mat, barrel_frame,
+                 pos=(0, 0, (barrel_len + radius) * 0.5), axis="z", sides=14, bevel=0.01)
+        cylinder(name + "_gland", radius * 0.8, 0.08, eye_mat, barrel_frame,
+                 pos=(0, 0, barrel_len + 0.02), axis="z", sides=12)
+        cylinder(name + "_base", radius * 0.95, radius * 2.4, eye_mat, barrel_frame, axis="x",
+                 sides=12)
+        cylinder(name + "_piston", radius * 0.5, rod_len, rod_mat, rod_frame,
+                 pos=(0, 0, -rod_len * 0.5), axis="z", sides=12)
+        cylinder(name + "_rodeye", radius * 0.85, radius * 2.2, eye_mat, rod_frame, axis="x",
+                 sides=12)
+    finally:
+        space = keep

@@ -22,7 +22,12 @@ hazard = k.material("hazard", roughness=0.5,
 f = k.frames_from(P, [
     ("tracks", None), ("idlerFL", "tracks"), ("idlerFR", "tracks"), ("sprocketRL", "tracks"),
     ("sprocketRR", "tracks"), ("body", None), ("upperarm", "body"), ("lowerarm", "upperarm"),
-    ("bucket", "lowerarm"), ("shell", "bucket")])
+    ("bucket", "lowerarm"), ("shell", "bucket"),
+    ("boomcyl_barrel", "body"), ("boomcyl_rod", "upperarm"), ("stickcyl_barrel", "upperarm"),
+    ("stickcyl_rod", "lowerarm"), ("bucketcyl_barrel", "lowerarm"), ("bucketcyl_rod", "bucket")]
+    + [("track%s_%s" % (side, part), "tracks") for side in "LR"
+       for part in ("top", "bottom", "front", "rear")]
+    + [("roller_%s_%d" % (side, i), "tracks") for side in "LR" for i in range(5)])
 k.space = "root"
 t = f["tracks"]
 
@@ -30,31 +35,61 @@ t = f["tracks"]
 k.like(P, "frame", dark, t, bevel=0.05)
 k.like(P, "turntable", dark, t, kind="cyl", bevel=0.03, sides=28)
 k.like(P, "blade", hazard, t, bevel=0.03)
+# The track's loop: straight runs along the top and the bottom between the sprocket's and the
+# idler's centres, and half circles round them, every link one pitch from the next all the way
+# round. The links of each run and each end hang on one frame, which the game slides or turns
+# by less than a link at a time as the track runs.
+import math
+SPAN = 3.4       # from the sprocket's centre to the idler's
+PITCH = SPAN / 23
+RADIUS = 8 * PITCH / math.pi  # eight links round each end
+AXLE_Y = 0.41
+
+
+def link(side, name, x, pos, turn, frame):
+    """A shoe with its grouser outward (its own +y), turned `turn` degrees about x."""
+    pose = k.place(pos, (turn, 0, 0))
+    shoe = k.put(k.box(name, (0.7, 0.04, PITCH * 0.9), track, frame, bevel=0.008, segments=1),
+                 pose, frame)
+    grouser = k.put(k.box(name + "_g", (0.7, 0.035, 0.03), track, frame, bevel=0),
+                    pose @ k.place((0, 0.035, 0)), frame)
+    return [shoe, grouser]
+
+
 for side, x in (("L", -1.05), ("R", 1.05)):
-    # The track frame and the chain of shoes round it: along the top and the bottom, and round
-    # the sprocket and the idler at the ends.
     k.put(k.box("track_frame_" + side, (0.3, 0.35, 3.1), dark, t, bevel=0.04), k.place((x, 0.42, 0)),
           t)
-    shoes = []
-    n = 22
-    for i in range(n):
-        z = -1.6 + 3.2 * i / (n - 1)
-        for y, tilt in ((0.04, 0), (0.78, 0)):
-            shoes.append(k.put(k.box("shoe_%s_%d_%d" % (side, i, int(y * 100)), (0.7, 0.06, 0.14),
-                                     track, t, bevel=0.01, segments=1), k.place((x, y, z)), t))
-    import math
-    for end, zc, sgn in (("front", 1.7, 1), ("rear", -1.7, -1)):
-        for j in range(1, 6):
-            a = math.radians(180 * j / 6)
-            y = 0.41 - 0.37 * math.cos(a)
-            z = zc + sgn * 0.37 * math.sin(a)
-            shoes.append(k.put(k.box("shoe_%s_%s_%d" % (side, end, j), (0.7, 0.06, 0.14), track, t,
-                                     bevel=0.01, segments=1),
-                               k.place((x, y, z), (sgn * (90 - 180 * j / 6) - sgn * 90, 0, 0)), t))
-    k.join("track_" + side, shoes)
+    runs = {"top": [], "bottom": [], "front": [], "rear": []}
+    for i in range(23):
+        s_ = (i + 0.5) * PITCH
+        runs["top"] += link(side, "shoe_%s_t%d" % (side, i), x,
+                            (x, AXLE_Y + RADIUS, -SPAN / 2 + s_), 0, f["track%s_top" % side])
+        runs["bottom"] += link(side, "shoe_%s_b%d" % (side, i), x,
+                               (x, AXLE_Y - RADIUS, SPAN / 2 - s_), 180, f["track%s_bottom" % side])
+    for j in range(8):
+        a = (j + 0.5) * PITCH / RADIUS
+        runs["front"] += link(side, "shoe_%s_f%d" % (side, j), x,
+                              (x, AXLE_Y + RADIUS * math.cos(a), SPAN / 2 + RADIUS * math.sin(a)),
+                              math.degrees(a), f["track%s_front" % side])
+        a += math.pi
+        runs["rear"] += link(side, "shoe_%s_r%d" % (side, j), x,
+                             (x, AXLE_Y + RADIUS * math.cos(a), -SPAN / 2 + RADIUS * math.sin(a)),
+                             math.degrees(a), f["track%s_rear" % side])
+    for part, shoes in runs.items():
+        k.join("track%s_%s_links" % (side, part), shoes)
+    # The rollers under the frame turn with the track; bolts on their hubs show it.
     for i in range(5):
-        k.put(k.cylinder("roller_%s_%d" % (side, i), 0.11, 0.36, steel, t, axis="x", sides=12),
-              k.place((x, 0.18, -1.1 + i * 0.55)), t)
+        rf = f["roller_%s_%d" % (side, i)]
+        k.space = "frame"
+        parts = [k.cylinder("roller_%s_%d_wheel" % (side, i), 0.11, 0.36, steel, rf, axis="x",
+                            sides=12)]
+        for b_ in range(4):
+            ang = math.radians(90 * b_ + 45)
+            parts.append(k.box("roller_%s_%d_bolt%d" % (side, i, b_), (0.03, 0.035, 0.035), steel,
+                               rf, pos=(0.19 * (1 if x > 0 else -1), 0.06 * math.cos(ang),
+                                        0.06 * math.sin(ang)), bevel=0))
+        k.join("roller_%s_%d_wheel" % (side, i), parts)
+        k.space = "root"
     for i in range(2):
         k.put(k.cylinder("carrier_%s_%d" % (side, i), 0.07, 0.3, steel, t, axis="x", sides=10),
               k.place((x, 0.68, -0.6 + i * 1.2)), t)
@@ -101,13 +136,9 @@ k.put(k.cylinder("handrail", 0.025, 1.6, steel, b, axis="z", sides=8),
 # --- Boom, stick and bucket with their cylinders ----------------------------------------------
 ua = f["upperarm"]
 k.like(P, "boom", paint, ua, bevel=0.06, segments=2)
-k.like(P, "boomcyl", paint, ua, kind="cyl", bevel=0, sides=14)
-k.put(k.cylinder("boomcyl_rod", 0.05, 1.1, steel, ua, sides=12), k.pose_of(P, "boomcyl", (0, 0.9, 0)), ua)
 k.like(P, "root", steel, ua, kind="cyl", bevel=0.02, sides=14)
 la = f["lowerarm"]
 k.like(P, "stick", paint, la, bevel=0.05, segments=2)
-k.like(P, "stickcyl", paint, la, kind="cyl", bevel=0, sides=12)
-k.put(k.cylinder("stickcyl_rod", 0.04, 0.8, steel, la, sides=10), k.pose_of(P, "stickcyl", (0, 0.65, 0)), la)
 k.like(P, "elbow", steel, la, kind="cyl", bevel=0.02, sides=14)
 sh = f["shell"]
 for name in ("back", "floor", "sideL", "sideR"):
@@ -116,6 +147,16 @@ for i in range(5):
     k.put(k.box("tooth_%d" % i, (0.1, 0.05, 0.16), steel, sh, bevel=0.012),
           k.pose_of(P, "teeth", (0, 0, 0), (0, 0, 0)) @ k.place((-0.36 + i * 0.18, 0, 0.08)), sh)
 k.like(P, "pin", steel, f["bucket"], kind="cyl", bevel=0.02, sides=12)
+# The boom's, the stick's and the bucket's cylinders, each barrel and rod on its own frame at its
+# pin, lined up between their pins by the game as the parts turn; the boom's stands on a
+# bracket in front of the house.
+k.piston("boomcyl", f["boomcyl_barrel"], f["boomcyl_rod"], 1.0, 0.95, 0.11, paint, steel, dark)
+k.piston("stickcyl", f["stickcyl_barrel"], f["stickcyl_rod"], 1.2, 1.15, 0.1, paint, steel, dark)
+k.piston("bucketcyl", f["bucketcyl_barrel"], f["bucketcyl_rod"], 1.45, 1.4, 0.09, paint, steel,
+         dark)
+k.put(k.box("boomcyl_bracket", (0.34, 0.34, 0.5), dark, b, bevel=0.03), k.place((0.35, 1.55, 1.2)), b)
+k.put(k.box("bucketcyl_ear", (0.2, 0.3, 0.3), dark, f["bucket"], bevel=0.02),
+      k.place((0.35, 1.76, 5.05), (-30, 0, 0)), f["bucket"])
 # The sand it carries and pours is the soil's to show (the prefab's own sandload, pouring and
 # heap), not the model's.
 

@@ -25,7 +25,9 @@ hazard = k.material("hazard", roughness=0.5,
 
 f = k.frames_from(P, [
     ("chassis", None), ("wheelFL", "chassis"), ("wheelFR", "chassis"), ("wheelRL", "chassis"),
-    ("wheelRR", "chassis"), ("pile", None), ("arms", None), ("bucket", "arms")])
+    ("wheelRR", "chassis"), ("pile", None), ("arms", None), ("bucket", "arms"),
+    ("liftcylL_barrel", "chassis"), ("liftcylR_barrel", "chassis"), ("liftcylL_rod", "arms"),
+    ("liftcylR_rod", "arms"), ("tiltcyl_barrel", "arms"), ("tiltcyl_rod", "bucket")])
 k.space = "root"
 ch = f["chassis"]
 
@@ -95,15 +97,15 @@ a = f["arms"]
 k.like(P, "armL", paint, a, bevel=0.06, segments=2)
 k.like(P, "armR", paint, a, bevel=0.06, segments=2)
 k.like(P, "crossbeam", dark, a, bevel=0.03)
+# The lift cylinders from the front frame to the arms, and the tilt cylinder from the cross
+# beam to the bucket: each barrel and rod on its own frame, lined up between their pins by the
+# game as the arms and the bucket turn.
 for side in ("L", "R"):
-    cyl = "liftcyl" + side
-    size = k.size_of(P, cyl)
-    k.put(k.cylinder(cyl + "_barrel", size[0] * 0.55, size[1] * 0.55, paint, a, sides=14),
-          k.pose_of(P, cyl, (0, -size[1] * 0.22, 0)), a)
-    k.put(k.cylinder(cyl + "_rod", size[0] * 0.28, size[1] * 0.55, steel, a, sides=12),
-          k.pose_of(P, cyl, (0, size[1] * 0.25, 0)), a)
-    k.put(k.cylinder(cyl + "_eye", size[0] * 0.45, size[0] * 1.1, dark, a, axis="x", sides=12),
-          k.pose_of(P, cyl, (0, size[1] * 0.52, 0)), a)
+    k.piston("liftcyl" + side, f["liftcyl%s_barrel" % side], f["liftcyl%s_rod" % side], 1.0, 0.95,
+             0.1, paint, steel, dark)
+k.piston("tiltcyl", f["tiltcyl_barrel"], f["tiltcyl_rod"], 0.8, 0.75, 0.11, paint, steel, dark)
+k.put(k.box("tilt_bracket", (0.22, 0.3, 0.22), dark, a, bevel=0.02),
+      k.place((0, 1.53, -2.3)), a)
 for side, x in (("L", 0.75), ("R", -0.75)):
     k.put(k.cylinder("arm_pivot_" + side, 0.14, 0.3, steel, a, axis="x", sides=14),
           k.pose_of(P, "arm" + side, (0, 0, -1.6)), a)
@@ -117,6 +119,7 @@ for i in range(9):
     x = -1.1 + i * 0.275
     k.put(k.box("tooth_%d" % i, (0.12, 0.06, 0.18), steel, bk, bevel=0.015, subdivide=0),
           k.pose_of(P, "teeth", (x, 0, 0.02)), bk)
+k.put(k.box("tilt_ear", (0.22, 0.34, 0.22), dark, bk, bevel=0.02), k.place((0, 1.42, -3.45)), bk)
 for side, x in (("L", 0.6), ("R", -0.6)):
     k.put(k.box("bucket_ear_" + side, (0.08, 0.5, 0.3), dark, bk, bevel=0.02),
           k.pose_of(P, "back", (x, 0.35, 0.1)), bk)

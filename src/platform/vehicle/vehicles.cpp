@@ -77,6 +77,13 @@ struct VehicleRig : btActionInterface {
         // How the wheel follows the steering: 1 turned with it (leading wheels), -1 against it
         // (trailing wheels that steer), 0 fixed.
         float steer_factor = 0;
+        // How far it has rolled, metres along the chassis's z: the ground under its hard point
+        // as it went by, while it touched it. Bullet's own spin is counted after the tyres'
+        // side grip has slowed the chassis's turn, and falls short whenever the machine turns:
+        // a track laid round the wheels would slip on its sprockets.
+        float rolled = 0;
+        Vec3 last_hard{0, 0, 0};
+        bool placed = false;
     };
     std::vector<Wheel> wheels;
     float rest_drop = 0;  // how far the springs settle under the body's weight
@@ -259,20 +266,31 @@ VehicleRig* rig_for(const Behaviour& owner, const RefList<ObjectRef>& wheels, fl
 
 // Moves the wheel objects to where the suspension holds them, spun and steered.
 void pose_wheels(VehicleRig& r, const GameObject& body) {
-    // A frozen or sleeping machine's wheels stay where they were.
+    // A frozen or sleeping machine's wheels stay where they were; where it stands when it
+    // wakes is where they roll on from.
     const btRigidBody& chassis = *r.vehicle.getRigidBody();
-    if (chassis.isStaticOrKinematicObject() || !chassis.isActive()) return;
+    if (chassis.isStaticOrKinematicObject() || !chassis.isActive()) {
+        for (VehicleRig::Wheel& w : r.wheels) w.placed = false;
+        return;
+    }
     const Transform& bt = body.transform();
     btRaycastVehicle& v = r.vehicle;
     const Quat rot = bt.rotation();
     const Vec3 origin = bt.position();
+    const Vec3 ahead = from_bt(chassis.getWorldTransform().getBasis().getColumn(2));
     for (int i = 0; i < v.getNumWheels(); ++i) {
-        const VehicleRig::Wheel& w = r.wheels[static_cast<size_t>(i)];
-        if (!w.object) continue;
+        VehicleRig::Wheel& w = r.wheels[static_cast<size_t>(i)];
         const btWheelInfo& info = v.getWheelInfo(i);
+        const Vec3 hard = from_bt(info.m_raycastInfo.m_hardPointWS);
+        const float step = glm::dot(hard - w.last_hard, ahead);
+        // A body put somewhere else jumps: that is no rolling.
+        if (w.placed && info.m_raycastInfo.m_isInContact && std::abs(step) < 1) w.rolled += step;
+        w.last_hard = hard;
+        w.placed = true;
+        if (!w.object) continue;
         const Vec3 hub = from_bt(info.m_chassisConnectionPointCS) -
                          Vec3{0, info.m_raycastInfo.m_suspensionLength, 0};
-        const Quat spin = glm::angleAxis(info.m_rotation, Vec3{1, 0, 0});
+        const Quat spin = glm::angleAxis(w.rolled / info.m_wheelsRadius, Vec3{1, 0, 0});
         const Quat yaw = glm::angleAxis(info.m_steering, Vec3{0, 1, 0});
         GameObject& g = *w.object.ptr();
         if (g.parent() == &body && body.transform().lossy_scale() == Vec3(1, 1, 1)) {
@@ -290,6 +308,14 @@ void pose_wheels(VehicleRig& r, const GameObject& body) {
 
 VehicleRig* VehicleController::rig() {
     return rig_for(*this, wheels, wheel_radius, suspension, facing, steering, tuning);
+}
+
+float VehicleController::rolled(const ObjectRef& wheel) {
+    VehicleRig* r = rig();
+    if (!r || !wheel) return 0;
+    for (const VehicleRig::Wheel& w : r->wheels)
+        if (w.object == wheel) return w.rolled;
+    return 0;
 }
 
 void VehicleController::fixed_update(float dt) {

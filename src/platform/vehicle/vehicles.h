@@ -96,6 +96,10 @@ public:
     int wheels_on_ground() const { return grounded_; }
     // Degrees the steered wheels are turned now, positive to the right.
     float steer_angle() const { return steer_; }
+    // How far that wheel has rolled since the machine was built, metres along the machine's
+    // own z axis: what its spin shows, and what a track laid round it has run. 0 for an object
+    // that is not one of its wheels.
+    float rolled(const ObjectRef& wheel);
 
     // The machine's own mass, without what it carries: the engine and the brakes are sized to
     // it, so a load makes the machine slower to speed up, brake and turn.
