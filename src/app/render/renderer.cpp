@@ -11,6 +11,7 @@
 #include "app/driving_controls.h"
 #include "app/render/meshes.h"
 #include "app/render/mipmaps.h"
+#include "app/render/overlay_layout.h"
 #include "app/render/shaders.h"
 #include "platform/core/scene.h"
 #include "platform/render/render.h"
@@ -424,7 +425,7 @@ void Renderer::overlay_pass(platform::Engine& e, int width, int height,
     draw_ads(e, width, height);
     if (!overlay.empty()) {
         const float s = static_cast<float>(height) / 720.0f;
-        const Rect r = box(8 * s, static_cast<float>(height) - 40 * s, 420 * s, 32 * s);
+        const Rect r = frame_counter_rect(static_cast<float>(width), static_cast<float>(height));
         quad({r, rgb(0, 0, 0, 150), 0, false, 0, 0, 0, 6 * s});
         label(overlay, r, 20 * s, rgb(255, 255, 255), Align::Center, false);
     }
@@ -576,6 +577,12 @@ void Renderer::draw_ui(platform::Engine& e) {
                 Look look;
                 if (im->color.a <= 0) continue;
                 if (!im->style.empty() && look_of(im->style, look)) {
+                    // With a mouse the tool buttons let the work show through them: they
+                    // are held while the player watches what they move.
+                    if (desktop && im->style == "tool") {
+                        look.fill.a *= 0.62f;
+                        look.edge.a *= 0.7f;
+                    }
                     const float radius = look.radius * scale;
                     const Color fill = held ? darker(look.fill, 0.78f) : look.fill;
                     Quad q{r, fill, 0, false, 0, 0, 0, radius};
@@ -680,13 +687,11 @@ void Renderer::draw_ads(platform::Engine& e, int width, int height) {
         quad({{r.min + Vec2{b, b}, r.max - Vec2{b, b}}, rgb(236, 236, 232)});
         label("AD", r, text_px, rgb(70, 70, 76), Align::Center, true);
     };
-    // The stand-in's banners sit in the screen's corners, in canvas units scaled to it.
-    if (ads.banner_visible(platform::Banner::TopLeft))
-        panel(box(0, h - 50 * s, 320 * s, 50 * s), 28 * s);
-    if (ads.banner_visible(platform::Banner::TopRight))
-        panel(box(w - 320 * s, h - 50 * s, 320 * s, 50 * s), 28 * s);
-    if (ads.banner_visible(platform::Banner::BottomLeftRect))
-        panel(box(0, 0, 300 * s, 250 * s), 48 * s);
+    // The stand-in's banners sit in the screen's corners.
+    for (platform::Banner b :
+         {platform::Banner::TopLeft, platform::Banner::TopRight, platform::Banner::BottomLeftRect})
+        if (ads.banner_visible(b))
+            panel(banner_rect(b, w, h), (b == platform::Banner::BottomLeftRect ? 48 : 28) * s);
     if (ads.interstitial_until > ads.now) {
         const Rect all = box(0, 0, w, h);
         quad({all, rgb(24, 26, 32)});

@@ -483,13 +483,19 @@ void FollowCamera::late_update() {
     back_ = glm::normalize(back_ + (back - back_) * k);
     const int view = platform::vehicles().camera_view();
     const Vec3 off = offset(view);
+    // The high view is a map: north (+z) is always up the screen, so the yard keeps still
+    // while the machine turns in it. The follow views turn with the machine.
+    const Vec3 heading = view == High ? Vec3{0, 0, -1} : back_;
     // Right of the heading, level: x right, y up, z forward.
-    const Vec3 right{-back_.z, 0, back_.x};
+    const Vec3 right{-heading.z, 0, heading.x};
     const float ahead = view == Near ? near_ahead : 0;
-    // The view looks at the vehicle, or past its side at what lies ahead of it.
+    // The view looks at the vehicle, or past its side at what lies ahead of it. The follow view
+    // looks low on the machine, so that the machine stands a little above the middle of the
+    // picture, over the briefing and the controls along the bottom, with the yard ahead of it.
+    const float lift = view == Follow ? 0.5f : 1.5f;
     const Vec3 focus =
-        target.position() + Vec3{0, 1.5f, 0} - back_ * ahead + right * (off.z * 0.3f);
-    Vec3 eye = target.position() + back_ * off.x + Vec3{0, off.y, 0} + right * off.z;
+        target.position() + Vec3{0, lift, 0} - heading * ahead + right * (off.z * 0.3f);
+    Vec3 eye = target.position() + heading * off.x + Vec3{0, off.y, 0} + right * off.z;
     // Pulled in by a ray so that it never sits inside a wall.
     if (Engine::has_current()) {
         const float f = Engine::current().physics().cast_static(focus, eye);

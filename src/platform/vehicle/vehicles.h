@@ -136,7 +136,7 @@ public:
 
 // Follows the active vehicle from behind and above. The view chosen in the vehicle package
 // places it: follow at `distance` and `height`, near follow closer in and lower, or high view
-// well above, looking down on the work.
+// well above, looking down on the work with north up the screen.
 class FollowCamera : public Behaviour {
 public:
     enum View { Follow = 0, Near = 1, High = 2 };
