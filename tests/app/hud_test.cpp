@@ -13,12 +13,15 @@
 #include <vector>
 
 #include "../support/harness.h"
+#include "../support/solutions.h"
 #include "app/driving_controls.h"
 #include "app/render/overlay_layout.h"
+#include "app/render/view_math.h"
 #include "menu/mainmenu.h"
 #include "platform/render/render.h"
 #include "platform/ui/ui.h"
 #include "platform/vehicle/vehicles.h"
+#include "props/ArrowMove.h"
 #include "state/savenotice.h"
 
 namespace {
@@ -420,6 +423,55 @@ TEST(Hud, TheCameraShowsTheMachineAtEveryLevelsStartInEveryView) {
                                             : "high");
                     if (!follows) break;
                 }
+            }
+}
+
+// The guide arrows, played through every level by its solution in each view: none comes up
+// against the lens, and none stands between the camera and the machine.
+TEST(Hud, TheGuideArrowsNeverStandInFrontOfTheCamera) {
+    const char* solutions[] = {"forklift", "loader", "excavator"};
+    for (int mi = 0; mi < 3; ++mi)
+        for (int level = 0; level < 5; ++level)
+            for (int view : {platform::FollowCamera::Follow, platform::FollowCamera::Near}) {
+                const Mode& m = kModes[mi];
+                SCOPED_TRACE(trace_name(m, level, kScreens[0]) + " view " + std::to_string(view));
+                Hud hud(m, level, kScreens[0]);
+                sw_test::Harness& h = hud.h();
+                h.engine().vehicles().set_camera_view(view);
+                std::vector<ObjectRef> arrows;
+                h.scene().for_each_object([&](GameObject* o) {
+                    if (auto* a = o->find_component<game::ArrowMove>())
+                        for (ObjectRef r : {a->Arrowone, a->Arrotwo, a->Arrowthree})
+                            if (r)
+                                for (const auto& part : r.ptr()->children())
+                                    arrows.push_back(part->ref());
+                });
+                std::string err;
+                ASSERT_TRUE(h.runner().load_script(
+                    sw_test::solution_with_delay(std::string(solutions[mi]) + "_level" +
+                                                 std::to_string(level) + ".txt"),
+                    err))
+                    << err;
+                float nearest = 1e9f;
+                int blocked = 0;
+                for (int f = 0; f < 60 * 90 && !h.runner().script_done(); ++f) {
+                    h.runner().step();
+                    if (f % 4 || !follow_camera_draws(h)) continue;
+                    const ObjectRef v = machine(h);
+                    const Vec3 eye = h.engine().vehicles().active_camera().object().position();
+                    const Vec3 at = v.position() + Vec3{0, 1, 0};
+                    for (const ObjectRef& a : arrows) {
+                        if (!a.active_in_hierarchy()) continue;
+                        const auto& t = a.ptr()->transform();
+                        const glm::mat4 model = glm::translate(glm::mat4(1), t.position()) *
+                                                glm::mat4_cast(t.rotation()) *
+                                                glm::scale(glm::mat4(1), t.lossy_scale());
+                        nearest = std::min(nearest, glm::length(t.position() - eye));
+                        blocked += app::render::segment_hits_unit_box(model, eye, at);
+                    }
+                }
+                EXPECT_GT(nearest, 2.5f) << "an arrow comes up to the lens";
+                EXPECT_EQ(blocked, 0) << "an arrow stands between the camera and the machine";
             }
 }
 
