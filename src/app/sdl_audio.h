@@ -20,7 +20,6 @@ public:
     SdlAudio(const SdlAudio&) = delete;
     SdlAudio& operator=(const SdlAudio&) = delete;
 
-    bool has_device() const { return device_ != 0; }
     void play(platform::AudioSource& src, const platform::AudioClipRef& clip,
               bool one_shot) override;
     void stop(platform::AudioSource& src) override;

@@ -14,8 +14,6 @@ const char* banner_name(Banner b);
 class Ads {
 public:
     Ads(bool banners, bool interstitials) : banners_(banners), interstitials_(interstitials) {}
-    bool has_banners() const { return banners_; }
-    bool has_interstitials() const { return interstitials_; }
     // Whether the service exists at all.
     bool present() const { return banners_ || interstitials_; }
 

@@ -43,7 +43,6 @@ public:
     void note_state(Behaviour& c);
 
     void request_destroy(GameObject* o);
-    bool has_pending_destroy() const { return !doomed_.empty(); }
     // Removes every object marked for removal this frame.
     void flush_destroyed();
     // Calls on_disable / on_destroy on everything; used when the scene is unloaded.

@@ -48,8 +48,6 @@ Vec3 Rigidbody::angular_velocity() const {
     return from_bt(native_->body->getAngularVelocity());
 }
 
-float Rigidbody::yaw_rate() const { return glm::degrees(angular_velocity().y); }
-
 void Rigidbody::set_yaw_rate(float r) {
     if (is_kinematic || freeze_rotation || !has_owner() || !Engine::has_current()) return;
     PhysicsBody* pb = physics_body(Engine::current().physics(), *this);

@@ -44,10 +44,8 @@ public:
     Vec3 velocity() const;
     void set_velocity(Vec3 v);
     Vec3 angular_velocity() const;  // radians per second, world axes
-    // Degrees per second about the world up axis.
-    float yaw_rate() const;
+    // The turn about the world up axis, in degrees per second.
     void set_yaw_rate(float r);
-    // Whether the body lies still, asleep in the dynamics world.
     // Whether one of its moving parts (a box below its own object: a fork, an arm, a boom)
     // moved in the last physics step.
     bool parts_moving() const;

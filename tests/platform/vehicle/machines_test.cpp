@@ -140,14 +140,16 @@ TEST_P(Machines, OnTheKeysItStandsStillStraightensAndBacksUpWithoutSpinning) {
     float forward = 0;
     for (int i = 0; i < 180; ++i) {
         frames(1);
-        forward = std::max(forward, std::abs(comp<Rigidbody>("machine").yaw_rate()));
+        forward = std::max(forward,
+                           std::abs(glm::degrees(comp<Rigidbody>("machine").angular_velocity().y)));
     }
     SetUp();
     hold(-1, 1);
     float backward = 0;
     for (int i = 0; i < 180; ++i) {
         frames(1);
-        backward = std::max(backward, std::abs(comp<Rigidbody>("machine").yaw_rate()));
+        backward = std::max(
+            backward, std::abs(glm::degrees(comp<Rigidbody>("machine").angular_velocity().y)));
     }
     EXPECT_GT(backward, 5) << "it turns backing up";
     EXPECT_LE(backward, forward * 1.05f)
