@@ -6,11 +6,11 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "menu/mainmenu.h"
 #include "platform/core/content.h"
 #include "platform/runtime/headless.h"
 #include "platform/ui/ui.h"
 #include "platform/vehicle/vehicles.h"
+#include "state/handoff.h"
 #include "state/keys.h"
 
 namespace app {
@@ -510,9 +510,9 @@ void Soak::pointer_phase(uint64_t frame) {
         if (is_gameplay(scene_name_)) {
             // Which level: the mode's level number, as the level manager reads it.
             int n = -1;
-            if (scene_name_ == "gameplayForklift") n = game::mainmenu::levelnoF;
-            if (scene_name_ == "gameplayLoader") n = game::mainmenu::levelnoL;
-            if (scene_name_ == "gameplayExcvator") n = game::mainmenu::levelnoE;
+            if (scene_name_ == "gameplayForklift") n = game::handoff::levelnoF;
+            if (scene_name_ == "gameplayLoader") n = game::handoff::levelnoL;
+            if (scene_name_ == "gameplayExcvator") n = game::handoff::levelnoE;
             int li = -1;
             for (size_t i = 0; i < levels_.size(); ++i)
                 if (levels_[i].scene == scene_name_ && levels_[i].name.size() > 2 &&

@@ -2,10 +2,8 @@
 
 #include <cstdio>
 
-#include "modes/excavator/gamemanagerExcvator.h"
-#include "modes/forklift/gamemanagerForklift.h"
-#include "modes/loader/gamemanagerLoader.h"
 #include "platform/runtime/engine.h"
+#include "state/handoff.h"
 #include "state/medals.h"
 #include "state/settings.h"
 
@@ -22,11 +20,11 @@ bool& level_list_request(char mode) {
     static bool none = false;
     switch (mode) {
         case 'F':
-            return gamemanagerForklift::levelpanelF;
+            return handoff::levelpanelF;
         case 'L':
-            return gamemanagerLoader::levelpanelL;
+            return handoff::levelpanelL;
         case 'E':
-            return gamemanagerExcvator::levelpanelE;
+            return handoff::levelpanelE;
         default:
             return none;
     }

@@ -1,7 +1,7 @@
 #include "menu/levellock.h"
 
-#include "menu/mainmenu.h"
 #include "platform/runtime/engine.h"
+#include "state/handoff.h"
 #include "state/keys.h"
 
 namespace game {
@@ -22,12 +22,12 @@ void record_win(int won, const char* const (&lock_keys)[5], const char* mode_key
 }  // namespace
 
 void levellockF::describe(ComponentTypeBuilder<levellockF>&) {}
-void levellockF::on_enable() { record_win(mainmenu::levelnoF, keys::lockF, keys::loadermode); }
+void levellockF::on_enable() { record_win(handoff::levelnoF, keys::lockF, keys::loadermode); }
 
 void levellockL::describe(ComponentTypeBuilder<levellockL>&) {}
-void levellockL::on_enable() { record_win(mainmenu::levelnoL, keys::lockL, keys::excvatormode); }
+void levellockL::on_enable() { record_win(handoff::levelnoL, keys::lockL, keys::excvatormode); }
 
 void levellockE::describe(ComponentTypeBuilder<levellockE>&) {}
-void levellockE::on_enable() { record_win(mainmenu::levelnoE, keys::lockE, nullptr); }
+void levellockE::on_enable() { record_win(handoff::levelnoE, keys::lockE, nullptr); }
 
 }  // namespace game

@@ -1,20 +1,14 @@
 #include "menu/mainmenu.h"
 
-#include "modes/excavator/gamemanagerExcvator.h"
-#include "modes/forklift/gamemanagerForklift.h"
-#include "modes/loader/gamemanagerLoader.h"
 #include "platform/runtime/engine.h"
 #include "platform/vehicle/vehicles.h"
+#include "state/handoff.h"
 #include "state/keys.h"
 #include "state/scenes.h"
 
 namespace game {
 
 using namespace platform;
-
-int mainmenu::levelnoF = 0;
-int mainmenu::levelnoL = 0;
-int mainmenu::levelnoE = 0;
 
 namespace {
 // The vehicle package's on-screen control schemes.
@@ -36,9 +30,9 @@ void open_levels(const RefList<ObjectRef>& overlays, const char* const (&lock_ke
 }  // namespace
 
 void mainmenu::describe(ComponentTypeBuilder<mainmenu>& t) {
-    t.static_field("levelnoF", &mainmenu::levelnoF)
-        .static_field("levelnoL", &mainmenu::levelnoL)
-        .static_field("levelnoE", &mainmenu::levelnoE);
+    t.static_field("levelnoF", &handoff::levelnoF)
+        .static_field("levelnoL", &handoff::levelnoL)
+        .static_field("levelnoE", &handoff::levelnoE);
     t.field("menupanel", &mainmenu::menupanel)
         .field("modepanel", &mainmenu::modepanel)
         .field("levelpanellF", &mainmenu::levelpanellF)
@@ -66,13 +60,13 @@ void mainmenu::describe(ComponentTypeBuilder<mainmenu>& t) {
 void mainmenu::start() {
     time().set_time_scale(1);
 
-    open_on_return(gamemanagerForklift::levelpanelF, menupanel, levelpanellF);
-    open_on_return(gamemanagerLoader::levelpanelL, menupanel, levelpanellL);
-    open_on_return(gamemanagerExcvator::levelpanelE, menupanel, levelpanellE);
+    open_on_return(handoff::levelpanelF, menupanel, levelpanellF);
+    open_on_return(handoff::levelpanelL, menupanel, levelpanellL);
+    open_on_return(handoff::levelpanelE, menupanel, levelpanellE);
 
-    open_on_return(gamemanagerForklift::modepanelF, menupanel, modepanel);
-    open_on_return(gamemanagerLoader::modepanelL, menupanel, modepanel);
-    open_on_return(gamemanagerExcvator::modepanelE, menupanel, modepanel);
+    open_on_return(handoff::modepanelF, menupanel, modepanel);
+    open_on_return(handoff::modepanelL, menupanel, modepanel);
+    open_on_return(handoff::modepanelE, menupanel, modepanel);
 
     if (ads().present()) {
         ads().show_banner(Banner::TopRight);
@@ -90,17 +84,17 @@ void mainmenu::start() {
 
 // The number is kept as the button gives it; the gameplay scene has no level for a stray one.
 void mainmenu::levelsF(int lvl) {
-    levelnoF = lvl;
+    handoff::levelnoF = lvl;
     start_sequence("loadingcall");
 }
 
 void mainmenu::levelsL(int lvl) {
-    levelnoL = lvl;
+    handoff::levelnoL = lvl;
     start_sequence("loadingcallL");
 }
 
 void mainmenu::levelsE(int lvl) {
-    levelnoE = lvl;
+    handoff::levelnoE = lvl;
     start_sequence("loadingcallE");
 }
 

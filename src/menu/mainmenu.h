@@ -12,11 +12,6 @@ public:
     static void describe(platform::ComponentTypeBuilder<mainmenu>& t);
     void start() override;
 
-    // The current level number of each mode (0..4); the gameplay scenes read them.
-    static int levelnoF;
-    static int levelnoL;
-    static int levelnoE;
-
     platform::ObjectRef menupanel;
     platform::ObjectRef modepanel;
     platform::ObjectRef levelpanellF;

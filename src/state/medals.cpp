@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "menu/mainmenu.h"
 #include "platform/prefs/prefs.h"
+#include "state/handoff.h"
 
 namespace game {
 
@@ -126,11 +126,11 @@ MedalCount count_medals(const platform::Prefs& p, char mode) {
 int current_level(char mode) {
     switch (mode) {
         case 'F':
-            return mainmenu::levelnoF;
+            return handoff::levelnoF;
         case 'L':
-            return mainmenu::levelnoL;
+            return handoff::levelnoL;
         case 'E':
-            return mainmenu::levelnoE;
+            return handoff::levelnoE;
         default:
             return -1;
     }

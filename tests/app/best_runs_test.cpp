@@ -11,11 +11,11 @@
 #include "../support/harness.h"
 #include "../support/solutions.h"
 #include "../support/temp_dir.h"
-#include "menu/mainmenu.h"
 #include "modes/common/level_medals.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/runtime/ghost.h"
 #include "platform/runtime/recorder.h"
+#include "state/handoff.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ protected:
         platform::Recorder rec(h.engine());
         h.runner().set_recorder(&rec);
         best.set_recorder(&rec);
-        game::mainmenu::levelnoF = 0;
+        game::handoff::levelnoF = 0;
         h.load("gameplayForklift");
         h.script(solution(delay), 0.2);
         EXPECT_TRUE(h.find_active("completepanel"));
@@ -99,7 +99,7 @@ TEST_F(BestRuns, WatchingPlaysTheRunOnAStoreOfItsOwnAndComesBackToTheLevelList) 
     h.prefs().set_int("coins", 1234);
     app::BestRunFiles best(h.engine(), folder());
     best.allow_watching(true);
-    game::mainmenu::levelnoF = 3;
+    game::handoff::levelnoF = 3;
     h.load("mainmenu");
     h.script("0.1 click Play\n0.3 click Forklift\n", 0.1);
     EXPECT_EQ(h.find("LevelF0Medal").get<platform::Text>()->get_text(), "Gold");
@@ -128,7 +128,7 @@ TEST_F(BestRuns, WatchingPlaysTheRunOnAStoreOfItsOwnAndComesBackToTheLevelList) 
     EXPECT_TRUE(h.find_active("LevelPanelF")) << "back on the level list";
     EXPECT_EQ(h.prefs().get_int("coins"), 1234) << "the watched run paid nothing";
     EXPECT_FLOAT_EQ(h.prefs().get_float("best.F0.time"), time);
-    EXPECT_EQ(game::mainmenu::levelnoF, 3) << "the chosen level is given back";
+    EXPECT_EQ(game::handoff::levelnoF, 3) << "the chosen level is given back";
     EXPECT_TRUE(h.traced("watch best-F0"));
 }
 
@@ -150,7 +150,7 @@ TEST_F(BestRuns, ADamagedKeptRunIsRefusedWithAMessageAndLeavesTheProgressAlone) 
         SCOPED_TRACE(text);
         std::ofstream(folder() + "/best-F0.txt", std::ios::binary) << text;
         testing::internal::CaptureStderr();
-        game::mainmenu::levelnoF = 2;
+        game::handoff::levelnoF = 2;
         const bool started = h.engine().app().watch_best_run("best-F0");
         uint64_t frame = h.runner().frame();
         for (int i = 0; i < 5 && best.watching(); ++i) best.step(static_cast<double>(frame++) / 60);
@@ -161,7 +161,7 @@ TEST_F(BestRuns, ADamagedKeptRunIsRefusedWithAMessageAndLeavesTheProgressAlone) 
         EXPECT_NE(said.find("best-F0"), std::string::npos) << said;
         EXPECT_EQ(h.prefs().get_int("coins"), 77);
         EXPECT_FLOAT_EQ(h.prefs().get_float("best.F0.time"), 30.0f);
-        EXPECT_EQ(game::mainmenu::levelnoF, 2);
+        EXPECT_EQ(game::handoff::levelnoF, 2);
         EXPECT_EQ(h.scene_name(), "mainmenu");
         if (started) {
             EXPECT_NE(said.find("no longer plays"), std::string::npos) << said;
@@ -171,7 +171,7 @@ TEST_F(BestRuns, ADamagedKeptRunIsRefusedWithAMessageAndLeavesTheProgressAlone) 
     // A damaged ghost: refused with a message, and the level plays without one.
     std::ofstream(folder() + "/best-F0.ghost") << "ghost 1\nm 11/0 2\nn 0 1 0 0 0 1 0 0 0\n";
     testing::internal::CaptureStderr();
-    game::mainmenu::levelnoF = 0;
+    game::handoff::levelnoF = 0;
     h.load("gameplayForklift");
     h.frames(2);
     const std::string said = testing::internal::GetCapturedStderr();
@@ -188,7 +188,7 @@ TEST_F(BestRuns, TheGhostDrivesTheBestRunAndTakesNoCoinAndFiresNoVolume) {
     sw_test::Harness h;
     h.prefs().set_int("coins", 0);
     app::BestRunFiles best(h.engine(), folder());
-    game::mainmenu::levelnoF = 0;
+    game::handoff::levelnoF = 0;
     h.load("gameplayForklift");
     h.frames(1);
     const platform::ObjectRef copy = h.find("Ghost").child(0);

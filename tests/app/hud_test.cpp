@@ -17,11 +17,11 @@
 #include "app/driving_controls.h"
 #include "app/render/overlay_layout.h"
 #include "app/render/view_math.h"
-#include "menu/mainmenu.h"
 #include "platform/render/render.h"
 #include "platform/ui/ui.h"
 #include "platform/vehicle/vehicles.h"
 #include "props/ArrowMove.h"
+#include "state/handoff.h"
 #include "state/savenotice.h"
 
 namespace {
@@ -50,11 +50,11 @@ struct Mode {
     const char* black;  // empty: the mode has no black cut
 };
 const Mode kModes[] = {
-    {"gameplayForklift", &game::mainmenu::levelnoF, "instructions", "pausepanel", "congratspanel",
+    {"gameplayForklift", &game::handoff::levelnoF, "instructions", "pausepanel", "congratspanel",
      "completepanel", "adloading", "blackpanel"},
-    {"gameplayLoader", &game::mainmenu::levelnoL, "Instructions", "PausePanel", "CongratsPanel",
+    {"gameplayLoader", &game::handoff::levelnoL, "Instructions", "PausePanel", "CongratsPanel",
      "CompletePanel", "AdLoading", ""},
-    {"gameplayExcvator", &game::mainmenu::levelnoE, "Instructions", "PausePanel", "CongratsPanel",
+    {"gameplayExcvator", &game::handoff::levelnoE, "Instructions", "PausePanel", "CongratsPanel",
      "CompletePanel", "AdLoading", "BlackPanel"},
 };
 

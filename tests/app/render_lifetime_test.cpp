@@ -12,7 +12,7 @@
 #include "app/gl_window.h"
 #include "app/render/gl.h"
 #include "app/render/renderer.h"
-#include "menu/mainmenu.h"
+#include "state/handoff.h"
 #include "state/keys.h"
 
 namespace {
@@ -41,10 +41,10 @@ struct Level {
 // Levels where a piece that goes was merged with others: the excavator's first coins, the
 // loader's first checkpoint banner (merged with a gate's boom), its stone piles and coins.
 const Level kLevels[] = {
-    {"gameplayExcvator", &game::mainmenu::levelnoE, 0, "excavator_level0.txt"},
-    {"gameplayLoader", &game::mainmenu::levelnoL, 0, "loader_level0.txt"},
-    {"gameplayLoader", &game::mainmenu::levelnoL, 2, "loader_level2.txt"},
-    {"gameplayLoader", &game::mainmenu::levelnoL, 4, "loader_level4.txt"},
+    {"gameplayExcvator", &game::handoff::levelnoE, 0, "excavator_level0.txt"},
+    {"gameplayLoader", &game::handoff::levelnoL, 0, "loader_level0.txt"},
+    {"gameplayLoader", &game::handoff::levelnoL, 2, "loader_level2.txt"},
+    {"gameplayLoader", &game::handoff::levelnoL, 4, "loader_level4.txt"},
 };
 
 class DrawnWhileObjectsGo : public testing::TestWithParam<Level> {};

@@ -11,11 +11,11 @@
 #include "garage/storeE.h"
 #include "garage/storeF.h"
 #include "garage/storeL.h"
-#include "menu/mainmenu.h"
 #include "modes/excavator/gamemanagerExcvator.h"
 #include "modes/forklift/gamemanagerForklift.h"
 #include "modes/loader/gamemanagerLoader.h"
 #include "platform/ui/ui.h"
+#include "state/handoff.h"
 
 namespace {
 
@@ -275,9 +275,9 @@ TEST_P(GarageStore, BackGoesToTheMenuAndAsksForNoPanel) {
     h.load(g().scene);
     act(h, "0 click Next\n0.1 click Back\n", 0);
     EXPECT_EQ(h.scene_name(), "mainmenu");
-    EXPECT_FALSE(game::gamemanagerForklift::levelpanelF || game::gamemanagerForklift::modepanelF ||
-                 game::gamemanagerLoader::levelpanelL || game::gamemanagerLoader::modepanelL ||
-                 game::gamemanagerExcvator::levelpanelE || game::gamemanagerExcvator::modepanelE);
+    EXPECT_FALSE(game::handoff::levelpanelF || game::handoff::modepanelF ||
+                 game::handoff::levelpanelL || game::handoff::modepanelL ||
+                 game::handoff::levelpanelE || game::handoff::modepanelE);
     EXPECT_EQ(*g().selection, 1);
     // So the menu opens on its first panel.
     h.frames(2);
@@ -325,7 +325,7 @@ TEST(GarageWalk, FromTheMenuToAForkliftLevelInABoughtScheme) {
     EXPECT_EQ(game::storeF::F, 1);
     EXPECT_EQ(h.prefs().get_int("coins"), 0);
     EXPECT_EQ(h.prefs().get_int("forklift1"), 1);
-    EXPECT_EQ(game::mainmenu::levelnoF, 0);
+    EXPECT_EQ(game::handoff::levelnoF, 0);
 }
 
 }  // namespace

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "../support/harness.h"
-#include "menu/mainmenu.h"
 #include "objects.h"
+#include "state/handoff.h"
 
 namespace {
 
@@ -36,9 +36,9 @@ TEST_P(MenuLevelLock, ShowingThePanelWritesExactlyTheKeysOfTheWonLevel) {
     ASSERT_EQ(h.engine().app().keep_progress_asks(), 0);
 
     // Every mode's level number is set, so a component reading the wrong one shows up.
-    game::mainmenu::levelnoF = c.mode == 'F' ? c.level : 1;
-    game::mainmenu::levelnoL = c.mode == 'L' ? c.level : 1;
-    game::mainmenu::levelnoE = c.mode == 'E' ? c.level : 1;
+    game::handoff::levelnoF = c.mode == 'F' ? c.level : 1;
+    game::handoff::levelnoL = c.mode == 'L' ? c.level : 1;
+    game::handoff::levelnoE = c.mode == 'E' ? c.level : 1;
     panel->set_active(true);
 
     EXPECT_EQ(h.prefs().size(), c.keys.size());

@@ -7,12 +7,10 @@
 #include <vector>
 
 #include "../support/harness.h"
-#include "modes/excavator/gamemanagerExcvator.h"
-#include "modes/forklift/gamemanagerForklift.h"
-#include "modes/loader/gamemanagerLoader.h"
 #include "platform/audio/audio.h"
 #include "platform/ui/ui.h"
 #include "platform/vehicle/vehicles.h"
+#include "state/handoff.h"
 
 namespace {
 
@@ -51,8 +49,8 @@ TEST(MenuMainMenu, WithoutAnAdServiceNoBannerIsAskedFor) {
 // overlays of the mode and then of each mode's levels.
 TEST(MenuMainMenu, CreationOpensPanelsThenShowsBannersThenTakesOverlaysOff) {
     sw_test::Harness h;
-    game::gamemanagerForklift::levelpanelF = true;
-    game::gamemanagerLoader::modepanelL = true;
+    game::handoff::levelpanelF = true;
+    game::handoff::modepanelL = true;
     h.prefs().set_int("loadermode", 1);
     for (const char* k : {"lock1F", "lock1L", "lock1E"}) h.prefs().set_int(k, 1);
     h.load("mainmenu");
@@ -116,9 +114,9 @@ TEST_P(MenuMainMenuReturn, FlagsOpenTheAskedPanelsOnce) {
     h.load("mainmenu");
     h.frames(1);
     EXPECT_EQ(shown_panels(h), GetParam().panels);
-    EXPECT_FALSE(game::gamemanagerForklift::levelpanelF || game::gamemanagerForklift::modepanelF ||
-                 game::gamemanagerLoader::levelpanelL || game::gamemanagerLoader::modepanelL ||
-                 game::gamemanagerExcvator::levelpanelE || game::gamemanagerExcvator::modepanelE);
+    EXPECT_FALSE(game::handoff::levelpanelF || game::handoff::modepanelF ||
+                 game::handoff::levelpanelL || game::handoff::modepanelL ||
+                 game::handoff::levelpanelE || game::handoff::modepanelE);
 
     // The request is used up: the next visit opens on the first panel.
     h.load("mainmenu");
@@ -126,27 +124,24 @@ TEST_P(MenuMainMenuReturn, FlagsOpenTheAskedPanelsOnce) {
     EXPECT_EQ(shown_panels(h), std::vector<std::string>{"MenuPanel"});
 }
 
-using game::gamemanagerExcvator;
-using game::gamemanagerForklift;
-using game::gamemanagerLoader;
+namespace handoff = game::handoff;
 
 INSTANTIATE_TEST_SUITE_P(
     , MenuMainMenuReturn,
-    ::testing::Values(
-        ReturnCase{"LevelsF", {&gamemanagerForklift::levelpanelF}, {"LevelPanelF"}},
-        ReturnCase{"LevelsL", {&gamemanagerLoader::levelpanelL}, {"LevelPanelL"}},
-        ReturnCase{"LevelsE", {&gamemanagerExcvator::levelpanelE}, {"LevelPanelE"}},
-        ReturnCase{"ModesF", {&gamemanagerForklift::modepanelF}, {"ModePanel"}},
-        ReturnCase{"ModesL", {&gamemanagerLoader::modepanelL}, {"ModePanel"}},
-        ReturnCase{"ModesE", {&gamemanagerExcvator::modepanelE}, {"ModePanel"}},
-        ReturnCase{"LevelsFAndModesE",
-                   {&gamemanagerForklift::levelpanelF, &gamemanagerExcvator::modepanelE},
-                   {"ModePanel", "LevelPanelF"}},
-        ReturnCase{"AllSix",
-                   {&gamemanagerForklift::levelpanelF, &gamemanagerForklift::modepanelF,
-                    &gamemanagerLoader::levelpanelL, &gamemanagerLoader::modepanelL,
-                    &gamemanagerExcvator::levelpanelE, &gamemanagerExcvator::modepanelE},
-                   {"ModePanel", "LevelPanelF", "LevelPanelL", "LevelPanelE"}}),
+    ::testing::Values(ReturnCase{"LevelsF", {&handoff::levelpanelF}, {"LevelPanelF"}},
+                      ReturnCase{"LevelsL", {&handoff::levelpanelL}, {"LevelPanelL"}},
+                      ReturnCase{"LevelsE", {&handoff::levelpanelE}, {"LevelPanelE"}},
+                      ReturnCase{"ModesF", {&handoff::modepanelF}, {"ModePanel"}},
+                      ReturnCase{"ModesL", {&handoff::modepanelL}, {"ModePanel"}},
+                      ReturnCase{"ModesE", {&handoff::modepanelE}, {"ModePanel"}},
+                      ReturnCase{"LevelsFAndModesE",
+                                 {&handoff::levelpanelF, &handoff::modepanelE},
+                                 {"ModePanel", "LevelPanelF"}},
+                      ReturnCase{
+                          "AllSix",
+                          {&handoff::levelpanelF, &handoff::modepanelF, &handoff::levelpanelL,
+                           &handoff::modepanelL, &handoff::levelpanelE, &handoff::modepanelE},
+                          {"ModePanel", "LevelPanelF", "LevelPanelL", "LevelPanelE"}}),
     [](const ::testing::TestParamInfo<ReturnCase>& i) { return std::string(i.param.name); });
 
 TEST(MenuMainMenu, OnlyKeysHoldingExactlyOneTakeOverlaysOff) {
@@ -217,11 +212,11 @@ TEST_P(MenuMainMenuLevel, ButtonShowsAnInterstitialAfterATenthAndTheGarageAfterS
 INSTANTIATE_TEST_SUITE_P(
     , MenuMainMenuLevel,
     ::testing::Values(LevelCase{"Forklift", "LevelF3", "call mainmenu.levelsF(3)", "GarageForklift",
-                                &game::mainmenu::levelnoF},
+                                &game::handoff::levelnoF},
                       LevelCase{"Loader", "LevelL3", "call mainmenu.levelsL(3)", "GarageLoader",
-                                &game::mainmenu::levelnoL},
+                                &game::handoff::levelnoL},
                       LevelCase{"Excavator", "LevelE3", "call mainmenu.levelsE(3)",
-                                "GarageExcvator", &game::mainmenu::levelnoE}),
+                                "GarageExcvator", &game::handoff::levelnoE}),
     [](const ::testing::TestParamInfo<LevelCase>& i) { return std::string(i.param.mode_button); });
 
 TEST(MenuMainMenu, ASecondLevelPressBeforeTheGarageLoadsIsTheOneThatCounts) {
@@ -235,7 +230,7 @@ TEST(MenuMainMenu, ASecondLevelPressBeforeTheGarageLoadsIsTheOneThatCounts) {
     menu->levelsF(4);
     h.seconds(0.4);  // the first sequence loads the garage at 0.6 s
     EXPECT_EQ(h.scene_name(), "GarageForklift");
-    EXPECT_EQ(game::mainmenu::levelnoF, 4);
+    EXPECT_EQ(game::handoff::levelnoF, 4);
     // The menu's two banners, then one interstitial per press; the garage adds its own later.
     ASSERT_GE(h.ad_calls().size(), 4u);
     EXPECT_EQ(std::vector<std::string>(h.ad_calls().begin(), h.ad_calls().begin() + 4),

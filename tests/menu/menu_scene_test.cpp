@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "../support/harness.h"
-#include "menu/mainmenu.h"
+#include "state/handoff.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ TEST(MenuScene, FreshInstallShowsEveryOverlayAndWonProgressOpensThemOnTheNextVis
                                err, h.now()))
         << err;
     ASSERT_TRUE(h.runner().run_script()) << h.runner().error();
-    EXPECT_EQ(game::mainmenu::levelnoF, 3);
+    EXPECT_EQ(game::handoff::levelnoF, 3);
 }
 
 TEST(MenuScene, ClickingThroughTheMenuFromAppStartReachesTheForkliftGarage) {
@@ -78,7 +78,7 @@ TEST(MenuScene, ClickingThroughTheMenuFromAppStartReachesTheForkliftGarage) {
     EXPECT_NEAR(t[0], 4.0, 0.1);
     EXPECT_NEAR(t[7] - t[6], 0.1, 0.02);
     EXPECT_NEAR(t[8] - t[6], 0.6, 0.04);
-    EXPECT_EQ(game::mainmenu::levelnoF, 0);
+    EXPECT_EQ(game::handoff::levelnoF, 0);
 }
 
 }  // namespace

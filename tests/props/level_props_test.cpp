@@ -8,17 +8,17 @@
 #include <vector>
 
 #include "../support/harness.h"
-#include "menu/mainmenu.h"
 #include "platform/audio/audio.h"
 #include "platform/ui/ui.h"
 #include "props/ArrowMove.h"
 #include "props/crane.h"
+#include "state/handoff.h"
 
 namespace props_test {
 namespace {
 
 using game::crane;
-using game::mainmenu;
+namespace handoff = game::handoff;
 using platform::GameObject;
 using platform::ObjectRef;
 using platform::Rect;
@@ -36,7 +36,7 @@ void click(sw_test::Harness& h, const std::string& name) {
 class PropsCraneLevel : public ::testing::Test {
 public:
     void SetUp() override {
-        mainmenu::levelnoL = kCraneLevel;
+        handoff::levelnoL = kCraneLevel;
         h.load("gameplayLoader");
         h.frames(1);
     }
@@ -150,7 +150,7 @@ TEST(PropsCranePanel, ShowsWithItsLevelOnlyAndKeepsClearOfTheOtherControls) {
     for (int level = 0; level <= 4; ++level) {
         SCOPED_TRACE("loader level " + std::to_string(level));
         sw_test::Harness h;
-        mainmenu::levelnoL = level;
+        handoff::levelnoL = level;
         h.load("gameplayLoader");
         h.frames(1);
         click(h, "InstructionOK");
@@ -191,9 +191,9 @@ struct Level {
 std::vector<Level> all_levels() {
     std::vector<Level> v;
     for (int n = 0; n <= 4; ++n) {
-        v.push_back({"gameplayForklift", &mainmenu::levelnoF, n});
-        v.push_back({"gameplayLoader", &mainmenu::levelnoL, n});
-        v.push_back({"gameplayExcvator", &mainmenu::levelnoE, n});
+        v.push_back({"gameplayForklift", &handoff::levelnoF, n});
+        v.push_back({"gameplayLoader", &handoff::levelnoL, n});
+        v.push_back({"gameplayExcvator", &handoff::levelnoE, n});
     }
     return v;
 }
@@ -240,9 +240,9 @@ struct Pickup {
 // The checkpoints on the routes sound from the scene's sound source, which stays when they go.
 TEST(PropsCheckpoints, TheRoutesCheckpointsSoundFromASourceThatStays) {
     const Pickup pickups[] = {
-        {"gameplayLoader", &mainmenu::levelnoL, 0, "loader", "checkpoint0a"},
-        {"gameplayExcvator", &mainmenu::levelnoE, 0, "dumptruck", "checkpoint0a"},
-        {"gameplayExcvator", &mainmenu::levelnoE, 3, "dumptruck", "checkpoint3a"},
+        {"gameplayLoader", &handoff::levelnoL, 0, "loader", "checkpoint0a"},
+        {"gameplayExcvator", &handoff::levelnoE, 0, "dumptruck", "checkpoint0a"},
+        {"gameplayExcvator", &handoff::levelnoE, 3, "dumptruck", "checkpoint3a"},
     };
     for (const Pickup& p : pickups) {
         SCOPED_TRACE(std::string(p.scene) + " level " + std::to_string(p.level));
@@ -269,7 +269,7 @@ TEST(PropsCheckpoints, TheRoutesCheckpointsSoundFromASourceThatStays) {
 // Past the second gate of the loader's first level, the way on to the finish appears.
 TEST(PropsReveal, TheLoadersFirstLevelShowsTheWayOnPastItsSecondGate) {
     sw_test::Harness h;
-    mainmenu::levelnoL = 0;
+    handoff::levelnoL = 0;
     h.load("gameplayLoader");
     h.frames(1);
     click(h, "InstructionOK");

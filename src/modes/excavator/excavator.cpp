@@ -1,12 +1,12 @@
 #include "modes/excavator/excavator.h"
 
-#include "menu/mainmenu.h"
 #include "modes/common/level_flow.h"
 #include "modes/common/mode_common.h"
 #include "modes/excavator/gamemanagerExcvator.h"
 #include "platform/core/animation.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/runtime/engine.h"
+#include "state/handoff.h"
 
 namespace game {
 
@@ -177,10 +177,10 @@ Sequence excavator::dropsand2() {
     // Only levels 2 and 4 have a second load; both branches start with the same dump. The
     // level number cannot change while this runs (any change loads a new scene), so testing
     // it once for the dump and again for each ending keeps the branches' order.
-    if (mainmenu::levelnoE != 2 && mainmenu::levelnoE != 4) co_return;
+    if (handoff::levelnoE != 2 && handoff::levelnoE != 4) co_return;
     co_await dump(sanddropp2);
-    if (mainmenu::levelnoE == 2) start_sequence("completecall");
-    if (mainmenu::levelnoE == 4) {
+    if (handoff::levelnoE == 2) start_sequence("completecall");
+    if (handoff::levelnoE == 4) {
         // The loaded truck takes over; the black panel covers the change from digging to
         // driving.
         m->blackpanel.show();

@@ -1,9 +1,9 @@
 #include "modes/excavator/gamemanagerExcvator.h"
 
 #include "garage/storeE.h"
-#include "menu/mainmenu.h"
 #include "modes/common/level_flow.h"
 #include "platform/runtime/engine.h"
+#include "state/handoff.h"
 #include "state/scenes.h"
 
 namespace game {
@@ -11,8 +11,6 @@ namespace game {
 using namespace platform;
 
 Ref<gamemanagerExcvator> gamemanagerExcvator::getvarrr;
-bool gamemanagerExcvator::levelpanelE = false;
-bool gamemanagerExcvator::modepanelE = false;
 
 void gamemanagerExcvator::describe(ComponentTypeBuilder<gamemanagerExcvator>& t) {
     t.field("pausepanel", &gamemanagerExcvator::pausepanel)
@@ -36,14 +34,14 @@ void gamemanagerExcvator::describe(ComponentTypeBuilder<gamemanagerExcvator>& t)
         .handler("levelss", &gamemanagerExcvator::levelss);
     t.sequence("pausecll", &gamemanagerExcvator::pausecll);
     t.static_field("getvarrr", &gamemanagerExcvator::getvarrr);
-    t.static_field("levelpanelE", &gamemanagerExcvator::levelpanelE);
-    t.static_field("modepanelE", &gamemanagerExcvator::modepanelE);
+    t.static_field("levelpanelE", &handoff::levelpanelE);
+    t.static_field("modepanelE", &handoff::modepanelE);
 }
 
 bool gamemanagerExcvator::freezes_truck(int n) { return n >= 0 && n <= 4 && ((0x19 >> n) & 1); }
 
 void gamemanagerExcvator::start() {
-    const int n = mainmenu::levelnoE;
+    const int n = handoff::levelnoE;
     const int s = storeE::E;
     time().set_time_scale(1);
     getvarrr = self<gamemanagerExcvator>();
@@ -82,7 +80,7 @@ void gamemanagerExcvator::start() {
 }
 
 void gamemanagerExcvator::set_level_vehicles_kinematic(bool on) {
-    const int n = mainmenu::levelnoE;
+    const int n = handoff::levelnoE;
     if (freezes_truck(n)) common::set_kinematic({players[0]}, on);
     if (n == 1) common::set_kinematic({players[1], players[2]}, on);
 }
@@ -115,9 +113,9 @@ void gamemanagerExcvator::replay() { common::leave_to(scenes::gameplayExcvator);
 void gamemanagerExcvator::home() { common::leave_to(scenes::mainmenu); }
 
 void gamemanagerExcvator::next() {
-    common::next_level(mainmenu::levelnoE, modepanelE, scenes::gameplayExcvator);
+    common::next_level(handoff::levelnoE, handoff::modepanelE, scenes::gameplayExcvator);
 }
 
-void gamemanagerExcvator::levelss() { common::level_list(levelpanelE); }
+void gamemanagerExcvator::levelss() { common::level_list(handoff::levelpanelE); }
 
 }  // namespace game

@@ -14,9 +14,6 @@ public:
 
     // The manager of the running excavator scene; names the last one once the scene is left.
     static platform::Ref<gamemanagerExcvator> getvarrr;
-    // Set before returning to the menu; the menu opens the matching panel and clears them.
-    static bool levelpanelE;
-    static bool modepanelE;
 
     platform::ObjectRef pausepanel;
     platform::ObjectRef congratspanel;

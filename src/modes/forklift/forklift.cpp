@@ -1,10 +1,10 @@
 #include "modes/forklift/forklift.h"
 
-#include "menu/mainmenu.h"
 #include "modes/forklift/gamemanagerForklift.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/runtime/engine.h"
 #include "platform/vehicle/vehicles.h"
+#include "state/handoff.h"
 
 namespace game {
 
@@ -84,7 +84,7 @@ void forklift::update() {
     // The two outer limits compare the widened height against the constants as doubles.
     if (static_cast<double>(height) <= kLowest) down = false;
     if (static_cast<double>(height) >= kHighest) up = false;
-    const int n = mainmenu::levelnoF;
+    const int n = handoff::levelnoF;
     if (n == 2 && fork.child(0).active_in_hierarchy() && height <= kLowestLoaded) down = false;
     if (n == 4 && fork.child(1).active_in_hierarchy() && height <= kLowestLoaded) down = false;
     const float step = movingspeed * time().delta_time();
@@ -94,7 +94,7 @@ void forklift::update() {
 
 void forklift::on_trigger_enter(ObjectRef other) {
     const Ref<Rigidbody> body = get<Rigidbody>();
-    const int n = mainmenu::levelnoF;
+    const int n = handoff::levelnoF;
     const std::string& name = other.name();
 
     if (other.compare_tag("trailereffect")) other.destroy();
@@ -117,7 +117,7 @@ void forklift::on_trigger_enter(ObjectRef other) {
 
 void forklift::take_stone_step(const StoneStep& step, ObjectRef touched) {
     const Ref<Rigidbody> body = get<Rigidbody>();
-    const int n = mainmenu::levelnoF;
+    const int n = handoff::levelnoF;
     const ObjectRef level =
         gamemanagerForklift::variabless->levels[step.level < 0 ? n : step.level];
     // Setting the body kinematic and back drops its velocities: the load changes hands at rest.

@@ -1,10 +1,10 @@
 #include "modes/forklift/gamemanagerForklift.h"
 
 #include "garage/storeF.h"
-#include "menu/mainmenu.h"
 #include "modes/common/level_flow.h"
 #include "platform/render/render.h"
 #include "platform/runtime/engine.h"
+#include "state/handoff.h"
 #include "state/scenes.h"
 
 namespace game {
@@ -12,8 +12,6 @@ namespace game {
 using namespace platform;
 
 Ref<gamemanagerForklift> gamemanagerForklift::variabless;
-bool gamemanagerForklift::levelpanelF = false;
-bool gamemanagerForklift::modepanelF = false;
 
 void gamemanagerForklift::describe(ComponentTypeBuilder<gamemanagerForklift>& t) {
     t.static_field("variabless", &gamemanagerForklift::variabless);
@@ -29,8 +27,8 @@ void gamemanagerForklift::describe(ComponentTypeBuilder<gamemanagerForklift>& t)
         .field("trailerstartpos", &gamemanagerForklift::trailerstartpos)
         .field("forkliftmat", &gamemanagerForklift::forkliftmat)
         .field("trailertexture", &gamemanagerForklift::trailertexture);
-    t.static_field("levelpanelF", &gamemanagerForklift::levelpanelF)
-        .static_field("modepanelF", &gamemanagerForklift::modepanelF);
+    t.static_field("levelpanelF", &handoff::levelpanelF)
+        .static_field("modepanelF", &handoff::modepanelF);
     t.handler("pausee", &gamemanagerForklift::pausee)
         .handler("resume", &gamemanagerForklift::resume)
         .handler("replay", &gamemanagerForklift::replay)
@@ -41,7 +39,7 @@ void gamemanagerForklift::describe(ComponentTypeBuilder<gamemanagerForklift>& t)
 }
 
 void gamemanagerForklift::start() {
-    const int n = mainmenu::levelnoF;
+    const int n = handoff::levelnoF;
     time().set_time_scale(1);
     variabless = self<gamemanagerForklift>();
     levels[n].show();
@@ -103,7 +101,7 @@ void gamemanagerForklift::dress_trailer(const MaterialRef& m) {
 
 void gamemanagerForklift::freeze(bool on) {
     const ObjectRef truck = trucks[0];
-    switch (mainmenu::levelnoF) {
+    switch (handoff::levelnoF) {
         case 0:
             common::set_kinematic({truck, levels[0].child(0)}, on);
             break;
@@ -149,9 +147,9 @@ void gamemanagerForklift::replay() { common::leave_to(scenes::gameplayForklift);
 void gamemanagerForklift::home() { common::leave_to(scenes::mainmenu); }
 
 void gamemanagerForklift::next() {
-    common::next_level(mainmenu::levelnoF, modepanelF, scenes::gameplayForklift);
+    common::next_level(handoff::levelnoF, handoff::modepanelF, scenes::gameplayForklift);
 }
 
-void gamemanagerForklift::levelss() { common::level_list(levelpanelF); }
+void gamemanagerForklift::levelss() { common::level_list(handoff::levelpanelF); }
 
 }  // namespace game

@@ -27,10 +27,6 @@ public:
     platform::MaterialRef forkliftmat;
     platform::RefList<platform::MaterialRef> trailertexture;
 
-    // Set before returning to the menu; the menu opens the matching panel and clears them.
-    static bool levelpanelF;
-    static bool modepanelF;
-
     void start() override;
 
     void pausee();

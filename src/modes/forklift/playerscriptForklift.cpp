@@ -1,10 +1,10 @@
 #include "modes/forklift/playerscriptForklift.h"
 
-#include "menu/mainmenu.h"
 #include "modes/forklift/gamemanagerForklift.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/render/render.h"
 #include "platform/runtime/engine.h"
+#include "state/handoff.h"
 
 namespace game {
 
@@ -52,7 +52,7 @@ void playerscriptForklift::on_trigger_enter(ObjectRef other) {
     }
     if (name == "finish") {
         finishcam.show();
-        particles[mainmenu::levelnoF].show();
+        particles[handoff::levelnoF].show();
         start_sequence("completecall");
         body->set_kinematic(true);
         gamemanagerForklift::variabless->trailers[0].get<Rigidbody>()->set_kinematic(true);
@@ -86,7 +86,7 @@ Sequence playerscriptForklift::dropforkliftcall() {
     pick.destroy();
     gamemanagerForklift::variabless->blackpanel.show();
     co_await wait(1.5f);
-    const ObjectRef level = gamemanagerForklift::variabless->levels[mainmenu::levelnoF];
+    const ObjectRef level = gamemanagerForklift::variabless->levels[handoff::levelnoF];
     level.child(0).show();
     level.child(1).show();
     level.child(2).hide();

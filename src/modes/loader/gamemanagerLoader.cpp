@@ -1,9 +1,9 @@
 #include "modes/loader/gamemanagerLoader.h"
 
 #include "garage/storeL.h"
-#include "menu/mainmenu.h"
 #include "modes/common/level_flow.h"
 #include "platform/runtime/engine.h"
+#include "state/handoff.h"
 #include "state/scenes.h"
 
 namespace game {
@@ -11,8 +11,6 @@ namespace game {
 using namespace platform;
 
 Ref<gamemanagerLoader> gamemanagerLoader::getvar;
-bool gamemanagerLoader::levelpanelL = false;
-bool gamemanagerLoader::modepanelL = false;
 
 void gamemanagerLoader::describe(ComponentTypeBuilder<gamemanagerLoader>& t) {
     t.field("loader", &gamemanagerLoader::loader)
@@ -38,12 +36,12 @@ void gamemanagerLoader::describe(ComponentTypeBuilder<gamemanagerLoader>& t) {
         .handler("levelss", &gamemanagerLoader::levelss);
     t.sequence("pausecll", &gamemanagerLoader::pausecll);
     t.static_field("getvar", &gamemanagerLoader::getvar)
-        .static_field("levelpanelL", &gamemanagerLoader::levelpanelL)
-        .static_field("modepanelL", &gamemanagerLoader::modepanelL);
+        .static_field("levelpanelL", &handoff::levelpanelL)
+        .static_field("modepanelL", &handoff::modepanelL);
 }
 
 void gamemanagerLoader::start() {
-    const int n = mainmenu::levelnoL;
+    const int n = handoff::levelnoL;
     const int p = storeL::L;
     platform::time().set_time_scale(1);
     getvar = self<gamemanagerLoader>();
@@ -105,9 +103,9 @@ void gamemanagerLoader::replay() { common::leave_to(scenes::gameplayLoader); }
 void gamemanagerLoader::home() { common::leave_to(scenes::mainmenu); }
 
 void gamemanagerLoader::next() {
-    common::next_level(mainmenu::levelnoL, modepanelL, scenes::gameplayLoader);
+    common::next_level(handoff::levelnoL, handoff::modepanelL, scenes::gameplayLoader);
 }
 
-void gamemanagerLoader::levelss() { common::level_list(levelpanelL); }
+void gamemanagerLoader::levelss() { common::level_list(handoff::levelpanelL); }
 
 }  // namespace game

@@ -12,9 +12,6 @@ public:
     // The manager of the running loader scene; the controller and the mission triggers reach
     // the level through it.
     static platform::Ref<gamemanagerLoader> getvar;
-    // Set before returning to the menu; the menu opens the matching panel and clears them.
-    static bool levelpanelL;
-    static bool modepanelL;
 
     platform::ObjectRef loader;
     platform::ObjectRef truck;

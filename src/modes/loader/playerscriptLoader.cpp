@@ -1,12 +1,12 @@
 #include "modes/loader/playerscriptLoader.h"
 
-#include "menu/mainmenu.h"
 #include "modes/common/level_flow.h"
 #include "modes/loader/gamemanagerLoader.h"
 #include "platform/core/animation.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/render/render.h"
 #include "platform/runtime/engine.h"
+#include "state/handoff.h"
 
 namespace game {
 
@@ -37,7 +37,7 @@ void playerscriptLoader::update() { common::show_coins(coinss); }
 
 void playerscriptLoader::on_trigger_enter(ObjectRef other) {
     const Ref<gamemanagerLoader>& gm = gamemanagerLoader::getvar;
-    const int n = mainmenu::levelnoL;
+    const int n = handoff::levelnoL;
     if (other.compare_tag("barrier")) {
         other.child(1).hide();
         other.child(0).show();

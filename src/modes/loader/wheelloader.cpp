@@ -1,9 +1,9 @@
 #include "modes/loader/wheelloader.h"
 
-#include "menu/mainmenu.h"
 #include "modes/loader/gamemanagerLoader.h"
 #include "modes/loader/playerscriptLoader.h"
 #include "platform/runtime/engine.h"
+#include "state/handoff.h"
 
 namespace game {
 
@@ -97,7 +97,7 @@ Sequence wheelloader::stonecall() {
     gm->loaderbtns.show();
     gm->gamplaybtns.show();
     gm->fillbar1.hide();
-    gm->levels[mainmenu::levelnoL].child(1).show();
+    gm->levels[handoff::levelnoL].child(1).show();
     cycle_running_ = false;
 }
 

@@ -8,8 +8,8 @@
 #include <sstream>
 
 #include "../../support/harness.h"
-#include "menu/mainmenu.h"
 #include "modes/common/mode_common.h"
+#include "state/handoff.h"
 #include "state/keys.h"
 
 namespace game {
@@ -36,7 +36,7 @@ TEST(Coins, ABalanceAtTheTopStaysThereThroughAWonLevel) {
         if (line.find("expect-int") == std::string::npos) solution += line + "\n";
     sw_test::Harness h;
     h.prefs().set_int(keys::coins, INT_MAX - 30);
-    mainmenu::levelnoF = 0;
+    handoff::levelnoF = 0;
     h.load("gameplayForklift");
     h.script(solution, 0.2);
     ASSERT_TRUE(h.find_active("completepanel")) << "the level was won";

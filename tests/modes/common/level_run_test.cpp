@@ -7,8 +7,8 @@
 
 #include "../../support/harness.h"
 #include "../../support/solutions.h"
-#include "menu/mainmenu.h"
 #include "modes/common/level_medals.h"
+#include "state/handoff.h"
 
 namespace game {
 namespace {
@@ -23,7 +23,7 @@ std::string text_of(sw_test::Harness& h, const char* object) {
 
 TEST(LevelRun, AWonLevelKeepsItsBestsAndAReplayThatIsSlowerChangesNone) {
     sw_test::Harness h;
-    mainmenu::levelnoF = 0;
+    handoff::levelnoF = 0;
     h.load("gameplayForklift");
     h.script(solution(), 0.2);
     ASSERT_TRUE(h.find_active("completepanel"));
@@ -65,7 +65,7 @@ TEST(LevelRun, AWonLevelKeepsItsBestsAndAReplayThatIsSlowerChangesNone) {
 // since the machine can still be driven then.
 TEST(LevelRun, TheClockStartsAtTheBriefingsOkAndStandsWhilePaused) {
     sw_test::Harness h;
-    mainmenu::levelnoF = 0;
+    handoff::levelnoF = 0;
     h.load("gameplayForklift");
     auto* run = h.find("LevelRun").ptr()->find_component<LevelRun>();
     h.seconds(3);

@@ -13,12 +13,12 @@
 
 #include "../../support/harness.h"
 #include "garage/storeE.h"
-#include "menu/mainmenu.h"
 #include "modes/excavator/excavator.h"
 #include "modes/excavator/gamemanagerExcvator.h"
 #include "modes/excavator/playerscriptexcvator.h"
 #include "platform/core/animation.h"
 #include "platform/physics/rigidbody.h"
+#include "state/handoff.h"
 
 namespace excavator_test {
 
@@ -165,7 +165,7 @@ protected:
     void load_level(int level, int scheme = 0) {
         harness_.reset();
         harness_ = std::make_unique<sw_test::Harness>(fixture_options(content_));
-        game::mainmenu::levelnoE = level;
+        game::handoff::levelnoE = level;
         set_scheme(scheme);
         harness_->load("fixture");
     }

@@ -11,7 +11,6 @@
 
 #include "../../support/harness.h"
 #include "menu/AudioSystem.h"
-#include "menu/mainmenu.h"
 #include "modes/excavator/excavator.h"
 #include "modes/excavator/gamemanagerExcvator.h"
 #include "platform/audio/audio.h"
@@ -19,13 +18,14 @@
 #include "platform/core/transform.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/vehicle/vehicles.h"
+#include "state/handoff.h"
 #include "state/keys.h"
 
 namespace excavator_test {
 namespace {
 
 using game::gamemanagerExcvator;
-using game::mainmenu;
+namespace handoff = game::handoff;
 
 std::string read_solution_file(const std::string& name) {
     std::ifstream in(std::string(SITEWORK_SOURCE_DIR) + "/content/solutions/" + name);
@@ -56,7 +56,7 @@ class ExcavatorWalkthrough : public ::testing::TestWithParam<Walk> {};
 TEST_P(ExcavatorWalkthrough, LevelIsWonAndItsPanelButtonLeadsOn) {
     const Walk w = GetParam();
     sw_test::Harness h;
-    mainmenu::levelnoE = w.level;
+    handoff::levelnoE = w.level;
     h.load("gameplayExcvator");
     h.script(read_solution(w.level));
 
@@ -76,9 +76,9 @@ TEST_P(ExcavatorWalkthrough, LevelIsWonAndItsPanelButtonLeadsOn) {
     ASSERT_TRUE(h.runner().script_done()) << h.runner().error();
     EXPECT_EQ(h.scene_name(), w.next_scene);
     EXPECT_NE(h.scene().serial(), scene_before);
-    EXPECT_EQ(mainmenu::levelnoE, w.next_level);
-    EXPECT_EQ(gamemanagerExcvator::levelpanelE, w.levelpanel);
-    EXPECT_EQ(gamemanagerExcvator::modepanelE, w.modepanel);
+    EXPECT_EQ(handoff::levelnoE, w.next_level);
+    EXPECT_EQ(handoff::levelpanelE, w.levelpanel);
+    EXPECT_EQ(handoff::modepanelE, w.modepanel);
     ASSERT_FALSE(h.ad_calls().empty());
     EXPECT_EQ(h.ad_calls().back(), "hide-banner bottom-left-rect");
 
@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
 // menu, through the mode and level buttons and the garage into excavator level 0, and won.
 TEST(ExcavatorFromTheMenu, TheLoaderWinOpensTheModeAndLevelZeroIsWon) {
     sw_test::Harness h;
-    mainmenu::levelnoL = 2;
+    handoff::levelnoL = 2;
     h.load("gameplayLoader");
     h.script(read_solution_file("loader_level2.txt"));
     ASSERT_EQ(h.prefs().get_int(game::keys::excvatormode), 1);
@@ -148,7 +148,7 @@ float lowest_point(platform::ObjectRef o) {
 class ExcavatorScene : public ::testing::Test {
 protected:
     void start(int level) {
-        mainmenu::levelnoE = level;
+        handoff::levelnoE = level;
         h_.load("gameplayExcvator");
         h_.frames(1);
     }
@@ -243,7 +243,7 @@ TEST_F(ExcavatorScene, BoomDownStopsOnTheGroundAndTheSolutionStillWinsAfterIt) {
     for (const int level : {1, 2, 4}) {
         SCOPED_TRACE("level " + std::to_string(level));
         sw_test::Harness h;
-        mainmenu::levelnoE = level;
+        handoff::levelnoE = level;
         h.load("gameplayExcvator");
         h.frames(1);
         std::string err;

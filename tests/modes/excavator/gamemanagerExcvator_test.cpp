@@ -4,13 +4,14 @@
 #include <vector>
 
 #include "excavator_fixture.h"
+#include "state/handoff.h"
 #include "state/scenes.h"
 
 namespace excavator_test {
 namespace {
 
 using game::gamemanagerExcvator;
-using game::mainmenu;
+namespace handoff = game::handoff;
 
 class ExcavatorManager : public ExcavatorFixture {
 protected:
@@ -171,9 +172,9 @@ TEST_F(ExcavatorManager, LevelEndButtonsLeadWhereTheySay) {
         type->handler(c.handler)->call(manager(), {});
         ASSERT_TRUE(h().engine().pending_scene().has_value());
         EXPECT_EQ(*h().engine().pending_scene(), c.scene);
-        EXPECT_EQ(mainmenu::levelnoE, c.level_after);
-        EXPECT_EQ(gamemanagerExcvator::levelpanelE, c.levelpanel);
-        EXPECT_EQ(gamemanagerExcvator::modepanelE, c.modepanel);
+        EXPECT_EQ(handoff::levelnoE, c.level_after);
+        EXPECT_EQ(handoff::levelpanelE, c.levelpanel);
+        EXPECT_EQ(handoff::modepanelE, c.modepanel);
         EXPECT_EQ(ads_since(ads), std::vector<std::string>{"hide-banner bottom-left-rect"});
     }
 }

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "../../support/harness.h"
-#include "menu/mainmenu.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/vehicle/vehicles.h"
+#include "state/handoff.h"
 
 namespace game {
 namespace {
@@ -71,7 +71,7 @@ TEST_P(ForkliftRamming, NoPointIsReachedWithTheForkLeftDown) {
             SCOPED_TRACE("heading " + std::to_string(k * 360 / kHeadings) + ", throttle " +
                          std::to_string(throttle));
             sw_test::Harness h;
-            mainmenu::levelnoF = p.level;
+            handoff::levelnoF = p.level;
             h.load("gameplayForklift");
             h.frames(1);
             ObjectRef forklift = h.find_active("forklift");

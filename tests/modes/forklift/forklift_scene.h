@@ -6,11 +6,11 @@
 #include <string>
 
 #include "../../support/harness.h"
-#include "menu/mainmenu.h"
 #include "modes/forklift/forklift.h"
 #include "modes/forklift/gamemanagerForklift.h"
 #include "modes/forklift/playerscriptForklift.h"
 #include "platform/physics/rigidbody.h"
+#include "state/handoff.h"
 
 namespace forklift_test {
 
@@ -18,7 +18,7 @@ class ForkliftScene : public ::testing::Test {
 protected:
     // Loads the scene at level n and runs its first frame (the set-up).
     void open(int n) {
-        game::mainmenu::levelnoF = n;
+        game::handoff::levelnoF = n;
         h.load("gameplayForklift");
         h.frames(1);
         vehicle = h.find_active("forklift");

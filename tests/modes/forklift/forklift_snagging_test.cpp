@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "../../support/harness.h"
-#include "menu/mainmenu.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/vehicle/vehicles.h"
+#include "state/handoff.h"
 
 namespace game {
 namespace {
@@ -52,7 +52,7 @@ class ForkliftSnagging : public ::testing::TestWithParam<Drive> {};
 // How far the forklift goes in `seconds` from rest on open ground, as it does below.
 float in_the_open(float throttle, float steer, float seconds) {
     sw_test::Harness h;
-    mainmenu::levelnoF = 2;
+    handoff::levelnoF = 2;
     h.load("gameplayForklift");
     h.frames(1);
     ObjectRef forklift = h.find_active("forklift");
@@ -71,7 +71,7 @@ float in_the_open(float throttle, float steer, float seconds) {
 TEST_P(ForkliftSnagging, NothingLocksOntoTheMachine) {
     const Drive d = GetParam();
     sw_test::Harness h;
-    mainmenu::levelnoF = 2;
+    handoff::levelnoF = 2;
     h.load("gameplayForklift");
     h.frames(1);
     ObjectRef forklift = h.find_active("forklift");

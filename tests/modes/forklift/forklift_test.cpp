@@ -7,10 +7,10 @@
 
 #include "../../support/harness.h"
 #include "forklift_scene.h"
-#include "menu/mainmenu.h"
 #include "platform/core/scene.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/vehicle/vehicles.h"
+#include "state/handoff.h"
 
 namespace game {
 namespace {
@@ -31,7 +31,7 @@ class ForkliftForkLimits : public ::testing::Test {
 protected:
     // `load` is the fork child shown, or -1 for none.
     void build(int level, int load, float height) {
-        mainmenu::levelnoF = level;
+        handoff::levelnoF = level;
         auto s = std::make_unique<Scene>("fork-test");
         Scene* sp = s.get();
         auto body = std::make_unique<GameObject>("forklift", sp);

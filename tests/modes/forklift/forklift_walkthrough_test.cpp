@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "../../support/harness.h"
-#include "menu/mainmenu.h"
 #include "modes/forklift/gamemanagerForklift.h"
+#include "state/handoff.h"
 #include "state/keys.h"
 
 namespace game {
@@ -51,7 +51,7 @@ class ForkliftWalkthrough : public ::testing::TestWithParam<Walkthrough> {};
 TEST_P(ForkliftWalkthrough, WinsTheLevelAndThePanelButtonLeadsOn) {
     const Walkthrough w = GetParam();
     sw_test::Harness h;
-    mainmenu::levelnoF = w.level;
+    handoff::levelnoF = w.level;
     h.load("gameplayForklift");
     h.frames(1);
     const int coins_in_level = shown_coins(h);
@@ -74,9 +74,9 @@ TEST_P(ForkliftWalkthrough, WinsTheLevelAndThePanelButtonLeadsOn) {
     const uint64_t serial = h.scene().serial();
     for (int i = 0; i < 10 && h.scene().serial() == serial; ++i) h.runner().step();
     EXPECT_EQ(h.scene_name(), w.scene_after);
-    EXPECT_EQ(mainmenu::levelnoF, w.levelno_after);
-    EXPECT_EQ(gamemanagerForklift::levelpanelF, w.levelpanel);
-    EXPECT_EQ(gamemanagerForklift::modepanelF, w.modepanel);
+    EXPECT_EQ(handoff::levelnoF, w.levelno_after);
+    EXPECT_EQ(handoff::levelpanelF, w.levelpanel);
+    EXPECT_EQ(handoff::modepanelF, w.modepanel);
     // The banner call after the load request still runs.
     ASSERT_FALSE(h.ad_calls().empty());
     EXPECT_EQ(h.ad_calls().front(), "hide-banner bottom-left-rect");

@@ -8,6 +8,7 @@
 #include "forklift_scene.h"
 #include "garage/storeF.h"
 #include "platform/render/render.h"
+#include "state/handoff.h"
 
 namespace game {
 namespace {
@@ -81,7 +82,7 @@ TEST_F(ForkliftManager, PaintsTheForkliftFromTheChosenScheme) {
                  {3, Color::rgba8(1, 2, 3)}};  // unknown: keeps what the material had
     for (const auto& c : cases) {
         storeF::F = c.scheme;
-        game::mainmenu::levelnoF = 0;
+        game::handoff::levelnoF = 0;
         h.load("gameplayForklift");
         const platform::MaterialRef mat =
             h.find("GameManager").get<gamemanagerForklift>()->forkliftmat;
@@ -171,15 +172,15 @@ TEST_F(ForkliftManager, ALevelEndRunningUnderThePauseStillPays) {
 TEST_F(ForkliftManager, NextOnTheLastLevelAsksForTheModePanel) {
     open(4);
     manager->next();
-    EXPECT_EQ(game::mainmenu::levelnoF, 4);
-    EXPECT_TRUE(gamemanagerForklift::modepanelF);
+    EXPECT_EQ(game::handoff::levelnoF, 4);
+    EXPECT_TRUE(handoff::modepanelF);
     EXPECT_EQ(h.engine().pending_scene(), std::optional<std::string>("mainmenu"));
     h.frames(1);
     EXPECT_EQ(h.scene_name(), "mainmenu");
 
     open(2);
     manager->next();
-    EXPECT_EQ(game::mainmenu::levelnoF, 3);
+    EXPECT_EQ(game::handoff::levelnoF, 3);
     EXPECT_EQ(h.engine().pending_scene(), std::optional<std::string>("gameplayForklift"));
 }
 

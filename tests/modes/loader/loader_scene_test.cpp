@@ -9,7 +9,6 @@
 
 #include "../../support/harness.h"
 #include "garage/storeL.h"
-#include "menu/mainmenu.h"
 #include "modes/loader/gamemanagerLoader.h"
 #include "modes/loader/playerscriptLoader.h"
 #include "modes/loader/wheelloader.h"
@@ -18,6 +17,7 @@
 #include "platform/render/render.h"
 #include "platform/ui/fill_bar.h"
 #include "platform/vehicle/vehicles.h"
+#include "state/handoff.h"
 #include "state/keys.h"
 
 namespace game {
@@ -29,7 +29,7 @@ using platform::Rigidbody;
 class LoaderScene : public ::testing::Test {
 protected:
     void start(int level) {
-        mainmenu::levelnoL = level;
+        handoff::levelnoL = level;
         h.load("gameplayLoader");
         h.frames(1);
     }
@@ -76,7 +76,7 @@ TEST_P(LoaderLevelSetup, ShowsTheLevelPaintsBothVehiclesAndPlacesTheDrivenOne) {
     const LevelCase s = GetParam();
     storeL::L = 2;
     h.engine().time().set_time_scale(0.25f);
-    mainmenu::levelnoL = s.level;
+    handoff::levelnoL = s.level;
     h.load("gameplayLoader");
     const platform::Vec3 loader_before = obj("loader").position();
     const platform::Vec3 truck_before = obj("dumptruck").position();

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "../../support/harness.h"
-#include "menu/mainmenu.h"
 #include "modes/loader/gamemanagerLoader.h"
+#include "state/handoff.h"
 #include "state/keys.h"
 
 namespace game {
@@ -41,7 +41,7 @@ class LoaderWalkthrough : public ::testing::TestWithParam<Walk> {};
 TEST_P(LoaderWalkthrough, LevelIsWonAndItsPanelButtonLeadsOn) {
     const Walk w = GetParam();
     sw_test::Harness h;
-    mainmenu::levelnoL = w.level;
+    handoff::levelnoL = w.level;
     h.load("gameplayLoader");
     h.script(read_solution(w.level));
 
@@ -63,9 +63,9 @@ TEST_P(LoaderWalkthrough, LevelIsWonAndItsPanelButtonLeadsOn) {
     ASSERT_TRUE(h.runner().script_done()) << h.runner().error();
     EXPECT_EQ(h.scene_name(), w.next_scene);
     EXPECT_NE(h.scene().serial(), scene_before);
-    EXPECT_EQ(mainmenu::levelnoL, w.next_level);
-    EXPECT_EQ(gamemanagerLoader::levelpanelL, w.levelpanel);
-    EXPECT_EQ(gamemanagerLoader::modepanelL, w.modepanel);
+    EXPECT_EQ(handoff::levelnoL, w.next_level);
+    EXPECT_EQ(handoff::levelpanelL, w.levelpanel);
+    EXPECT_EQ(handoff::modepanelL, w.modepanel);
     ASSERT_FALSE(h.ad_calls().empty());
     EXPECT_EQ(h.ad_calls().back(), "hide-banner bottom-left-rect");
 

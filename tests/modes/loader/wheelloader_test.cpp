@@ -6,7 +6,6 @@
 #include <memory>
 
 #include "../../support/harness.h"
-#include "menu/mainmenu.h"
 #include "modes/loader/gamemanagerLoader.h"
 #include "modes/loader/playerscriptLoader.h"
 #include "platform/core/scene.h"
