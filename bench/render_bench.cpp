@@ -143,6 +143,29 @@ BENCHMARK(BM_Floor)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
+// The scaled view's own cost: a frame with no scene, so nothing but the clear and, below full
+// resolution, the stretch of the 3D view's target over the screen.
+void BM_Present(benchmark::State& state) {
+    const float view_scale = static_cast<float>(state.range(0)) / 100;
+    state.SetLabel("no scene, 3D at " + std::to_string(state.range(0)) + "%");
+    if (!context().ok()) {
+        state.SkipWithError(context().error().c_str());
+        return;
+    }
+    platform::Engine e(game::game_registry(), nullptr, engine_options());
+    platform::HeadlessRunner runner(e);
+    time_frames(state, e, runner, false, view_scale);
+}
+BENCHMARK(BM_Present)
+    ->Arg(100)
+    ->Arg(75)
+    ->Arg(50)
+    ->ArgName("scale")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
 void BM_DrawScene(benchmark::State& state) {
     const Level& level = kLevels[state.range(0)];
     const bool shadows = state.range(1) != 0;
@@ -208,6 +231,39 @@ void BM_DrawLevel(benchmark::State& state) {
 BENCHMARK(BM_DrawLevel)
     ->ArgsProduct({benchmark::CreateDenseRange(0, 14, 1), {1, 0}})
     ->ArgNames({"level", "shadows"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// The frame the game is held to on a software rasteriser (1280x720, shadowed, at most 8.3 ms
+// with the 3D view at 0.75 of the screen or more): each mode's first level a few seconds into
+// its solution, and the excavator's two-load level in the middle of its second scoop, at full
+// resolution and at 0.75.
+void BM_DrawTarget(benchmark::State& state) {
+    struct Case {
+        const char* level;
+        double seconds;
+    };
+    static constexpr Case kCases[] = {{"forklift level 0", 4.5},
+                                      {"loader level 0", 4.5},
+                                      {"excavator level 0", 4.5},
+                                      {"excavator level 2", 16.5}};
+    const Case& c = kCases[state.range(0)];
+    const float view_scale = static_cast<float>(state.range(1)) / 100;
+    state.SetLabel(std::string(c.level) + (c.seconds > 10 ? " mid-scoop" : "") + ", 3D at " +
+                   std::to_string(state.range(1)) + "%");
+    bench::Level level;
+    for (const bench::Level& l : bench::levels())
+        if (l.name == c.level) level = l;
+    platform::Engine e(game::game_registry(), nullptr, engine_options());
+    platform::HeadlessRunner runner(e);
+    if (!play_level(state, e, runner, level, c.seconds)) return;
+    time_frames(state, e, runner, true, view_scale);
+}
+BENCHMARK(BM_DrawTarget)
+    ->ArgsProduct({{0, 1, 2, 3}, {100, 75}})
+    ->ArgNames({"case", "scale"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Repetitions(5)

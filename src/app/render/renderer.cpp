@@ -43,11 +43,11 @@ GLuint compile(GLenum kind, const char* src, const char* defines, std::string& e
     return s;
 }
 
-// The fragment shader's source follows its defines, each a line of its own.
-GLuint link(const char* vs, const char* fs, std::string& error, const char* fs_defines = "") {
-    GLuint v = compile(GL_VERTEX_SHADER, vs, "", error);
+// Each shader's source follows the defines, each a line of its own.
+GLuint link(const char* vs, const char* fs, std::string& error, const char* defines = "") {
+    GLuint v = compile(GL_VERTEX_SHADER, vs, defines, error);
     if (!v) return 0;
-    GLuint f = compile(GL_FRAGMENT_SHADER, fs, fs_defines, error);
+    GLuint f = compile(GL_FRAGMENT_SHADER, fs, defines, error);
     if (!f) {
         gl::DeleteShader(v);
         return 0;

@@ -3,7 +3,9 @@
 // gl::kShaderVersion; the renderer puts the two together.
 namespace app::render::shaders {
 
-// Lit, textured, shadowed, fogged world meshes.
+// Lit, textured, shadowed, fogged world meshes. Matte surfaces (the variants without GLOSSY)
+// are lit per vertex: what a diffuse light gives changes slowly across a surface, and a
+// software rasteriser pays for every instruction of the fragment shader at every pixel.
 inline constexpr const char* kMeshVertex = R"(
 precision highp float;
 layout(location = 0) in vec3 a_position;
@@ -20,19 +22,37 @@ uniform mat4 u_light_view_proj;
 uniform float u_world_uv;
 // Variants draw neighbouring pieces of one surface: they must agree on every edge.
 invariant gl_Position;
-out vec3 v_world;
-out vec3 v_normal;
 out vec2 v_uv;
 out vec4 v_light;
 out float v_shade;
+#ifdef GLOSSY
+out vec3 v_world;
+out vec3 v_normal;
+#else
+uniform vec3 u_light_dir;
+uniform vec3 u_eye;
+uniform float u_fog_density;
+// The front face's share of the sun and how much it faces the sky, then the back face's: a
+// two-sided plane shows either.
+out vec4 v_face;
+out float v_fog;
+#endif
 void main() {
     v_shade = a_shade;
     vec4 world = u_model * vec4(a_position, 1.0);
     gl_Position = u_view_proj * world;
-    v_world = world.xyz;
-    v_normal = u_normal_matrix * a_normal;
     v_uv = u_world_uv > 0.0 ? world.xz * u_world_uv : a_uv;
     v_light = u_light_view_proj * world;
+#ifdef GLOSSY
+    v_world = world.xyz;
+    v_normal = u_normal_matrix * a_normal;
+#else
+    vec3 n = normalize(u_normal_matrix * a_normal);
+    float sun = dot(n, -u_light_dir);
+    v_face = vec4(max(sun, 0.0), n.y * 0.5 + 0.5, max(-sun, 0.0), 0.5 - n.y * 0.5);
+    vec3 to_eye = u_eye - world.xyz;
+    v_fog = 1.0 - exp(-(u_fog_density * u_fog_density) * dot(to_eye, to_eye));
+#endif
 }
 )";
 
@@ -45,11 +65,16 @@ void main() {
 inline constexpr const char* kMeshFragment = R"(
 precision highp float;
 precision mediump sampler2DShadow;
-in vec3 v_world;
-in vec3 v_normal;
 in vec2 v_uv;
 in vec4 v_light;
 in float v_shade;
+#ifdef GLOSSY
+in vec3 v_world;
+in vec3 v_normal;
+#else
+in vec4 v_face;
+in float v_fog;
+#endif
 uniform vec4 u_color;
 uniform sampler2D u_tex;
 uniform sampler2DShadow u_shadow;
@@ -68,7 +93,8 @@ uniform float u_gloss;
 out vec4 o_color;
 
 #ifdef SHADOWED
-float lit_share(vec3 n) {
+// The share of the sun that reaches the surface, for a surface that gets `sun` of it.
+float lit_share(float sun) {
     // The light's projection is orthographic: no divide by w.
     vec3 p = v_light.xyz * 0.5 + 0.5;
     // Past the edge of the shadowed view there is no shadow; near it the shadow fades rather
@@ -78,7 +104,7 @@ float lit_share(vec3 n) {
     vec2 rim = min(q, 1.0 - q);
     float edge = clamp(min(rim.x, rim.y) * 20.0, 0.0, 1.0);
     // Surfaces turned away from the light need a larger bias to stay clear of acne.
-    float slope = 1.0 - clamp(dot(n, -u_light_dir), 0.0, 1.0);
+    float slope = 1.0 - clamp(sun, 0.0, 1.0);
     float ref = p.z - (0.0012 + 0.004 * slope);
     // Four compared taps between texels: each blends its 2x2 texels, so together they weigh a
     // 3x3 block of the map 1-2-1 in each direction, at less than half the fetches of nine taps.
@@ -92,29 +118,38 @@ float lit_share(vec3 n) {
 #endif
 
 void main() {
-    vec3 n = normalize(v_normal);
-    if (!gl_FrontFacing) n = -n;  // the back of a plane
 #ifdef TEXTURED
     vec4 albedo = u_color * texture(u_tex, v_uv);
 #else
     vec4 albedo = u_color;
 #endif
     albedo.rgb *= 1.0 - v_shade;
-    float lambert = max(dot(n, -u_light_dir), 0.0);
+#ifdef GLOSSY
+    vec3 n = normalize(v_normal);
+    if (!gl_FrontFacing) n = -n;  // the back of a plane
+    float sun = max(dot(n, -u_light_dir), 0.0);
+    float sky = n.y * 0.5 + 0.5;
+#else
+    vec2 face = gl_FrontFacing ? v_face.xy : v_face.zw;
+    float sun = face.x;
+    float sky = face.y;
+#endif
 #ifdef SHADOWED
-    float lit = lambert > 0.0 ? lit_share(n) : 0.0;
+    float lit = sun > 0.0 ? lit_share(sun) : 0.0;
 #else
     float lit = 1.0;
 #endif
-    vec3 ambient = mix(u_ground_ambient, u_sky_ambient, n.y * 0.5 + 0.5);
+    vec3 ambient = mix(u_ground_ambient, u_sky_ambient, sky);
+    vec3 rgb = albedo.rgb * (ambient + sun * lit * u_light_color);
+#ifdef GLOSSY
     vec3 to_eye = u_eye - v_world;
     float dist2 = dot(to_eye, to_eye);
-    vec3 rgb = albedo.rgb * (ambient + lambert * lit * u_light_color);
-#ifdef GLOSSY
     vec3 h = normalize(-u_light_dir + to_eye * inversesqrt(max(dist2, 1e-6)));
     rgb += u_gloss * pow(max(dot(n, h), 0.0), 40.0) * lit * u_light_color;
-#endif
     float fog = 1.0 - exp(-(u_fog_density * u_fog_density) * dist2);
+#else
+    float fog = v_fog;
+#endif
     o_color = vec4(mix(rgb, u_fog_color, fog), albedo.a);
 }
 )";
