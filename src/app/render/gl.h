@@ -38,6 +38,7 @@
     X(DrawArrays)                \
     X(DrawArraysInstanced)       \
     X(DrawBuffers)               \
+    X(DrawElements)              \
     X(Enable)                    \
     X(EnableVertexAttribArray)   \
     X(Finish)                    \

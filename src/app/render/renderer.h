@@ -141,6 +141,7 @@ private:
         bool mirrored = false;
         bool faded = false;
         bool casts = true;
+        bool indexed = false;   // first and count are of its vertex array's 32-bit indices
         bool receives = false;  // some caster's shadow may fall on it this frame
         int unit = -1;          // the primitive mesh it draws whole, if it does
         int plane = -1;         // a solid plane's entry in planes_, for it and its tiles

@@ -55,38 +55,44 @@ SoilMeshes::~SoilMeshes() { clear(); }
 void SoilMeshes::clear() {
     for (Mesh& m : meshes_) {
         gl::DeleteBuffers(1, &m.vbo);
+        gl::DeleteBuffers(1, &m.ibo);
         gl::DeleteVertexArrays(1, &m.vao);
     }
     meshes_.clear();
 }
 
-void SoilMeshes::fill_row(const platform::SoilField& f, int z, int x0, int x1) {
+void SoilMeshes::fill_points(const platform::SoilField& f, int z, int x0, int x1) {
     const SoilGrid& g = f.grid();
     row_.clear();
+    for (int x = x0; x < x1; ++x) row_.push_back(vertex(g, x, z));
+    const GLintptr at =
+        static_cast<GLintptr>((static_cast<size_t>(z) * g.nx() + x0) * sizeof(SoilVertex));
+    gl::BufferSubData(GL_ARRAY_BUFFER, at,
+                      static_cast<GLsizeiptr>(row_.size() * sizeof(SoilVertex)), row_.data());
+}
+
+void SoilMeshes::fill_cells(const platform::SoilField& f, int z, int x0, int x1) {
+    const SoilGrid& g = f.grid();
+    const auto nx = static_cast<GLuint>(g.nx());
+    cells_.clear();
     // Split as the physics heightfield splits its quads, so that what is drawn is what wheels
     // roll on.
     for (int x = x0; x < x1; ++x) {
-        // A quad with no soil on it (all four corners on the floor) shows what lies under the
+        const GLuint a = static_cast<GLuint>(z) * nx + static_cast<GLuint>(x), b = a + nx,
+                     c = a + 1, d = b + 1;
+        // A cell with no soil on it (all four corners on the floor) shows what lies under the
         // field: its triangles are left with no area, so that they cost no pixels.
         if (g.height(x, z) <= g.floor() && g.height(x + 1, z) <= g.floor() &&
             g.height(x, z + 1) <= g.floor() && g.height(x + 1, z + 1) <= g.floor()) {
-            const SoilVertex a = vertex(g, x, z);
-            for (int k = 0; k < 6; ++k) row_.push_back(a);
+            cells_.insert(cells_.end(), 6, a);
             continue;
         }
-        const SoilVertex a = vertex(g, x, z), b = vertex(g, x, z + 1), c = vertex(g, x + 1, z),
-                         d = vertex(g, x + 1, z + 1);
-        row_.push_back(a);
-        row_.push_back(b);
-        row_.push_back(c);
-        row_.push_back(c);
-        row_.push_back(b);
-        row_.push_back(d);
+        cells_.insert(cells_.end(), {a, b, c, c, b, d});
     }
-    const GLintptr at = static_cast<GLintptr>((static_cast<size_t>(z) * (g.nx() - 1) + x0) * 6 *
-                                              sizeof(SoilVertex));
-    gl::BufferSubData(GL_ARRAY_BUFFER, at,
-                      static_cast<GLsizeiptr>(row_.size() * sizeof(SoilVertex)), row_.data());
+    const GLintptr at =
+        static_cast<GLintptr>((static_cast<size_t>(z) * (g.nx() - 1) + x0) * 6 * sizeof(GLuint));
+    gl::BufferSubData(GL_ELEMENT_ARRAY_BUFFER, at,
+                      static_cast<GLsizeiptr>(cells_.size() * sizeof(GLuint)), cells_.data());
 }
 
 const SoilMeshes::Mesh& SoilMeshes::update(platform::SoilField& f) {
@@ -100,6 +106,7 @@ const SoilMeshes::Mesh& SoilMeshes::update(platform::SoilField& f) {
         if (!m.vbo) {
             gl::GenVertexArrays(1, &m.vao);
             gl::GenBuffers(1, &m.vbo);
+            gl::GenBuffers(1, &m.ibo);
         }
         m.field = &f;
         m.nx = g.nx();
@@ -107,7 +114,13 @@ const SoilMeshes::Mesh& SoilMeshes::update(platform::SoilField& f) {
         m.count = static_cast<GLsizei>((g.nx() - 1) * (g.nz() - 1) * 6);
         gl::BindVertexArray(m.vao);
         gl::BindBuffer(GL_ARRAY_BUFFER, m.vbo);
-        gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.count * sizeof(SoilVertex)),
+        gl::BufferData(
+            GL_ARRAY_BUFFER,
+            static_cast<GLsizeiptr>(static_cast<size_t>(g.nx()) * g.nz() * sizeof(SoilVertex)),
+            nullptr, GL_DYNAMIC_DRAW);
+        gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
+        gl::BufferData(GL_ELEMENT_ARRAY_BUFFER,
+                       static_cast<GLsizeiptr>(static_cast<size_t>(m.count) * sizeof(GLuint)),
                        nullptr, GL_DYNAMIC_DRAW);
         const GLsizei stride = sizeof(SoilVertex);
         gl::EnableVertexAttribArray(0);
@@ -123,7 +136,9 @@ const SoilMeshes::Mesh& SoilMeshes::update(platform::SoilField& f) {
         gl::VertexAttribPointer(kShadeAttribute, 1, GL_FLOAT, GL_FALSE, stride,
                                 reinterpret_cast<const void*>(offsetof(SoilVertex, shade)));
         gl::BindVertexArray(0);
-        row_.reserve(static_cast<size_t>(std::max<int>(160, g.nx())) * 6);
+        const size_t longest = static_cast<size_t>(std::max<int>(160, g.nx()));
+        row_.reserve(longest);
+        cells_.reserve(longest * 6);
         fresh = true;
     }
     Mesh& m = *it;
@@ -131,11 +146,18 @@ const SoilMeshes::Mesh& SoilMeshes::update(platform::SoilField& f) {
     SoilGrid::Rect r = g.take_draw_changes();
     if (fresh) r = {0, 0, g.nx(), g.nz()};
     if (r.empty()) return m;
-    // A changed column moves its own quads and, through their normals, its neighbours'.
-    const int x0 = std::max(0, r.x0 - 2), x1 = std::min(g.nx() - 1, r.x1 + 1);
-    const int z0 = std::max(0, r.z0 - 2), z1 = std::min(g.nz() - 1, r.z1 + 1);
+    // A changed column moves its own point and, through their normals, its neighbours'; and
+    // whether the cells round those points hold soil.
+    const int px0 = std::max(0, r.x0 - 1), px1 = std::min(g.nx(), r.x1 + 1);
+    const int pz0 = std::max(0, r.z0 - 1), pz1 = std::min(g.nz(), r.z1 + 1);
+    const int cx0 = std::max(0, px0 - 1), cx1 = std::min(g.nx() - 1, px1);
+    const int cz0 = std::max(0, pz0 - 1), cz1 = std::min(g.nz() - 1, pz1);
+    // The cells' buffer is bound through the field's own vertex array, whose state it is.
+    gl::BindVertexArray(m.vao);
     gl::BindBuffer(GL_ARRAY_BUFFER, m.vbo);
-    for (int z = z0; z < z1; ++z) fill_row(f, z, x0, x1);
+    for (int z = pz0; z < pz1; ++z) fill_points(f, z, px0, px1);
+    for (int z = cz0; z < cz1; ++z) fill_cells(f, z, cx0, cx1);
+    gl::BindVertexArray(0);
     gl::BindBuffer(GL_ARRAY_BUFFER, 0);
     return m;
 }
@@ -147,8 +169,9 @@ void SoilMeshes::sweep() {
             continue;
         }
         gl::DeleteBuffers(1, &m.vbo);
+        gl::DeleteBuffers(1, &m.ibo);
         gl::DeleteVertexArrays(1, &m.vao);
-        m.vbo = m.vao = 0;
+        m.vbo = m.ibo = m.vao = 0;
         m.field = nullptr;
     }
     std::erase_if(meshes_, [](const Mesh& m) { return !m.field; });

@@ -771,7 +771,11 @@ void Renderer::draw_item(const Item& it, bool shadowed) {
 }
 
 void Renderer::submit(const Item& it) {
-    gl::DrawArrays(GL_TRIANGLES, it.first, it.count);
+    if (it.indexed)
+        gl::DrawElements(GL_TRIANGLES, it.count, GL_UNSIGNED_INT,
+                         reinterpret_cast<const void*>(static_cast<size_t>(it.first) * 4));
+    else
+        gl::DrawArrays(GL_TRIANGLES, it.first, it.count);
     ++stats_.draws;
     stats_.triangles += it.count / 3;
 }
@@ -1142,6 +1146,7 @@ void Renderer::collect_soil(const Frustum& frustum, const Vec3& eye) {
         it.material = f->material.ptr();
         it.vao = m.vao;
         it.count = m.count;
+        it.indexed = true;
         it.model = shift_for(&o) * glm::translate(glm::mat4(1), t.position()) *
                    glm::mat4_cast(t.rotation());
         const platform::SoilGrid& g = f->grid();
