@@ -137,6 +137,7 @@ Renderer::~Renderer() {
     for (auto& [k, m] : models_)
         for (const GpuMesh* g : {&m.mesh, &m.shadow}) {
             gl::DeleteBuffers(1, &g->vbo);
+            gl::DeleteBuffers(1, &g->ibo);
             gl::DeleteVertexArrays(1, &g->vao);
         }
     for (auto& [k, t] : textures_) gl::DeleteTextures(1, &t.id);
@@ -182,6 +183,34 @@ void Renderer::upload(GpuMesh& m, const std::vector<Vertex>& v) {
     gl::VertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride,
                             reinterpret_cast<const void*>(offsetof(Vertex, uv)));
     m.count = static_cast<GLsizei>(v.size());
+    gl::BindVertexArray(0);
+}
+
+void Renderer::upload_indexed(GpuMesh& m, const std::vector<Vertex>& v,
+                              const std::vector<std::pair<GLint, GLsizei>>& runs) {
+    std::vector<Vertex> distinct;
+    std::vector<GLuint> indices(v.size());
+    std::unordered_map<std::string_view, GLuint> seen;
+    for (const auto& [first, count] : runs) {
+        seen.clear();
+        for (GLint i = first; i < first + count; ++i) {
+            const Vertex& x = v[static_cast<size_t>(i)];
+            // The same bytes are the same vertex: a vertex on a crease has a normal for each
+            // face and stays one for each.
+            const std::string_view key(reinterpret_cast<const char*>(&x), sizeof x);
+            auto [at, fresh] = seen.try_emplace(key, static_cast<GLuint>(distinct.size()));
+            if (fresh) distinct.push_back(x);
+            indices[static_cast<size_t>(i)] = at->second;
+        }
+    }
+    upload(m, distinct);
+    gl::BindVertexArray(m.vao);
+    gl::GenBuffers(1, &m.ibo);
+    gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
+    gl::BufferData(GL_ELEMENT_ARRAY_BUFFER,
+                   static_cast<GLsizeiptr>(indices.size() * sizeof(GLuint)), indices.data(),
+                   GL_STATIC_DRAW);
+    m.count = static_cast<GLsizei>(indices.size());
     gl::BindVertexArray(0);
 }
 

@@ -107,7 +107,8 @@ public:
 private:
     struct GpuMesh {
         GLuint vao = 0, vbo = 0;
-        GLsizei count = 0;
+        GLuint ibo = 0;     // its 32-bit indices, when it has them
+        GLsizei count = 0;  // vertices, or indices when it has them
     };
     struct TextureEntry {
         std::weak_ptr<platform::Texture> owner;
@@ -242,6 +243,12 @@ private:
     void build_batches(platform::Engine& e);
     void clear_batches();
     static void upload(GpuMesh& m, const std::vector<Vertex>& v);
+    // A triangle list as indices into its distinct vertices, each run of `runs` (first vertex,
+    // count) sharing vertices only within itself, so that a draw of a run shades a vertex once
+    // and touches no other run's. The indices keep the list's numbering: index i draws the
+    // list's vertex i.
+    static void upload_indexed(GpuMesh& m, const std::vector<Vertex>& v,
+                               const std::vector<std::pair<GLint, GLsizei>>& runs);
     void collect(platform::Engine& e, const glm::vec3& eye, const Frustum& frustum,
                  bool fade_blockers, glm::vec3 target);
     void mark_receivers(const ShadowFit& fit);

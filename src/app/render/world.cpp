@@ -367,6 +367,7 @@ void Renderer::collect(platform::Engine& e, const Vec3& eye, const Frustum& frus
             if (r.casts_shadows && shadow_count > 0 && opaque(it.material)) {
                 Item caster = it;
                 caster.vao = mm.shadow.vao;
+                caster.indexed = true;
                 caster.first = mm.shadow_first[i];
                 caster.count = shadow_count;
                 casters_.push_back(caster);
@@ -374,6 +375,7 @@ void Renderer::collect(platform::Engine& e, const Vec3& eye, const Frustum& frus
             if (p.vertices.empty()) continue;
             it.casts = false;  // its coarse copy does, above
             it.vao = mm.mesh.vao;
+            it.indexed = true;
             it.first = mm.first[i];
             it.count = static_cast<GLsizei>(p.vertices.size());
             finish(it);
@@ -472,14 +474,19 @@ const Renderer::ModelMeshes& Renderer::model_meshes(const platform::ModelRendere
     if (!fresh) return mm;
     mm.pieces = pieces;
     std::vector<Vertex> colour, shadow;
+    std::vector<std::pair<GLint, GLsizei>> colour_runs, shadow_runs;
     for (const platform::ModelPiece& p : *pieces) {
         mm.first.push_back(static_cast<GLint>(colour.size()));
         mm.shadow_first.push_back(static_cast<GLint>(shadow.size()));
+        colour_runs.emplace_back(mm.first.back(), static_cast<GLsizei>(p.vertices.size()));
+        shadow_runs.emplace_back(mm.shadow_first.back(), static_cast<GLsizei>(p.shadow.size()));
         for (const auto& v : p.vertices) colour.push_back({v.position, v.normal, v.uv});
         for (const auto& v : p.shadow) shadow.push_back({v.position, v.normal, v.uv});
     }
-    upload(mm.mesh, colour);
-    upload(mm.shadow, shadow);
+    // A model's smooth parts share most corners between triangles: drawn by index, each is
+    // shaded once.
+    upload_indexed(mm.mesh, colour, colour_runs);
+    upload_indexed(mm.shadow, shadow, shadow_runs);
     return mm;
 }
 
@@ -628,7 +635,11 @@ void Renderer::draw_shadow_map(const ShadowFit& fit, ShadowTarget& t) {
             gl::VertexAttrib4fv(kModelAttribute + c, glm::value_ptr(it.model[static_cast<int>(c)]));
         gl::FrontFace(it.mirrored ? GL_CCW : GL_CW);
         gl::BindVertexArray(it.vao);
-        gl::DrawArrays(GL_TRIANGLES, it.first, it.count);
+        if (it.indexed)
+            gl::DrawElements(GL_TRIANGLES, it.count, GL_UNSIGNED_INT,
+                             reinterpret_cast<const void*>(static_cast<size_t>(it.first) * 4));
+        else
+            gl::DrawArrays(GL_TRIANGLES, it.first, it.count);
         ++stats_.draws;
         ++stats_.shadow_draws;
         stats_.triangles += it.count / 3;
@@ -1002,8 +1013,8 @@ void Renderer::order_draws() {
             const Item& b = (*list)[i];
             if (out > 0) {
                 Item& a = (*list)[out - 1];
-                if (a.vao == b.vao && a.first + a.count == b.first && a.plane == b.plane &&
-                    a.model == b.model && a.material == b.material &&
+                if (a.vao == b.vao && a.indexed == b.indexed && a.first + a.count == b.first &&
+                    a.plane == b.plane && a.model == b.model && a.material == b.material &&
                     (a.receives == b.receives || patched(a)) && a.faded == b.faded) {
                     a.count += b.count;
                     a.bounds.grow(b.bounds);
