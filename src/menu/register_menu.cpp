@@ -4,6 +4,7 @@
 #include "menu/OptionsPanel.h"
 #include "menu/ReplaySave.h"
 #include "menu/SchemeMarker.h"
+#include "menu/SchemePicture.h"
 #include "menu/levellock.h"
 #include "menu/mainmenu.h"
 #include "platform/core/registry.h"
@@ -22,6 +23,7 @@ void register_menu_components(platform::Registry& r) {
     r.add<ReplaySave>("ReplaySave");
     r.add<LevelMedal>("LevelMedal");
     r.add<ModeMedals>("ModeMedals");
+    r.add<SchemePicture>("SchemePicture");
     r.add<GhostOption>("GhostOption");
     r.add<OptionsPanel>("OptionsPanel");
     r.add<BindingRow>("BindingRow");

@@ -6,6 +6,10 @@
 #include <vector>
 
 #include "../support/harness.h"
+#include "garage/storeE.h"
+#include "garage/storeF.h"
+#include "garage/storeL.h"
+#include "platform/ui/ui.h"
 #include "state/handoff.h"
 
 namespace {
@@ -79,6 +83,40 @@ TEST(MenuScene, ClickingThroughTheMenuFromAppStartReachesTheForkliftGarage) {
     EXPECT_NEAR(t[7] - t[6], 0.1, 0.02);
     EXPECT_NEAR(t[8] - t[6], 0.6, 0.04);
     EXPECT_EQ(game::handoff::levelnoF, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Each mode tile shows its machine in the paint scheme its garage has on show, and the picture
+// is one the renderer can draw: a file that the content has, of the picture's own size.
+TEST(MenuScene, ModeTilesShowTheirMachineInTheSchemeOnShow) {
+    struct Tile {
+        const char* picture;
+        const char* machine;
+        int* scheme;
+    };
+    for (const Tile t : {Tile{"ForkliftPicture", "forklift", &game::storeF::F},
+                         Tile{"LoaderPicture", "loader", &game::storeL::L},
+                         Tile{"ExcavatorPicture", "excavator", &game::storeE::E}}) {
+        for (int s : {2, 0, 1}) {
+            sw_test::Harness h;
+            *t.scheme = s;
+            h.load("mainmenu");
+            h.frames(1);
+            h.find("ModePanel").show();
+            h.frames(1);
+            const auto* image = h.find(t.picture).ptr()->find_component<platform::Image>();
+            ASSERT_NE(image, nullptr) << t.picture;
+            const platform::Texture* pic = image->texture.ptr();
+            ASSERT_NE(pic, nullptr) << t.picture;
+            EXPECT_EQ(pic->name, std::string("picture_") + t.machine + std::to_string(s));
+            EXPECT_EQ(pic->pixels().size(), static_cast<size_t>(pic->width * pic->height * 4));
+            EXPECT_GT(pic->width, 100);
+        }
+        *t.scheme = 0;
+    }
 }
 
 }  // namespace

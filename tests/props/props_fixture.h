@@ -28,10 +28,10 @@ public:
         content.write("assets.json", source_file("content/assets.json"));
         content.write("prefabs/crane.json", source_file("content/prefabs/crane.json"));
     }
-    // The generated sounds that the shared assets name.
+    // The pictures and the generated sounds that the shared assets name.
     platform::EngineOptions props_options() const {
         platform::EngineOptions o = options();
-        o.asset_dirs = {SITEWORK_GENERATED_DIR};
+        o.asset_dirs = {std::string(SITEWORK_SOURCE_DIR) + "/content", SITEWORK_GENERATED_DIR};
         return o;
     }
     // Writes every scene first: the engine reads the build once.

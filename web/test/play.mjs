@@ -303,12 +303,14 @@ async function main() {
     await tap(page, touch, 'SettingsBack');
     await tap(page, touch, 'Play');
     await checkThumbSized(page, 'modes', results.thumb);
+    await shot(page, 'modes');
     await tap(page, touch, 'Forklift');
     await waitForShown(page, 'LockF1');
     await checkThumbSized(page, 'forklift levels', results.thumb);
     await tap(page, touch, 'LevelF0');
     await waitFor(page, 'the garage', (s) => s.scene === 'GarageForklift');
     await checkThumbSized(page, 'garage', results.thumb);
+    await shot(page, 'garage');
     // The offline copy is made while the player is busy.
     await page.evaluate(() => navigator.serviceWorker.ready);
     await page.waitForFunction(async () => {

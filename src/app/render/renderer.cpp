@@ -621,8 +621,9 @@ void Renderer::draw_ui(platform::Engine& e) {
                     }
                     quad(q);
                 } else {
+                    // A texture keeps its top row first, as a picture is read.
                     quad({r, held ? darker(im->color, 0.78f) : im->color,
-                          texture_for(im->texture.shared())});
+                          texture_for(im->texture.shared()), true});
                 }
             } else if (auto* tx = dynamic_cast<platform::Text*>(c.get())) {
                 std::string_view text = tx->text;

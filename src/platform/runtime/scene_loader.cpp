@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -16,6 +18,7 @@
 #include "platform/core/field_codec.h"
 #include "platform/core/registry.h"
 #include "platform/core/scene.h"
+#include "platform/render/image.h"
 #include "platform/render/model.h"
 #include "platform/ui/ui.h"
 
@@ -470,8 +473,9 @@ private:
     void read_texture(const Json& j) {
         const std::string id = asset_id(j);
         if (id.empty()) return;
-        static constexpr std::string_view keys[] = {"id", "pattern", "colors", "size"};
+        static constexpr std::string_view keys[] = {"id", "pattern", "colors", "size", "file"};
         check_keys(j, keys);
+        if (j.contains("file")) return read_picture(id, j);
         Pattern pattern = Pattern::Solid;
         if (!pattern_named(str(j, "pattern", "solid"), pattern)) {
             PathScope p(*this, "pattern");
@@ -502,6 +506,40 @@ private:
         if (!t) {
             t = make_texture(id, pattern, colors, size);
             content_.put_texture(key, t);
+        }
+        textures_[id] = TextureRef(t);
+    }
+
+    // A texture from a PNG file in the content folder.
+    void read_picture(const std::string& id, const Json& j) {
+        PathScope p(*this, "file");
+        const std::string rel = str(j, "file", "");
+        if (j.size() > 2) return error("a picture from a file takes no pattern, colours or size");
+        auto t = content_.texture_cache("file:" + rel);
+        if (!t) {
+            if (!Content::stays_inside(rel))
+                return error("'" + rel + "' is outside the content folder");
+            std::string why;
+            const std::string path = content_.find_asset(rel, why);
+            if (path.empty()) return error(why.empty() ? "no such picture '" + rel + "'" : why);
+            std::ifstream in(path, std::ios::binary);
+            const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                             std::istreambuf_iterator<char>());
+            t = std::make_shared<Texture>();
+            t->name = id;
+            if (!image_size(bytes, t->width, t->height) || t->width > 4096 || t->height > 4096)
+                return error("'" + rel + "' is not a PNG picture of at most 4096 pixels a side");
+            // Decoded when it is first drawn: a run without a window never pays for it.
+            t->set_maker([path, w = t->width, h = t->height](std::vector<uint8_t>& pixels) {
+                std::ifstream again(path, std::ios::binary);
+                const std::vector<uint8_t> file((std::istreambuf_iterator<char>(again)),
+                                                std::istreambuf_iterator<char>());
+                int fw = 0, fh = 0;
+                pixels = decode_image(file, fw, fh);
+                // Changed on disk since it was named: nothing rather than the wrong size.
+                if (fw != w || fh != h) pixels.clear();
+            });
+            content_.put_texture("file:" + rel, t);
         }
         textures_[id] = TextureRef(t);
     }

@@ -68,6 +68,10 @@ public:
     Color color{1, 1, 1, 1};
     TextureRef texture;
     bool raycast_target = true;
+    // An empty texture leaves the image as it is.
+    void set_texture(const TextureRef& t) {
+        if (t) texture = t;
+    }
     // A named look of the front end's one UI theme ("panel", "primary", "coin"...); it takes the
     // place of the colour, so every screen that names it looks the same. Empty: the colour.
     std::string style;

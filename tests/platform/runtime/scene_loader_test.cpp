@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../engine_fixture.h"
+#include "app/render/png.h"
 #include "platform/core/content.h"
 #include "platform/render/render.h"
 #include "platform/ui/ui.h"
@@ -338,6 +339,50 @@ TEST_F(CoreSceneLoader, AnOverrideReplacesTheListsAndReferencesOfThePrefab) {
     const Bindings& click = comp<Button>("panel").click;
     ASSERT_EQ(click.size(), 5u);
     for (auto& b : click) EXPECT_EQ(b.target.name(), "other");
+}
+
+}  // namespace
+}  // namespace platform_test
+
+namespace platform_test {
+namespace {
+
+// A picture kept as a PNG file: its size is known once the scene is read, its pixels (top row
+// first) once something asks for them; a file that is missing, not a PNG or outside the content
+// folder is an error of the file that names it.
+TEST_F(CoreSceneLoader, APictureFromAFileIsReadAsItIsDrawnAndABadOneIsAnError) {
+    const std::vector<uint8_t> px = {255, 0, 0, 255, 0, 255, 0, 255, 0,   0,   255, 128,
+                                     9,   9, 9, 255, 1, 2,   3, 4,   200, 100, 50,  255};
+    const std::vector<uint8_t> png = app::render::encode_png(3, 2, px);
+    content.write("pictures/tile.png", std::string(png.begin(), png.end()));
+    content.write("pictures/not.png", "not a picture");
+    auto with = [](const std::string& texture) {
+        return R"({"textures": [)" + texture + R"(], "objects": [{"name": "tile", "components": [
+            {"type": "Image", "texture": "pic"}]}]})";
+    };
+    scene_file("picture", with(R"({"id": "pic", "file": "pictures/tile.png"})"));
+    const std::vector<std::pair<std::string, const char*>> bad = {
+        {R"({"id": "pic", "file": "pictures/none.png"})", "no such picture"},
+        {R"({"id": "pic", "file": "pictures/not.png"})", "is not a PNG picture"},
+        {R"({"id": "pic", "file": "../outside.png"})", "outside the content folder"},
+        {R"({"id": "pic", "file": "pictures/tile.png", "size": 4})", "takes no pattern"},
+    };
+    for (size_t i = 0; i < bad.size(); ++i)
+        scene_file("badpicture" + std::to_string(i), with(bad[i].first));
+
+    load_scene("picture");
+    const Texture* t = comp<Image>("tile").texture.ptr();
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->width, 3);
+    EXPECT_EQ(t->height, 2);
+    EXPECT_EQ(t->pixels(), px);
+    for (size_t i = 0; i < bad.size(); ++i) {
+        SCOPED_TRACE(bad[i].second);
+        const auto errors = load_errors("badpicture" + std::to_string(i));
+        ASSERT_FALSE(errors.empty());
+        EXPECT_NE(errors[0].find(bad[i].second), std::string::npos) << errors[0];
+        EXPECT_NE(errors[0].find("textures[0].file"), std::string::npos) << errors[0];
+    }
 }
 
 }  // namespace
