@@ -43,6 +43,7 @@ struct Mode {
     const char* scene;
     int* level;
     const char* instruction;  // the briefing of level N is this name with N after it
+    const char* ok;           // its OK button
     const char* pause;
     const char* congrats;
     const char* complete;
@@ -50,12 +51,12 @@ struct Mode {
     const char* black;  // empty: the mode has no black cut
 };
 const Mode kModes[] = {
-    {"gameplayForklift", &game::handoff::levelnoF, "instructions", "pausepanel", "congratspanel",
-     "completepanel", "adloading", "blackpanel"},
-    {"gameplayLoader", &game::handoff::levelnoL, "Instructions", "PausePanel", "CongratsPanel",
-     "CompletePanel", "AdLoading", ""},
-    {"gameplayExcvator", &game::handoff::levelnoE, "Instructions", "PausePanel", "CongratsPanel",
-     "CompletePanel", "AdLoading", "BlackPanel"},
+    {"gameplayForklift", &game::handoff::levelnoF, "instructions", "instructionok", "pausepanel",
+     "congratspanel", "completepanel", "adloading", "blackpanel"},
+    {"gameplayLoader", &game::handoff::levelnoL, "Instructions", "InstructionOK", "PausePanel",
+     "CongratsPanel", "CompletePanel", "AdLoading", ""},
+    {"gameplayExcvator", &game::handoff::levelnoE, "Instructions", "InstructionOK", "PausePanel",
+     "CongratsPanel", "CompletePanel", "AdLoading", "BlackPanel"},
 };
 
 bool overlaps(const Rect& a, const Rect& b) {
@@ -92,6 +93,12 @@ public:
     sw_test::Harness& h() { return h_; }
     ObjectRef find(const std::string& name) { return h_.find(name); }
     ObjectRef briefing(int level) { return find(mode_.instruction + std::to_string(level)); }
+    // The briefing's OK, pressed as a player presses it: it also shows the level's buttons.
+    void dismiss_briefing(int level) {
+        ASSERT_TRUE(h_.runner().click(mode_.ok));
+        h_.frames(3);
+        ASSERT_FALSE(briefing(level).active_in_hierarchy());
+    }
 
     std::vector<Block> blocks() {
         std::vector<Block> out;
@@ -135,6 +142,19 @@ public:
             }
     }
 
+    // The shown boxes of the panel look under a panel.
+    std::vector<Rect> boxes(const ObjectRef& panel) {
+        std::vector<Rect> out;
+        h_.scene().for_each_object([&](GameObject* o) {
+            auto* im = o->find_component<platform::Image>();
+            auto* rt = o->find_component<platform::RectTransform>();
+            if (im && rt && im->style == "panel" && o->active_in_hierarchy() &&
+                is_under(o, panel.ptr()))
+                out.push_back(h_.engine().ui().screen_rect(*rt));
+        });
+        return out;
+    }
+
     // The on-screen driving controls of a phone, in both schemes, as blocks.
     std::vector<Block> driving_controls(int scheme) {
         app::DrivingControls c;
@@ -171,7 +191,7 @@ TEST(Hud, EveryPanelOfEveryModeLeavesEveryButtonAndTextClear) {
                 const ObjectRef briefing = hud.briefing(level);
                 ASSERT_TRUE(briefing.active_in_hierarchy()) << "the briefing shows at the start";
                 hud.expect_clear(hud.blocks(), "the briefing");
-                briefing.hide();
+                hud.dismiss_briefing(level);
                 std::vector<Block> play = hud.blocks();
                 hud.expect_clear(play, "the level's own buttons");
                 if (s.phone)
@@ -203,7 +223,16 @@ TEST(Hud, EveryPanelOfEveryModeLeavesEveryButtonAndTextClear) {
                     ObjectRef p = hud.find(name);
                     ASSERT_TRUE(p) << name;
                     p.show();
-                    hud.expect_clear(hud.blocks(), name);
+                    const std::vector<Block> shown = hud.blocks();
+                    hud.expect_clear(shown, name);
+                    // Its box hides nothing of the level's buttons and texts: none peeks out
+                    // from under its edge.
+                    for (const Rect& box : hud.boxes(p))
+                        for (const Block& b : shown) {
+                            if (!b.object || is_under(b.object, p.ptr())) continue;
+                            EXPECT_FALSE(overlaps(box, b.rect))
+                                << b.name << " lies under the box of " << name;
+                        }
                     p.hide();
                 }
             }
@@ -395,17 +424,10 @@ TEST(Hud, TheCameraShowsTheMachineAtEveryLevelsStartInEveryView) {
                 hud.h().frames(5);
                 // Under the briefing: clear of its box.
                 const ObjectRef briefing = hud.briefing(level);
-                std::vector<Rect> boxes;
-                hud.h().scene().for_each_object([&](GameObject* o) {
-                    auto* im = o->find_component<platform::Image>();
-                    auto* rt = o->find_component<platform::RectTransform>();
-                    if (im && rt && im->style == "panel" && o->active_in_hierarchy() &&
-                        is_under(o, briefing.ptr()))
-                        boxes.push_back(hud.h().engine().ui().screen_rect(*rt));
-                });
+                const std::vector<Rect> boxes = hud.boxes(briefing);
                 ASSERT_FALSE(boxes.empty());
                 expect_seen(hud, s, boxes, "under the briefing");
-                briefing.hide();
+                hud.dismiss_briefing(level);
                 // A level worked in place has a camera of its own over the work; the views
                 // are the follow camera's.
                 const bool follows = follow_camera_draws(hud.h());
@@ -480,7 +502,7 @@ TEST(Hud, TheGuideArrowsNeverStandInFrontOfTheCamera) {
 TEST(Hud, TheHighViewKeepsNorthUpWhileTheMachineTurns) {
     Hud hud(kModes[1], 0, kScreens[0]);
     sw_test::Harness& h = hud.h();
-    hud.briefing(0).hide();
+    hud.dismiss_briefing(0);
     h.engine().vehicles().set_camera_view(platform::FollowCamera::High);
     ObjectRef vehicle = h.engine().vehicles().active_vehicle().object();
     const ObjectRef cam = h.engine().vehicles().active_camera().object();
