@@ -96,10 +96,21 @@ KeyState keys_from(const platform::Controls& c, const Uint8* state, int count) {
     return s;
 }
 
-KeyState read_keys(const platform::Controls& c) {
-    int n = 0;
-    const Uint8* k = SDL_GetKeyboardState(&n);
-    return keys_from(c, k, n);
+void DriveFeed::event(const SDL_Event& ev) {
+    pads_.event(ev);
+    if (ev.type != SDL_KEYDOWN && ev.type != SDL_KEYUP) return;
+    const int code = static_cast<int>(ev.key.keysym.scancode);
+    if (code > 0 && code < SDL_NUM_SCANCODES)
+        held_[static_cast<size_t>(code)] = ev.type == SDL_KEYDOWN ? 1 : 0;
+}
+
+KeyState DriveFeed::keys(const platform::Controls& c) const {
+    return keys_from(c, held_.data(), static_cast<int>(held_.size()));
+}
+
+platform::VehicleInput DriveFeed::read(const platform::Controls& c,
+                                       const platform::VehicleInput& on_screen) const {
+    return merge_drive_input(on_screen, keys(c), pads_.read(c));
 }
 
 }  // namespace app

@@ -5,6 +5,7 @@
 // so a player may use any of them; the result is what the active vehicle gets.
 #include <SDL.h>
 
+#include <array>
 #include <vector>
 
 #include "platform/runtime/controls.h"
@@ -50,6 +51,21 @@ private:
 
 // The driving keys held in `state` (SDL's keyboard state, `count` scancodes long).
 KeyState keys_from(const platform::Controls& c, const Uint8* state, int count);
-KeyState read_keys(const platform::Controls& c);
+
+// What the player's keys and controllers ask of the active vehicle, followed from the window's
+// events. The keys held are the ones whose key-down came without its key-up yet: SDL lets go
+// of every held key with events of its own when the window loses the keyboard, and events
+// pushed into the queue (the soak's) count like a real keyboard's.
+class DriveFeed {
+public:
+    void event(const SDL_Event& ev);
+    KeyState keys(const platform::Controls& c) const;
+    platform::VehicleInput read(const platform::Controls& c,
+                                const platform::VehicleInput& on_screen) const;
+
+private:
+    std::array<Uint8, SDL_NUM_SCANCODES> held_{};
+    Gamepads pads_;
+};
 
 }  // namespace app

@@ -40,9 +40,6 @@ public:
     // In the pointer phase of game frame `frame`, after the window's own input: the solution
     // of the level being played, when one plays.
     void pointer_phase(uint64_t frame);
-    // SDL's keyboard state does not see pushed events; the window reads the held keys here.
-    const Uint8* keyboard() const { return keys_down_; }
-    int keyboard_size() const { return SDL_NUM_SCANCODES; }
     void note_drawn() { ++pictures_; }
     bool done() const;
     // The last line: what was played.

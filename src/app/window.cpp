@@ -88,7 +88,7 @@ public:
     }
 
     void event(const SDL_Event& ev) {
-        pads_.event(ev);
+        drive_.event(ev);
         if (const int code = Gamepads::button_code(ev); code >= 0)
             button_input(code, ev.type == SDL_CONTROLLERBUTTONDOWN, nullptr);
         switch (ev.type) {
@@ -198,17 +198,8 @@ public:
             }
         pending_.clear();
 
-        const KeyState keys = keyboard_ ? keys_from(engine_.controls(), keyboard_, keyboard_size_)
-                                        : read_keys(engine_.controls());
-        v.input() = merge_drive_input(driving_ ? controls_.input() : platform::VehicleInput{}, keys,
-                                      pads_.read(engine_.controls()));
-    }
-
-    // Held keys read from this state instead of SDL's, which events pushed into the queue do
-    // not change (the soak's).
-    void use_keyboard(const Uint8* state, int size) {
-        keyboard_ = state;
-        keyboard_size_ = size;
+        v.input() = drive_.read(engine_.controls(),
+                                driving_ ? controls_.input() : platform::VehicleInput{});
     }
 
 private:
@@ -251,10 +242,8 @@ private:
     static constexpr int kReturnFinger = kKeyFingers - 1;  // the pause on coming back
     std::map<int, platform::Vec2> keys_;
     DrivingControls controls_;
-    Gamepads pads_;
+    DriveFeed drive_;
     bool driving_ = false;
-    const Uint8* keyboard_ = nullptr;
-    int keyboard_size_ = 0;
 };
 
 // A touch screen's floors for controls and text, in pixels, from the screen's pixels per point
@@ -377,7 +366,6 @@ public:
                         seed, options_.soak_seconds, options_.soak_seconds, seed);
             std::fflush(stdout);
             soak_ = std::make_unique<Soak>(engine_, seed, options_.soak_seconds);
-            feed_.use_keyboard(soak_->keyboard(), soak_->keyboard_size());
         }
 #endif
         return true;

@@ -376,7 +376,7 @@ void VehicleController::fixed_update(float dt) {
     // Steering eases in, less lock is used at speed and backing up, and the wheels come back
     // straight quickly once the ask is let go.
     const bool backing = speed_ < -0.3f || (throttle < 0 && speed_ < 0.3f);
-    const float lock = max_steer / (1.0f + std::abs(speed_) * tuning.steer_falloff) *
+    const float lock = max_steer / (1.0f + speed_ * speed_ * tuning.steer_falloff) *
                        (backing ? tuning.reverse_steer : 1.0f);
     const float want = r->tracks ? 0 : steer_in * lock;
     const bool returning = std::abs(want) < std::abs(steer_) || want * steer_ < 0;
@@ -479,7 +479,9 @@ void FollowCamera::late_update() {
     back = glm::normalize(back);
     const float dt = platform::time().delta_time();
     const float k = placed_ ? 1.0f - std::exp(-smoothing * dt) : 1.0f;
-    // The heading swings round smoothly; the camera never lags far behind the vehicle itself.
+    // The heading swings round smoothly, and the camera keeps its place behind the vehicle on
+    // that heading: it never trails along the vehicle's path, so that the view is straight
+    // again as soon as the vehicle is.
     back_ = glm::normalize(back_ + (back - back_) * k);
     const int view = platform::vehicles().camera_view();
     const Vec3 off = offset(view);
@@ -501,11 +503,9 @@ void FollowCamera::late_update() {
         const float f = Engine::current().physics().cast_static(focus, eye);
         if (f < 1) eye = focus + (eye - focus) * std::max(0.0f, f - 0.05f);
     }
-    eye_ = placed_ ? eye_ + (eye - eye_) * k : eye;
-    // Never further from the wanted place than the distance itself.
-    const Vec3 lag = eye_ - eye;
-    const float lag_len = glm::length(lag);
-    if (lag_len > off.x * 0.5f) eye_ = eye + lag * (off.x * 0.5f / lag_len);
+    // Bumps and ramps lift it smoothly; never further from its height than half the distance.
+    const float height = placed_ ? eye_.y + (eye.y - eye_.y) * k : eye.y;
+    eye_ = {eye.x, std::clamp(height, eye.y - off.x * 0.5f, eye.y + off.x * 0.5f), eye.z};
     placed_ = true;
     ObjectRef me = object();
     me.set_position(eye_);

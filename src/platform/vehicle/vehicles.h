@@ -54,9 +54,11 @@ struct VehicleTuning {
     float friction_slip = 4;         // tyre grip before the wheels slide
     float roll_influence = 0.1f;     // how much of the side force leans the body over
     float reverse_share = 0.6f;      // top speed backing up, as a share of max_speed
-    float steer_falloff = 0.35f;     // lock lost per metre per second of speed
-    float steer_rate = 150;          // degrees per second the wheels turn towards the ask
-    float steer_return_rate = 150;   // degrees per second they come back straight
+    // Lock lost with the square of the speed, per (m/s)^2: a full-lock turn pulls the same
+    // sideways at any speed once the lock has fallen off, and a crawl keeps nearly all of it.
+    float steer_falloff = 0.06f;
+    float steer_rate = 150;         // degrees per second the wheels turn towards the ask
+    float steer_return_rate = 150;  // degrees per second they come back straight
     // Lock backing up, as a share of the lock going forward.
     float reverse_steer = 1;
 };
@@ -152,7 +154,7 @@ public:
     float near_ahead = 0;
     // Where the camera wants to be for a view: behind by .x, above by .y, to the right by .z.
     Vec3 offset(int view) const;
-    float smoothing = 6;  // how fast the camera catches up, per second
+    float smoothing = 12;  // how fast the camera swings round behind the vehicle, per second
     void on_enable() override;
     void on_disable() override;
     void late_update() override;

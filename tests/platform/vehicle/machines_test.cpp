@@ -88,9 +88,10 @@ TEST_P(Machines, ATestDriveMeetsItsTurningCircleAndStoppingDistance) {
     std::vector<ObjectRef> wheels;
     for (const ObjectRef& w : vc().wheels) wheels.push_back(w);
     std::vector<std::vector<Vec3>> tracks(wheels.size() + 1);
-    hold(m.circle > 0 ? 0.25f : 0, 1);
     float turned = 0, last = heading();
     for (int i = 0; i < 60 * 60 && turned < 370; ++i) {
+        // A crawl: a touch of throttle whenever it rolls slower than 1 m/s.
+        hold(m.circle > 0 && std::abs(vc().speed()) < 1 ? 0.25f : 0, 1);
         frames(1);
         const float h = heading();
         turned += std::abs(std::remainder(h - last, 360.0f));
