@@ -25,8 +25,6 @@ namespace {
 
 using namespace platform;
 
-constexpr float kDeg = 57.2957795f;
-
 std::string read(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
     std::stringstream ss;
@@ -112,17 +110,18 @@ protected:
         const Vec3 v = body.velocity() + glm::cross(body.angular_velocity(), axle - m.position());
         float slip = 0;
         if (std::hypot(v.x, v.z) > 1) {
-            const float way = std::atan2(v.x, v.z) * kDeg;
-            const float facing = std::atan2(f.x, f.z) * kDeg + (vc.speed() < 0 ? 180.0f : 0.0f);
+            const float way = glm::degrees(std::atan2(v.x, v.z));
+            const float facing =
+                glm::degrees(std::atan2(f.x, f.z)) + (vc.speed() < 0 ? 180.0f : 0.0f);
             slip = std::abs(std::remainder(way - facing, 360.0f));
         }
         const Vec3 look = find("camera").rotation() * Vec3{0, 0, 1};
         return {m.position(),
-                std::atan2(f.x, f.z) * kDeg,
-                body.angular_velocity().y * kDeg,
+                glm::degrees(std::atan2(f.x, f.z)),
+                glm::degrees(body.angular_velocity().y),
                 vc.speed(),
                 slip,
-                std::atan2(look.x, look.z) * kDeg};
+                glm::degrees(std::atan2(look.x, look.z))};
     }
 
     // Runs `n` frames; the most slip seen.
@@ -237,7 +236,7 @@ TEST_P(KeyboardDriving, ItGoesTheWayItsWheelsSendItAndNeverSpins) {
     const Motion fast = forward.back();
     EXPECT_GT(fast.yaw_rate, 5);
     // At top speed a full-lock turn stays one that a player can hold: no more than 0.6 g.
-    EXPECT_LT(std::abs(fast.yaw_rate / kDeg * fast.speed), 6.0f)
+    EXPECT_LT(std::abs(glm::radians(fast.yaw_rate) * fast.speed), 6.0f)
         << fast.yaw_rate << " degrees a second at " << fast.speed << " m/s";
     // Degrees of turn per metre forward at about `speed`, the sharpest.
     auto forward_curve = [&](float speed) {
@@ -269,6 +268,70 @@ TEST_P(KeyboardDriving, ItGoesTheWayItsWheelsSendItAndNeverSpins) {
     std::cout << "keys, " << GetParam().prefab << ": " << fast.yaw_rate << " deg/s at "
               << fast.speed << " m/s, " << back.yaw_rate << " deg/s at " << back.speed
               << " m/s backing up, wheels sliding at most " << slip << " degrees\n";
+}
+
+// A game controller through the same feed: a virtual one, its stick and triggers set as a
+// player holds them.
+TEST_P(KeyboardDriving, OnAPadTheStickSteersAsTheKeysDo) {
+    // No window of this process has the focus (another test may have left SDL's video up), and
+    // SDL would drop a pad's moves then.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    const int index = SDL_JoystickAttachVirtual(
+        SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0);
+    if (index < 0) GTEST_SKIP() << "no virtual controller here: " << SDL_GetError();
+    SDL_Joystick* pad = SDL_JoystickOpen(index);
+    ASSERT_NE(pad, nullptr) << SDL_GetError();
+    feed_ = std::make_unique<app::DriveFeed>();  // it finds the controller plugged in
+    auto hold = [&](float stick, float drive, float back) {
+        // Triggers rest at the bottom of their travel; SDL reads them from 0 up.
+        auto trigger = [](float t) { return static_cast<Sint16>(-32768 + t * 65535); };
+        SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX,
+                                   static_cast<Sint16>(stick * 32767));
+        SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, trigger(drive));
+        SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERLEFT, trigger(back));
+        SDL_GameControllerUpdate();
+    };
+    hold(0, 0, 0);
+    frames(2);
+    const platform::VehicleInput resting = engine().vehicles().input();
+
+    // A stick resting a little off centre and triggers at rest: it stays where it stands.
+    hold(0.1f, 0, 0);
+    const Vec3 rest = motion().position;
+    frames(600);
+    const Vec3 moved = motion().position - rest;
+    EXPECT_LT(std::hypot(moved.x, moved.z), 0.05f) << "it creeps";
+
+    // Half the stick turns it, less than the whole stick does.
+    auto turning = [&](float stick, float drive, float back) {
+        SetUp();
+        feed_ = std::make_unique<app::DriveFeed>();
+        hold(stick, drive, back);
+        frames(150);
+        return motion();
+    };
+    const Motion half = turning(0.575f, 1, 0), whole = turning(1, 1, 0);
+    if (GetParam().wheeled) {
+        EXPECT_GT(half.yaw_rate, 5);
+        EXPECT_LT(half.yaw_rate, whole.yaw_rate * 0.95f);
+        // The stick let go: 0.3 s later it is not turning much further.
+        hold(0, 1, 0);
+        frames(18);
+        const Motion soon = motion();
+        frames(120);
+        EXPECT_LT(std::abs(std::remainder(motion().heading - soon.heading, 360.0f)), 3);
+        // Backing up on the left trigger, stick right: the nose turns left.
+        const Motion back = turning(1, 0, 1);
+        EXPECT_LT(back.speed, -0.5f);
+        EXPECT_LT(back.yaw_rate, -5);
+    } else {
+        EXPECT_GT(whole.yaw_rate, 5);
+    }
+    hold(0, 0, 0);
+    SDL_JoystickClose(pad);
+    SDL_JoystickDetachVirtual(index);
+    EXPECT_EQ(resting.throttle, 0);
+    EXPECT_EQ(resting.steer, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryMachine, KeyboardDriving,

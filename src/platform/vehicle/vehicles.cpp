@@ -148,7 +148,8 @@ void VehicleController::describe(ComponentTypeBuilder<VehicleController>& t) {
         .field("steer_falloff", &C::tuning, &V::steer_falloff)
         .field("steer_rate", &C::tuning, &V::steer_rate)
         .field("steer_return_rate", &C::tuning, &V::steer_return_rate)
-        .field("reverse_steer", &C::tuning, &V::reverse_steer);
+        .field("reverse_steer", &C::tuning, &V::reverse_steer)
+        .field("steered_drive", &C::tuning, &V::steered_drive);
 }
 
 float VehicleController::own_mass() const { return get<Rigidbody>()->mass; }
@@ -383,14 +384,20 @@ void VehicleController::fixed_update(float dt) {
     const float rate = (returning ? tuning.steer_return_rate : tuning.steer_rate) * dt;
     steer_ += std::clamp(want - steer_, -rate, rate);
 
-    const float per_wheel = force_ * mass / static_cast<float>(std::max(n, 1));
+    // The engine's force shared among the wheels by their share of the drive: a machine whose
+    // steering wheels are not driven pulls straight on the others.
+    float shares = 0;
+    for (int i = 0; i < n; ++i)
+        shares += r->wheels[static_cast<size_t>(i)].steer_factor != 0 ? tuning.steered_drive : 1;
+    const float per_share = force_ * mass / std::max(shares, 0.001f);
     for (int i = 0; i < n; ++i) {
         const VehicleRig::Wheel& w = r->wheels[static_cast<size_t>(i)];
         // Divided by a radian's degrees, not multiplied by glm::radians' factor: the two can
         // differ in the last bit, and a kept run plays back only on the steering it was
         // driven with.
         v.setSteeringValue(w.steer_factor * steer_ / glm::degrees(1.0f), i);
-        v.applyEngineForce(per_wheel * (facing < 0 ? -1.0f : 1.0f), i);
+        const float share = w.steer_factor != 0 ? tuning.steered_drive : 1;
+        v.applyEngineForce(per_share * share * (facing < 0 ? -1.0f : 1.0f), i);
         v.setBrake(brake_impulse, i);
     }
 

@@ -61,6 +61,9 @@ struct VehicleTuning {
     float steer_return_rate = 150;  // degrees per second they come back straight
     // Lock backing up, as a share of the lock going forward.
     float reverse_steer = 1;
+    // How much of the drive the steering wheels take, against 1 for each other wheel: 0 for a
+    // machine driven on its fixed axle alone (a forklift, steered by its rear wheels).
+    float steered_drive = 1;
 };
 
 class VehicleController : public Behaviour {
