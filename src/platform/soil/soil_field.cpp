@@ -24,10 +24,56 @@ std::vector<SoilField*>& registry_of_fields() {
 int to_mm(float metres) { return static_cast<int>(std::lround(metres * 1000.0f)); }
 }  // namespace
 
+// Bullet's heightfield with its ray accelerator (the height range of each square chunk of
+// cells, which lets a long ray, a camera's, pass over the chunks it cannot meet) kept true
+// after an edit: Bullet makes it for the whole field; only the chunks an edit reached are
+// made again here, in the same way.
+class SoilShape : public btHeightfieldTerrainShape {
+public:
+    using btHeightfieldTerrainShape::btHeightfieldTerrainShape;
+    static constexpr int kChunk = 16;
+
+    void build_ranges() { buildAccelerator(kChunk); }
+    // The chunks holding any of the points in r: a chunk's range takes in the row and column
+    // of points it shares with the next one.
+    void refresh(const SoilGrid::Rect& r) {
+        if (m_vboundsGrid.size() == 0 || r.empty()) return;
+        const int c = m_vboundsChunkSize;
+        const int cx0 = std::max(0, (r.x0 - 1) / c),
+                  cx1 = std::min(m_vboundsGridWidth - 1, (r.x1 - 1) / c);
+        const int cz0 = std::max(0, (r.z0 - 1) / c),
+                  cz1 = std::min(m_vboundsGridLength - 1, (r.z1 - 1) / c);
+        for (int cz = cz0; cz <= cz1; ++cz)
+            for (int cx = cx0; cx <= cx1; ++cx) {
+                // Whole millimetres compared, the lowest and highest given Bullet's own
+                // measure of a height.
+                int lo_x = cx * c, lo_z = cz * c, hi_x = lo_x, hi_z = lo_z;
+                short lo = m_heightfieldDataShort[lo_z * m_heightStickWidth + lo_x], hi = lo;
+                for (int z = cz * c; z <= std::min(cz * c + c, m_heightStickLength - 1); ++z) {
+                    const short* row = m_heightfieldDataShort + z * m_heightStickWidth;
+                    for (int x = cx * c; x <= std::min(cx * c + c, m_heightStickWidth - 1); ++x) {
+                        if (row[x] < lo) {
+                            lo = row[x];
+                            lo_x = x;
+                            lo_z = z;
+                        } else if (row[x] > hi) {
+                            hi = row[x];
+                            hi_x = x;
+                            hi_z = z;
+                        }
+                    }
+                }
+                const Range range(getRawHeightFieldValue(lo_x, lo_z),
+                                  getRawHeightFieldValue(hi_x, hi_z));
+                m_vboundsGrid[cx + cz * m_vboundsGridWidth] = range;
+            }
+    }
+};
+
 // The heightfield in the dynamics world. Bullet keeps a pointer to the grid's heights and
 // never copies them: an edit is seen by the next collision test as it stands.
 struct SoilBody {
-    std::unique_ptr<btHeightfieldTerrainShape> shape;
+    std::unique_ptr<SoilShape> shape;
     std::unique_ptr<btRigidBody> body;
     btDiscreteDynamicsWorld* world = nullptr;
     uint32_t version = 0;  // the object's pose it was last placed at
@@ -55,6 +101,7 @@ void SoilField::describe(ComponentTypeBuilder<SoilField>& t) {
         .field("heap_litres", &SoilField::heap_litres)
         .field("heap2", &SoilField::heap2)
         .field("heap2_radius", &SoilField::heap2_radius)
+        .field("edge", &SoilField::edge)
         .field("material", &SoilField::material)
         .field("diggable", &SoilField::diggable)
         .field("takes_from", &SoilField::takes_from);
@@ -80,6 +127,16 @@ void SoilField::build() {
     const float cx = (static_cast<float>(nx) - 1) * 0.5f;
     const float cz = (static_cast<float>(nz) - 1) * 0.5f;
     const int base = grid_.height(0, 0);
+    if (edge > 0 && base > floor_mm)
+        for (int z = 0; z < nz; ++z)
+            for (int x = 0; x < nx; ++x) {
+                const int in = std::min({x, z, nx - 1 - x, nz - 1 - z});
+                const float d = static_cast<float>(in) * SoilGrid::kCell;
+                if (d < edge)
+                    grid_.set(x, z,
+                              floor_mm + static_cast<int>(std::lround(
+                                             static_cast<float>(base - floor_mm) * d / edge)));
+            }
     for (int z = 0; z < nz; ++z)
         for (int x = 0; x < nx; ++x) {
             float top = 0;
@@ -186,10 +243,11 @@ void SoilField::attach_body() {
         const float hi = static_cast<float>(grid_.ceiling()) * 0.001f;
         // The declared range covers the deepest dig and the highest heap: the grid keeps
         // every column inside it, and Bullet's bounds are made from it.
-        body_->shape = std::make_unique<btHeightfieldTerrainShape>(
-            grid_.nx(), grid_.nz(), reinterpret_cast<const short*>(grid_.data()), 0.001f, lo,
-            std::max(hi, lo + 0.01f), 1, false);
+        body_->shape = std::make_unique<SoilShape>(grid_.nx(), grid_.nz(),
+                                                   reinterpret_cast<const short*>(grid_.data()),
+                                                   0.001f, lo, std::max(hi, lo + 0.01f), 1, false);
         body_->shape->setLocalScaling(btVector3(SoilGrid::kCell, 1, SoilGrid::kCell));
+        body_->shape->build_ranges();
         btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, body_->shape.get());
         info.m_friction = 0.9f;
         body_->body = std::make_unique<btRigidBody>(info);
@@ -249,7 +307,8 @@ Vec3 SoilField::to_world(Vec3 local) const {
 void SoilField::fixed_update(float) {
     grid_.relax();
     if (!body_ || !body_->world) {
-        grid_.take_physics_changes();
+        const SoilGrid::Rect r = grid_.take_physics_changes();
+        if (body_) body_->shape->refresh(r);
         return;
     }
     const Transform& t = game_object().transform();
@@ -263,6 +322,7 @@ void SoilField::fixed_update(float) {
     }
     const SoilGrid::Rect r = grid_.take_physics_changes();
     if (r.empty()) return;
+    body_->shape->refresh(r);
     // A body asleep over a new hole would stay in the air: wake what stands over the change,
     // from the floor to the ceiling.
     const float cx = (static_cast<float>(grid_.nx()) - 1) * 0.5f;

@@ -40,8 +40,11 @@ public:
     Vec3 heap2{0, 0, 0};  // a second heap, beside the first
     float heap2_radius = 0;
     float heap_litres = 0;  // made exactly this much, when given
-    MaterialRef material;   // how it is drawn
-    bool diggable = true;   // a truck's bed or a hopper only takes what is poured in
+    // A layer of soil over the ground (a surface above the floor) falls to the floor over this
+    // many metres at the field's border, so that wheels roll onto it instead of meeting a step.
+    float edge = 0;
+    MaterialRef material;  // how it is drawn
+    bool diggable = true;  // a truck's bed or a hopper only takes what is poured in
     // A field whose soil this one takes over when it is shown while that one is hidden: a
     // truck that takes a parked one's place takes its load.
     ObjectRef takes_from;

@@ -56,6 +56,23 @@ bool vertical_span(const Box& b, float x, float z, float& lo, float& hi) {
 
 std::string litres_of(int64_t units) { return soil_litres(units); }
 
+// A field that only takes what is poured in (a truck's bed, a hopper) has walls or a rim round
+// it: a grain that falls on them, just outside its cells, runs in onto its edge.
+constexpr float kRim = 0.4f;  // metres
+bool on_rim(const SoilField& f, Vec3 world, int& x, int& z) {
+    if (f.diggable) return false;
+    const SoilGrid& g = f.grid();
+    const Vec3 l = f.to_local(world);
+    const float fx = l.x / SoilGrid::kCell + (static_cast<float>(g.nx()) - 1) * 0.5f;
+    const float fz = l.z / SoilGrid::kCell + (static_cast<float>(g.nz()) - 1) * 0.5f;
+    const float hx = static_cast<float>(g.nx() - 1), hz = static_cast<float>(g.nz() - 1);
+    const float out = std::max({-fx, fx - hx, -fz, fz - hz, 0.0f}) * SoilGrid::kCell;
+    if (out > kRim) return false;
+    x = static_cast<int>(std::lround(std::clamp(fx, 0.0f, hx)));
+    z = static_cast<int>(std::lround(std::clamp(fz, 0.0f, hz)));
+    return true;
+}
+
 }  // namespace
 
 void SoilTool::describe(ComponentTypeBuilder<SoilTool>& t) {
@@ -187,15 +204,40 @@ void SoilTool::dig(SoilField& f) {
     b.axis[1] = r * Vec3{0, 1, 0};
     b.axis[2] = r * Vec3{0, 0, 1};
     b.half = glm::abs(cut_size) * s * 0.5f;
-    // The field's cells that the box's footprint may cover.
-    const float reach = glm::length(b.half);
-    int xa, za, xb, zb;
-    f.cell_at(b.c - Vec3{reach, 0, reach}, xa, za);
-    f.cell_at(b.c + Vec3{reach, 0, reach}, xb, zb);
+    // The box's extent on each world axis: its footprint, and how low it reaches.
+    Vec3 ext{0, 0, 0};
+    for (int i = 0; i < 3; ++i) ext += glm::abs(b.axis[i]) * b.half[i];
+    // The field's cells that the footprint may cover.
     SoilGrid& g = f.grid();
-    const int x0 = std::max(0, std::min(xa, xb)), x1 = std::min(g.nx() - 1, std::max(xa, xb));
-    const int z0 = std::max(0, std::min(za, zb)), z1 = std::min(g.nz() - 1, std::max(za, zb));
+    int x0 = g.nx(), x1 = -1, z0 = g.nz(), z1 = -1;
+    for (const Vec3 corner : {Vec3{-ext.x, 0, -ext.z}, Vec3{ext.x, 0, -ext.z},
+                              Vec3{-ext.x, 0, ext.z}, Vec3{ext.x, 0, ext.z}}) {
+        int cx, cz;
+        f.cell_at(b.c + corner, cx, cz);
+        x0 = std::min(x0, cx);
+        x1 = std::max(x1, cx);
+        z0 = std::min(z0, cz);
+        z1 = std::max(z1, cz);
+    }
+    x0 = std::max(0, x0);
+    x1 = std::min(g.nx() - 1, x1);
+    z0 = std::max(0, z0);
+    z1 = std::min(g.nz() - 1, z1);
     if (x0 > x1 || z0 > z1) return;
+    // A box that passes over the soil there without reaching down to it digs nothing: a
+    // bucket carried across a yard costs a look at the heights, no more.
+    int highest = g.floor();
+    for (int z = z0; z <= z1; ++z)
+        for (int x = x0; x <= x1; ++x) highest = std::max(highest, g.height(x, z));
+    float top_y = -1e9f;
+    for (const int cx : {x0, x1})
+        for (const int cz : {z0, z1}) {
+            Vec3 l = f.to_local(f.cell_top(cx, cz));
+            l.y = static_cast<float>(highest) * 0.001f;
+            top_y = std::max(top_y, f.to_world(l).y);
+        }
+    if (b.c.y - ext.y >= top_y) return;
+    const float floor_y = f.to_world(Vec3{0, static_cast<float>(g.floor()) * 0.001f, 0}).y;
     // Which way the edge moves: what does not fit is pushed that way.
     Vec3 push = has_last_ ? b.c - last_center_ : Vec3{0, 0, 0};
     push.y = 0;
@@ -208,7 +250,6 @@ void SoilTool::dig(SoilField& f) {
             if (!vertical_span(b, top.x, top.z, lo, hi)) continue;
             if (top.y <= lo) continue;
             // The soil inside the box in this column, in whole millimetres.
-            const float floor_y = f.to_world(Vec3{0, static_cast<float>(g.floor()) * 0.001f, 0}).y;
             const float bottom = std::max(lo, floor_y);
             const int mm = static_cast<int>((std::min(top.y, hi) - bottom) * 1000.0f);
             if (mm <= 0) continue;
@@ -265,7 +306,7 @@ void SoilTool::fly(float dt) {
         float best = -1e9f;
         for (SoilField* f : fields) {
             int x, z;
-            if (!f->cell_at(next, x, z)) continue;
+            if (!f->cell_at(next, x, z) && !on_rim(*f, next, x, z)) continue;
             const float y = f->cell_top(x, z).y;
             if (next.y <= y && y > best) {
                 best = y;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "../engine_fixture.h"
+#include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/soil/soil_field.h"
 #include "platform/vehicle/vehicles.h"
@@ -73,6 +74,38 @@ TEST_F(SoilPhysics, ACrateOnSoilThatIsDugAwayFalls) {
         for (int x = cx - 8; x <= cx + 8; ++x) soil.grid().take(x, z, 820);
     frames(90);
     EXPECT_LT(find("crate").position().y, rest - 0.4f) << "it fell into the pit";
+}
+
+TEST_F(SoilPhysics, ARayMeetsTheSoilAsItStandsAfterItIsDugOrHeaped) {
+    // A camera's ray runs 30 cm over the flat soil, over two chunks of cells, to just short of
+    // point 32: the last point of one chunk and the first of the next, so that the ray meets
+    // the rise to it only in the first chunk. A long ray skips a chunk whose heights it cannot
+    // meet: that chunk's heights must be known again once it is heaped.
+    start(options());
+    // Steep enough that nothing slides, so that the soil stays as it is edited; a metre over
+    // the ground, so that a hollow in it is above the ground's own box.
+    load(yard(R"("heap": [0, 0, 0], "heap_radius": 0, "repose": 89)", 0.98f));
+    frames(2);
+    SoilField& soil = comp<SoilField>("soil");
+    const int z = 70;
+    const Vec3 a = soil.cell_top(1, z), b = soil.cell_top(32, z);
+    const Vec3 from = a + Vec3{0, 0.3f, 0}, to = Vec3{b.x - 0.01f, a.y + 0.3f, b.z};
+    PhysicsWorld& world = engine().physics();
+    EXPECT_EQ(world.cast_static(from, to), 1) << "over the flat soil";
+    soil.grid().add(32, z, 1000);  // a spike a metre high at point 32
+    frames(1);
+    const float hit = world.cast_static(from, to);
+    EXPECT_GT(hit, 0.7f) << "meets the slope up to the spike, near its end";
+    EXPECT_LT(hit, 1) << "meets the slope up to the spike, near its end";
+    // Dug back out and a hollow made under the ray: it passes over again, and a ray down
+    // into the hollow meets its floor.
+    soil.grid().take(32, z, 1000);
+    soil.grid().take(25, z, 500);
+    frames(1);
+    EXPECT_EQ(world.cast_static(from, to), 1);
+    const Vec3 hole = soil.cell_top(25, z);
+    const float down = world.cast_static(hole + Vec3{0, 1, 0}, hole - Vec3{0, 1, 0});
+    EXPECT_NEAR(down, 0.5f, 0.01f) << "at the hollow's floor";
 }
 
 }  // namespace

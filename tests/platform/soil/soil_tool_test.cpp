@@ -156,6 +156,58 @@ TEST_F(SoilTools, NothingIsLostAtAFieldsEdgeOrWhereNoFieldIsBelow) {
         << "what missed the bed landed on the nearest field";
 }
 
+// A yard of sand 8 cm deep that falls to the ground over its last 30 cm, and a truck's bed
+// standing over it, its edge at x = 1.15.
+std::string yard_and_bed() {
+    return R"({"objects": [
+  {"name": "yard", "components": [{"type": "SoilField", "cells_x": 80, "cells_z": 60,
+     "surface": 0.08, "floor": 0, "ceiling": 2, "edge": 0.3}]},
+  {"name": "truck", "position": [0, 1.5, 0], "components": [{"type": "BoxCollider", "size": [2.4, 0.2, 3.6]}],
+   "children": [{"name": "bed", "position": [0, 0.1, 0], "components": [{"type": "SoilField",
+     "cells_x": 24, "cells_z": 36, "surface": 0, "floor": 0, "ceiling": 1.5, "diggable": false}]}]},
+  {"name": "bucket", "position": [1.45, 3, 0], "components": [{"type": "SoilTool",
+     "cut_size": [1, 0.5, 1], "capacity": 300}]}
+]})";
+}
+
+TEST_F(SoilTools, AYardFallsToTheGroundAtItsEdgeAndSandOnABedsWallRunsIntoTheBed) {
+    load(yard_and_bed());
+    frames(2);
+    const SoilGrid& g = field("yard").grid();
+    // From the border in: 0, 27, 53, then the surface; the same on every side.
+    for (auto [x, z, mm] : {std::tuple{0, 30, 0},
+                            {1, 30, 27},
+                            {2, 30, 53},
+                            {3, 30, 80},
+                            {79, 30, 0},
+                            {78, 30, 27},
+                            {40, 0, 0},
+                            {40, 59, 0},
+                            {40, 57, 53},
+                            {40, 30, 80}})
+        EXPECT_EQ(g.height(x, z), mm) << x << ", " << z;
+    EXPECT_TRUE(g.settled());
+    // Sand poured 20 cm past the bed's side lands on its wall and runs in; a metre past it,
+    // it falls on the yard. (Tipped, the bucket's lip is 0.31 m to the side of its middle.)
+    for (auto [x, into_bed] : {std::pair{1.04f, true}, {1.9f, false}}) {
+        const int64_t bed = field("bed").grid().volume(), yard = g.volume();
+        // A bucketful from the yard's far corner, then over the bed's side.
+        find("bucket").set_position(Vec3{-3.5f, 0.1f, -2.5f});
+        frames(1);
+        move(Vec3{-2.5f, 0.1f, -2.5f}, 1);
+        find("bucket").set_position(Vec3{x, 3, 0});
+        frames(1);
+        const int64_t held = tool().held();
+        ASSERT_GT(held, 0);
+        tip(150);
+        frames(240);
+        tip(0);
+        EXPECT_EQ(tool().held(), 0);
+        EXPECT_EQ(field("bed").grid().volume() - bed, into_bed ? held : 0) << x;
+        EXPECT_EQ(g.volume() - (yard - held), into_bed ? 0 : held) << x;
+    }
+}
+
 TEST_F(SoilTools, TheMissionsLoadIsToppedUpAndItsPouringEmptiesTheBucket) {
     load(site(R"(, "capacity": 400, "load_litres": 400, "pour_time": 2)"));
     frames(2);
