@@ -1149,15 +1149,10 @@ void Renderer::collect_soil(const Frustum& frustum, const Vec3& eye) {
     const platform::Material* sand = nullptr;
     for (platform::SoilField* f : platform::SoilField::all()) {
         if (!f->material) continue;  // a field drawn by nothing
-        const SoilMeshes::Mesh& m = soil_.update(*f);
-        sand = sand ? sand : f->material.ptr();
         const platform::GameObject& o = f->game_object();
         const platform::Transform& t = o.transform();
         Item it;
         it.material = f->material.ptr();
-        it.vao = m.vao;
-        it.count = m.count;
-        it.indexed = true;
         it.model = shift_for(&o) * glm::translate(glm::mat4(1), t.position()) *
                    glm::mat4_cast(t.rotation());
         const platform::SoilGrid& g = f->grid();
@@ -1169,6 +1164,17 @@ void Renderer::collect_soil(const Frustum& frustum, const Vec3& eye) {
                        Vec3{static_cast<float>(g.nx() - 1) * platform::SoilGrid::kCell,
                             std::max(hi - lo, 0.01f),
                             static_cast<float>(g.nz() - 1) * platform::SoilGrid::kCell}));
+        const Vec3 nearest = glm::clamp(eye, it.bounds.min, it.bounds.max);
+        const SoilMeshes::Mesh& m = soil_.update(*f, glm::length(eye - nearest));
+        sand = sand ? sand : f->material.ptr();
+        if (m.count == 0) continue;  // no soil on it at all
+        it.vao = m.vao;
+        it.count = m.count;
+        it.indexed = true;
+        // A layer of sand lies a few centimetres over the ground and whatever road or pad is
+        // painted on it: drawn in front of the highest flat piece, or far off those show
+        // through it.
+        it.layer = 11;
         it.casts = false;
         const Vec3 d = it.bounds.center() - eye;
         it.distance = glm::dot(d, d);
