@@ -3,6 +3,8 @@
 // - the first visit loads (one bar for the wasm and the data), measures every control a finger
 //   can reach on the menus against a thumb (44 CSS px) and the text against 12 CSS px, and
 //   leaves an offline copy behind;
+// - on a progress with the excavator's levels open, its two-load dig level is played to its
+//   end by its solution, and its picture taken once both loads are in the truck;
 // - offline, a reload plays forklift level 1 to its end by touch and the level's own solution,
 //   and a second reload finds level 2 open; the frame interval is measured at a pixel ratio of 3;
 // - a hidden page stops the game and its sound, and coming back pauses the level; held upright,
@@ -62,11 +64,16 @@ function serve(dir) {
         return;
       } catch {}
     }
+    // Read before any header goes out: a file that is not there (a browser's favicon.ico) is
+    // a 404, not a second set of headers.
+    let body;
     try {
-      res.writeHead(200, headers).end(await readFile(file));
+      body = await readFile(file);
     } catch {
       res.writeHead(404).end();
+      return;
     }
+    res.writeHead(200, headers).end(body);
   });
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
@@ -477,6 +484,68 @@ async function main() {
       throw new Error('blocked storage is not known as such');
     await shot(blocked.page, 'notice-storage-blocked');
     await blocked.context.close();
+
+    // --- A dig level: the excavator's two loads, on a progress that has the mode open -------
+    // The page is given a saved progress of a player who has opened the excavator's levels, as
+    // the game itself would have written it; the game's own unlocking is not touched.
+    // It is written while the page waits for its first tap, before the game has started.
+    const dig = await phone(browser, errors);
+    await dig.page.goto(base);
+    await dig.page.locator('#play').waitFor({ state: 'visible', timeout: LONG });
+    await dig.page.evaluate(async (values) => {
+      const text = JSON.stringify({ version: 1, values }, null, 2) + '\n';
+      const db = await new Promise((ok, fail) => {
+        const req = indexedDB.open('/prefs', 21);
+        req.onupgradeneeded = () => {
+          const store = req.result.createObjectStore('FILE_DATA');
+          store.createIndex('timestamp', 'timestamp', { unique: false });
+        };
+        req.onsuccess = () => ok(req.result);
+        req.onerror = () => fail(req.error);
+      });
+      await new Promise((ok, fail) => {
+        const tx = db.transaction(['FILE_DATA'], 'readwrite');
+        tx.objectStore('FILE_DATA').put(
+          { timestamp: new Date(), mode: 0o100644, contents: new TextEncoder().encode(text) },
+          '/prefs/prefs.json');
+        tx.oncomplete = ok;
+        tx.onerror = () => fail(tx.error);
+      });
+      db.close();
+    }, { loadermode: { int: 1 }, excvatormode: { int: 1 }, lock1E: { int: 1 },
+         lock2E: { int: 1 }, coins: { int: 0 } });
+    await startGame(dig.page, `${base}?autoplay=excavator_level2`);
+    await tap(dig.page, dig.touch, 'Play');
+    await tap(dig.page, dig.touch, 'Excavator');
+    await waitForShown(dig.page, 'LevelE2');
+    await tap(dig.page, dig.touch, 'LevelE2');
+    await waitFor(dig.page, 'the garage', (s) => s.scene === 'GarageExcvator');
+    await tap(dig.page, dig.touch, 'Select');
+    await waitFor(dig.page, 'the dig level', (s) => s.scene === 'gameplayExcvator');
+    await waitFor(dig.page, 'the dig to start', (s) => s.autoplay === 'playing');
+    // The tool buttons go while each load is dumped: after the second goes, the last picture
+    // before the level's reward covers the view shows both loads dug and poured (a hollow in
+    // the pile, a heap in the truck's bed).
+    const hidden = async (name) => {
+      while (await centreOf(dig.page, name)) await dig.page.waitForTimeout(100);
+    };
+    for (let load = 0; load < 2; load++) {
+      await waitForShown(dig.page, 'ExcavatorButtons');
+      await hidden('ExcavatorButtons');
+    }
+    // A picture counts only if the reward was still not up once it was taken.
+    let last = null;
+    for (;;) {
+      const picture = await dig.page.screenshot();
+      if (await centreOf(dig.page, 'CongratsPanel')) break;
+      last = picture;
+      await dig.page.waitForTimeout(250);
+    }
+    if (!last) throw new Error('the reward came before the second load was poured');
+    await writeFile(path.join(outDir, 'dig-excavator-level2.png'), last);
+    await shot(dig.page, 'dig-excavator-level2-won');
+    await waitFor(dig.page, 'the dig to finish', (s) => s.autoplay === 'done');
+    await dig.context.close();
 
     // With a mouse and no touch screen the game is not taken for a phone.
     const desktop = await browser.newContext({ viewport: { width: 960, height: 540 } });
