@@ -1,5 +1,8 @@
 // sitework: the game. Without flags it opens the window; --headless runs the same frame loop
 // without one, for tests, scripts and autoplay.
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -16,6 +19,7 @@
 #include "app/replays.h"
 #include "app/window.h"
 #include "platform/core/content.h"
+#include "platform/core/files.h"
 #include "platform/core/printable.h"
 #include "platform/runtime/engine.h"
 #include "platform/runtime/headless.h"
@@ -79,12 +83,30 @@ int main(int argc, char** argv) {
         return run_content_check(reg, content);
     }
 
+    // The log and the screenshot are written where the player says, but never through a link
+    // or onto what is not a file: a link named as the log would send the game's output into
+    // whatever it points at.
     std::FILE* log_file = nullptr;
-    if (!o.log_file.empty()) {
-        log_file = o.log_file == "-" ? stderr : std::fopen(o.log_file.c_str(), "w");
+    if (o.log_file == "-") {
+        log_file = stderr;
+    } else if (!o.log_file.empty()) {
+        std::string why;
+        const int fd = platform::open_regular_for_writing(o.log_file, why);
+        if (fd >= 0 && !(log_file = ::fdopen(fd, "w"))) {
+            why = std::strerror(errno);
+            ::close(fd);
+        }
         if (!log_file) {
-            std::fprintf(stderr, "sitework: cannot write the log file %s\n",
-                         platform::printable(o.log_file).c_str());
+            std::fprintf(stderr, "sitework: cannot write the log file %s: %s\n",
+                         platform::printable(o.log_file).c_str(), why.c_str());
+            return 2;
+        }
+    }
+    if (!o.screenshot.empty()) {
+        if (const std::string why = platform::why_not_writable(o.screenshot); !why.empty()) {
+            std::fprintf(stderr, "sitework: will not write the screenshot to %s: %s\n",
+                         platform::printable(o.screenshot).c_str(), why.c_str());
+            if (log_file && log_file != stderr) std::fclose(log_file);
             return 2;
         }
     }

@@ -27,6 +27,7 @@
 #include "app/replays.h"
 #include "app/sdl_audio.h"
 #include "app/soak.h"
+#include "platform/core/files.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/runtime/engine.h"
 #include "platform/runtime/headless.h"
@@ -54,7 +55,14 @@ bool save(render::Renderer& r, platform::Engine& e, int w, int h, const DrivingC
     r.draw(e, w, h, c);
     const std::vector<uint8_t> px = fb.read_rgba();
     gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
-    return render::write_png(path, w, h, px, error);
+    const std::vector<uint8_t> png = render::encode_png(w, h, px);
+    if (png.empty()) {
+        error = "cannot encode a " + std::to_string(w) + "x" + std::to_string(h) + " image";
+        return false;
+    }
+    // Whole or not at all, and never through a link put at the path.
+    return platform::write_file_durably(
+        path, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()), error);
 }
 
 // Links leave the game only as web addresses, handed to the system's opener (no shell).

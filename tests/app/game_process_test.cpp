@@ -203,6 +203,51 @@ TEST_F(GameProcess, ARecordingPathThatWouldHarmAFileIsRefusedAtTheStart) {
     EXPECT_EQ(sw_test::read_file_text(at("notes.txt")), "remember the milk\n");
 }
 
+// The log and the screenshot go where the player names, but never through a link (which would
+// send them into whatever it points at) nor onto a folder or a pipe: refused at the start.
+TEST_F(GameProcess, ALogOrScreenshotPathThatIsNoRegularFileIsRefusedAtTheStart) {
+    write("notes.txt", "remember the milk\n");
+    fs::create_symlink("notes.txt", at("link.txt"));
+    fs::create_symlink("gone.txt", at("dangling.txt"));
+    fs::create_directory(at("folder"));
+    ASSERT_EQ(::mkfifo(at("pipe").c_str(), 0600), 0);
+    const struct {
+        const char* flag;
+        std::string path;
+        const char* message;
+        const char* why;
+    } cases[] = {
+        {"--log", at("link.txt"), "cannot write the log file ", "is a symbolic link"},
+        {"--log", at("dangling.txt"), "cannot write the log file ", "is a symbolic link"},
+        {"--log", at("folder"), "cannot write the log file ", "is not a regular file"},
+        {"--log", at("pipe"), "cannot write the log file ", "is not a regular file"},
+        {"--log", at("missing/log.txt"), "cannot write the log file ", "does not exist"},
+        {"--screenshot", at("link.txt"), "will not write the screenshot to ", "is a symbolic link"},
+        {"--screenshot", at("dangling.txt"), "will not write the screenshot to ",
+         "is a symbolic link"},
+        {"--screenshot", at("folder"), "will not write the screenshot to ",
+         "is not a regular file"},
+        {"--screenshot", at("pipe"), "will not write the screenshot to ", "is not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.flag) + " " + c.path);
+        const auto r = run({"--headless", "--seconds", "0.5", c.flag, c.path});
+        EXPECT_EQ(r.exit_code, 2) << r.err;
+        EXPECT_THAT(r.err, HasSubstr(c.message + c.path + ": "));
+        EXPECT_THAT(r.err, HasSubstr(c.why));
+    }
+    EXPECT_EQ(sw_test::read_file_text(at("notes.txt")), "remember the milk\n");
+    EXPECT_TRUE(fs::is_symlink(at("link.txt")));
+    EXPECT_FALSE(fs::exists(at("gone.txt")));
+    EXPECT_TRUE(fs::is_fifo(at("pipe")));
+
+    // A regular file there is written over, from its start.
+    write("log.txt", std::string(5000, 'x'));
+    const auto r = run({"--headless", "--seconds", "0.5", "--log", at("log.txt")});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(sw_test::read_file_text(at("log.txt")).find('x'), std::string::npos);
+}
+
 // A disk that fills up while the recording is written: the run fails, and the recording there
 // before is still whole, with nothing half-written beside it.
 TEST_F(GameProcess, ARecordingThatCannotBeWrittenWholeLeavesTheOldOne) {

@@ -138,6 +138,38 @@ std::string why_not_writable(const std::string& path) {
     return "";
 }
 
+int open_regular_for_writing(const std::string& path, std::string& error) {
+    // Not emptied before it is known to be a regular file: O_TRUNC would act first.
+    const int fd = ::open(
+        path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        const int err = errno;
+        struct stat st {};
+        if (err == ELOOP && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+            error = printable(path) + " is a symbolic link";
+        else if (err == ENXIO)  // a pipe that nobody reads
+            error = printable(path) + " is not a regular file";
+        else if (std::string why = why_not_writable(path); !why.empty())
+            error = why;
+        else
+            error = "cannot open " + printable(path) + ": " + errno_text(err);
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = printable(path) + " is not a regular file";
+        ::close(fd);
+        return -1;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (::ftruncate(fd, 0) != 0 || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        error = "cannot empty " + printable(path) + ": " + errno_text(errno);
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 bool write_file_durably(const std::string& path, std::string_view data, std::string& error,
                         const std::function<void()>& before_replace, bool* replaced) {
     if (replaced) *replaced = false;

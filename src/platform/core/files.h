@@ -33,6 +33,12 @@ bool sync_folder_of(const std::string& path, std::string& error);
 // link is refused rather than followed or replaced.
 std::string why_not_writable(const std::string& path);
 
+// Opens `path` for writing from its start, as a stream (a log) is written: made if it is not
+// there, emptied if it is. Only a regular file is opened; a symbolic link at the path is never
+// followed, and a pipe or a device is refused without waiting on it. The descriptor, or -1 with
+// the reason in `error`.
+int open_regular_for_writing(const std::string& path, std::string& error);
+
 // Replaces `path` with `data` by temporary file, sync, rename and a sync of the folder.
 // `before_replace` runs once the temporary is complete, just before the rename (the store keeps
 // its backup then). False with the reason in `error` when anything fails; `*replaced` tells
