@@ -166,7 +166,12 @@ int main(int argc, char** argv) {
     // A trace is watched as it happens, often through a pipe: a line at a time.
     if (o.trace) std::setvbuf(stdout, nullptr, _IOLBF, 0);
     platform::Engine engine(reg, std::move(prefs), eo);
-    if (!prefs_file.empty()) engine.app().set_replay_folder(app::replay_folder_for(prefs_file));
+    if (!prefs_file.empty()) {
+        engine.app().set_replay_folder(app::replay_folder_for(prefs_file));
+        // A best run or a replay whose write was cut short left its temporary beside the kept
+        // runs. The copy that holds the store clears them; a second copy may be writing its own.
+        if (!engine.prefs().busy()) platform::remove_stale_temps(engine.app().replay_folder());
+    }
     // Each level's best run is kept beside the progress it belongs to; the soak's are not the
     // player's.
     std::unique_ptr<app::BestRunFiles> best_runs;

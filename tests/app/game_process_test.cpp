@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -246,6 +247,41 @@ TEST_F(GameProcess, ALogOrScreenshotPathThatIsNoRegularFileIsRefusedAtTheStart) 
     const auto r = run({"--headless", "--seconds", "0.5", "--log", at("log.txt")});
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(sw_test::read_file_text(at("log.txt")).find('x'), std::string::npos);
+}
+
+// A best run or a replay whose write was killed half-way leaves its temporary beside the kept
+// runs. The next start clears those of writers that are gone, and nothing else: not a run, not a
+// temporary of a writer still there, not a link of that name nor what it names.
+TEST_F(GameProcess, TemporariesOfKilledWritesAreClearedFromTheReplaysAtTheStart) {
+    const std::string store = at("store/prefs.json");
+    // No process has this id (it is above any pid_max); this test's own process is there.
+    const std::string gone = ".tmp-2147483646-", live = ".tmp-" + std::to_string(::getpid()) + "-";
+    write("store/prefs.json", R"({"version": 1, "values": {}})");
+    write("outside.txt", "not the game's\n");
+    const std::vector<std::string> kept = {
+        "level1.txt",           "level1.ghost",           "level1.txt" + live + "1",
+        "notes.tmp-2147483646", "notes.tmp-2147483646-x", "link" + gone + "5",
+        "folder" + gone + "6",
+    };
+    const std::vector<std::string> cleared = {"level1.txt" + gone + "3",
+                                              "replay-20270101-120000.txt" + gone + "4"};
+    for (const std::string& name : kept)
+        if (name.rfind("link", 0) != 0 && name.rfind("folder", 0) != 0)
+            write("store/replays/" + name, "kept\n");
+    for (const std::string& name : cleared) write("store/replays/" + name, "half a run");
+    fs::create_symlink(at("outside.txt"), at("store/replays/link" + gone + "5"));
+    fs::create_directory(at("store/replays/folder" + gone + "6"));
+
+    const auto r = run({"--headless", "--seconds", "0.2", "--prefs", store});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(at("store/replays")))
+        left.push_back(e.path().filename());
+    std::vector<std::string> want = kept;
+    std::sort(left.begin(), left.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(left, want);
+    EXPECT_EQ(sw_test::read_file_text(at("outside.txt")), "not the game's\n");
 }
 
 // A disk that fills up while the recording is written: the run fails, and the recording there

@@ -1,11 +1,14 @@
 #include "platform/core/files.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -71,6 +74,46 @@ std::string temp_name_for(const std::string& file) {
     // Unique per process and per write: two writers never share a temporary.
     static std::atomic<unsigned> serial{0};
     return file + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(++serial);
+}
+
+namespace {
+
+// The process id in a name that temp_name_for() gave, "<file>.tmp-PID-N", and the file it was
+// for; 0 for any other name.
+long temp_writer(const std::string& name, std::string& file) {
+    const std::size_t at = name.rfind(".tmp-");
+    if (at == std::string::npos || at == 0) return 0;
+    const char* p = name.data() + at + 5;
+    const char* end = name.data() + name.size();
+    long pid = 0;
+    auto [after_pid, e1] = std::from_chars(p, end, pid);
+    if (e1 != std::errc{} || after_pid == p || after_pid == end || *after_pid != '-' || pid <= 0)
+        return 0;
+    unsigned long serial = 0;
+    auto [after_serial, e2] = std::from_chars(after_pid + 1, end, serial);
+    if (e2 != std::errc{} || after_serial == after_pid + 1 || after_serial != end) return 0;
+    file = name.substr(0, at);
+    return pid;
+}
+
+}  // namespace
+
+void remove_stale_temps(const std::string& folder, const std::vector<std::string>& of) {
+    std::error_code ec;
+    std::filesystem::directory_iterator it(folder.empty() ? "." : folder, ec), end;
+    // A folder stuffed with names is not read to its end.
+    for (int seen = 0; !ec && it != end && seen < 10000; it.increment(ec), ++seen) {
+        const std::string name = it->path().filename().string();
+        std::string file;
+        const long pid = temp_writer(name, file);
+        if (pid == 0 || (!of.empty() && std::find(of.begin(), of.end(), file) == of.end()))
+            continue;
+        struct stat st {};
+        if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        // A writer that is still there may be in the middle of its write.
+        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+        ::unlink(it->path().c_str());
+    }
 }
 
 bool write_synced(const std::string& path, std::string_view data, std::string& error) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -21,6 +22,12 @@ std::string read_error_text(int code, std::size_t cap);
 
 // A temporary name beside `file`, unique to this process and this call: "<file>.tmp-PID-N".
 std::string temp_name_for(const std::string& file);
+
+// Removes from `folder` the temporaries of writers that are gone (a write cut short by a crash
+// or a kill leaves one): names of the form temp_name_for() gives whose process is no longer
+// there, regular files only (a link of that name is left, and what it names too). With `of`,
+// only the temporaries of those file names; without, of any file in the folder.
+void remove_stale_temps(const std::string& folder, const std::vector<std::string>& of = {});
 
 // Writes `data` to a new file (one that is not there yet) and syncs it before returning.
 // Nothing is left at `path` when it fails.

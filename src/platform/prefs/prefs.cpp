@@ -163,28 +163,10 @@ bool Prefs::take_unkept_notice() {
 
 void Prefs::remove_stale_temps() const {
     // A save cut short by a crash leaves its temporary behind; one whose process is gone is
-    // rubbish. Only names of the form temp_name_for() gives are touched.
+    // rubbish.
     const std::filesystem::path main(path_);
-    std::filesystem::path dir = main.parent_path();
-    if (dir.empty()) dir = ".";
-    const std::string prefixes[] = {main.filename().string() + ".tmp-",
-                                    main.filename().string() + ".bak.tmp-"};
-    std::error_code ec;
-    std::filesystem::directory_iterator it(dir, ec), end;
-    for (int seen = 0; !ec && it != end && seen < 10000; it.increment(ec), ++seen) {
-        const std::string name = it->path().filename().string();
-        for (const std::string& prefix : prefixes) {
-            if (name.rfind(prefix, 0) != 0) continue;
-            const std::string rest = name.substr(prefix.size());
-            long pid = 0;
-            const auto [ptr, err] = std::from_chars(rest.data(), rest.data() + rest.size(), pid);
-            if (err != std::errc{} || ptr == rest.data() || *ptr != '-' || pid <= 0) continue;
-            if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
-                std::error_code ignored;
-                std::filesystem::remove(it->path(), ignored);
-            }
-        }
-    }
+    const std::string name = main.filename().string();
+    platform::remove_stale_temps(main.parent_path().string(), {name, name + ".bak"});
 }
 
 void Prefs::autosave(double now) {
