@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 
 #include "../support/harness.h"
 #include "../support/solutions.h"
@@ -18,13 +17,6 @@
 #include "state/handoff.h"
 
 namespace {
-
-std::string read(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 std::string solution(double delay = 0) {
     return sw_test::solution_with_delay("forklift_level0.txt", delay);
@@ -59,19 +51,20 @@ protected:
 TEST_F(BestRuns, OnlyAFasterRunReplacesTheKeptRunAndTheKeptRunPlaysThatRunAgain) {
     platform::Prefs store;
     const float slow = play(store, 3);
-    const std::string slow_run = read(folder() + "/best-F0.txt");
-    const std::string slow_ghost = read(folder() + "/best-F0.ghost");
+    const std::string slow_run = sw_test::read_file_text(folder() + "/best-F0.txt");
+    const std::string slow_ghost = sw_test::read_file_text(folder() + "/best-F0.ghost");
     ASSERT_NE(slow_run.find("@0 scene gameplayForklift"), std::string::npos);
     ASSERT_EQ(slow_ghost.rfind("ghost 1\n", 0), 0u);
 
     const float fast = play(store, 0);
     EXPECT_NEAR(fast, slow - 3, 0.05f);
-    const std::string fast_run = read(folder() + "/best-F0.txt");
+    const std::string fast_run = sw_test::read_file_text(folder() + "/best-F0.txt");
     EXPECT_NE(fast_run, slow_run);
-    EXPECT_NE(read(folder() + "/best-F0.ghost"), slow_ghost);
+    EXPECT_NE(sw_test::read_file_text(folder() + "/best-F0.ghost"), slow_ghost);
 
     const float slower = play(store, 1);
-    EXPECT_EQ(read(folder() + "/best-F0.txt"), fast_run) << "a slower run keeps nothing";
+    EXPECT_EQ(sw_test::read_file_text(folder() + "/best-F0.txt"), fast_run)
+        << "a slower run keeps nothing";
     EXPECT_FLOAT_EQ(store.get_float("best.F0.time"), fast);
     // After a restart, the panel tells the run from the best that the store holds.
     char shown[64];

@@ -1,15 +1,14 @@
 // A recorded run is a script: played back from the same start it must give the same run, line
 // for line of the trace, and end on the same panel with the same coins.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "../support/harness.h"
+#include "../support/temp_dir.h"
 #include "app/bindings.h"
 #include "app/replays.h"
 #include "menu/ReplaySave.h"
@@ -17,15 +16,8 @@
 
 namespace {
 
-std::string read(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 std::string solution(const std::string& file) {
-    return read(std::string(SITEWORK_SOURCE_DIR) + "/content/solutions/" + file);
+    return sw_test::read_file_text(std::string(SITEWORK_SOURCE_DIR) + "/content/solutions/" + file);
 }
 
 std::string with_level(std::string text, int level) {
@@ -176,13 +168,14 @@ TEST(AppReplay, MalformedRecordedLinesAreRefusedWhenRead) {
     }
 }
 
+// Runs kept on disk, each test in a folder of its own that goes with it, even when it fails.
+using AppReplayFiles = sw_test::TempDirTest;
+
 // The level-complete panel's button keeps the run in the player's folder, a new file each
 // time, and says so; where the folder cannot be made it says the replay was not saved.
-TEST(AppReplay, SaveReplayKeepsTheRunInTheFolderAndSaysWhetherItDid) {
+TEST_F(AppReplayFiles, SaveReplayKeepsTheRunInTheFolderAndSaysWhetherItDid) {
     namespace fs = std::filesystem;
-    std::string pattern = (fs::temp_directory_path() / "sitework-replays-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    const fs::path dir = pattern;
+    const fs::path& dir = dir_;
     sw_test::Harness h;
     h.load("gameplayForklift");
     platform::Recorder rec(h.engine());
@@ -207,21 +200,17 @@ TEST(AppReplay, SaveReplayKeepsTheRunInTheFolderAndSaysWhetherItDid) {
     EXPECT_NE(said.find("replay not saved"), std::string::npos) << said;
 
     // What was kept reads back as a script.
-    const std::string kept = read(files[0].string());
+    const std::string kept = sw_test::read_file_text(files[0].string());
     EXPECT_NE(kept.find(" pointer-down "), std::string::npos);
     sw_test::Harness replay;
     std::string err;
     EXPECT_TRUE(replay.runner().load_script(kept, err)) << err;
-    std::error_code ec;
-    fs::remove_all(dir, ec);
 }
 
 // Saved replays go beside the progress file in use, wherever that is.
-TEST(AppReplay, SavedReplaysGoBesideTheProgressFileInUse) {
+TEST_F(AppReplayFiles, SavedReplaysGoBesideTheProgressFileInUse) {
     namespace fs = std::filesystem;
-    std::string pattern = (fs::temp_directory_path() / "sitework-replays-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    const fs::path dir = pattern;
+    const fs::path& dir = dir_;
     sw_test::Harness h;
     h.load("gameplayForklift");
     platform::Recorder rec(h.engine());
@@ -234,8 +223,6 @@ TEST(AppReplay, SavedReplaysGoBesideTheProgressFileInUse) {
     const std::string saved = h.engine().app().save_replay();
     EXPECT_EQ(fs::path(saved).parent_path(), dir / "mine" / "replays");
     EXPECT_TRUE(fs::is_regular_file(saved));
-    std::error_code ec;
-    fs::remove_all(dir, ec);
 }
 
 }  // namespace

@@ -16,6 +16,13 @@ using game::Targets;
 
 const Targets kTargets{20, 30, 60};
 
+// What the store keeps as forklift level 2's bests.
+void expect_bests(const platform::Prefs& p, float time, int coins, int medal) {
+    EXPECT_FLOAT_EQ(p.get_float("best.F2.time"), time);
+    EXPECT_EQ(p.get_int("best.F2.coins"), coins);
+    EXPECT_EQ(p.get_int("best.F2.medal"), medal);
+}
+
 struct MedalCase {
     float time;
     int coins;  // of 2
@@ -43,18 +50,14 @@ TEST(Medals, BestsOnlyGetBetterAndSayWhatTheNextMedalAsked) {
     EXPECT_TRUE(o.new_best);
     EXPECT_EQ(o.medal, game::kBronze);
     EXPECT_EQ(o.next, "Silver: 10.0 s faster");
-    EXPECT_FLOAT_EQ(p.get_float("best.F2.time"), 40.0f);
-    EXPECT_EQ(p.get_int("best.F2.coins"), 1);
-    EXPECT_EQ(p.get_int("best.F2.medal"), game::kBronze);
+    expect_bests(p, 40.0f, 1, game::kBronze);
 
     // Slower, with every coin: the coins go up, the time and medal stay.
     o = record_run(p, 'F', 2, kTargets, 70.0f, 2, 2);
     EXPECT_FALSE(o.new_best);
     EXPECT_EQ(o.medal, game::kNoMedal);
     EXPECT_EQ(o.next, "Bronze: 10.0 s faster");
-    EXPECT_FLOAT_EQ(p.get_float("best.F2.time"), 40.0f);
-    EXPECT_EQ(p.get_int("best.F2.coins"), 2);
-    EXPECT_EQ(p.get_int("best.F2.medal"), game::kBronze);
+    expect_bests(p, 40.0f, 2, game::kBronze);
 
     // Gold time with a coin missed: silver, and the panel says why.
     o = record_run(p, 'F', 2, kTargets, 18.0f, 1, 2);

@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "temp_dir.h"
+
 #ifndef SITEWORK_BINARY
 #define SITEWORK_BINARY "sitework"
 #endif
@@ -52,16 +54,6 @@ inline pid_t start_game(const std::vector<std::string>& args, const std::string&
         ::_exit(127);
     }
     return pid;
-}
-
-inline std::string read_file_text(const std::string& path) {
-    std::string text;
-    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-        char buf[4096];
-        for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
-        std::fclose(f);
-    }
-    return text;
 }
 
 // Runs the game to its end, killing it after `timeout` seconds.
