@@ -6,12 +6,14 @@
 #include "platform/core/registry.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/render/model.h"
+#include "platform/render/particles.h"
 #include "platform/render/render.h"
 #include "platform/runtime/ghost.h"
 #include "platform/soil/soil_field.h"
 #include "platform/soil/soil_tool.h"
 #include "platform/ui/fill_bar.h"
 #include "platform/ui/ui.h"
+#include "platform/vehicle/machine_effects.h"
 #include "platform/vehicle/track_belt.h"
 #include "platform/vehicle/vehicles.h"
 
@@ -43,6 +45,8 @@ void register_platform_components(Registry& r) {
     r.add<SoilField>("SoilField");
     r.add<SoilTool>("SoilTool");
     r.add<VehicleSound>("VehicleSound");
+    r.add<ParticleEmitter>("ParticleEmitter");
+    r.add<MachineEffects>("MachineEffects");
 }
 
 }  // namespace platform

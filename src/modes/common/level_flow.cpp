@@ -1,6 +1,7 @@
 #include "modes/common/level_flow.h"
 
 #include "platform/physics/rigidbody.h"
+#include "platform/render/particles.h"
 #include "platform/runtime/engine.h"
 #include "state/scenes.h"
 
@@ -8,8 +9,31 @@ namespace game::common {
 
 using namespace platform;
 
+namespace {
+
+// Gold flecks thrown up and out from where the coin was, falling as they fade.
+const ParticleStyle kCoinSparkle = [] {
+    ParticleStyle s;
+    s.life = 0.7f;
+    s.speed = 2.6f;
+    s.spread = 0.9f;
+    s.start_size = 0.16f;
+    s.end_size = 0.04f;
+    s.start_color = {1.0f, 0.9f, 0.35f, 0.95f};
+    s.end_color = {1.0f, 0.98f, 0.8f, 0};
+    s.lift = -4;
+    s.drag = 1.5f;
+    return s;
+}();
+constexpr int kSparkleCount = 28;
+
+}  // namespace
+
 bool take_coin(const ObjectRef& coin, const ObjectRef& animcoin, CoinPurse& purse) {
     if (coin.is_being_destroyed()) return false;
+    // The face the player sees, where there is one.
+    const ObjectRef face = coin.child_count() > 0 ? coin.child(0) : coin;
+    particles().emit(kCoinSparkle, face.position(), Vec3(0, 1, 0), kSparkleCount);
     coin.destroy();
     animcoin.show();
     purse.picked();

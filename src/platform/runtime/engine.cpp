@@ -8,6 +8,7 @@
 #include "platform/core/content.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
+#include "platform/render/particles.h"
 #include "platform/render/render.h"
 #include "platform/runtime/scene_loader.h"
 #include "platform/ui/ui.h"
@@ -38,7 +39,8 @@ Engine::Engine(const Registry& registry, std::unique_ptr<Prefs> prefs, EngineOpt
       ui_(std::make_unique<UiSystem>(*this)),
       vehicles_(std::make_unique<Vehicles>()),
       views_(std::make_unique<Views>()),
-      audio_(std::make_unique<AudioBackend>()) {
+      audio_(std::make_unique<AudioBackend>()),
+      particles_(std::make_unique<Particles>()) {
     previous_ = g_current;
     g_current = this;
     input_.set_mobile_platform(opts_.mobile);
@@ -91,6 +93,7 @@ void Engine::unload_scene() {
     ui_->clear();
     vehicles_->clear();
     views_->clear();
+    particles_->clear();
     scene_.reset();
 }
 
@@ -165,6 +168,8 @@ void Engine::frame(double t) {
     scheduler_.run(time_.time(), time_.frame_count());
 
     scene.for_each_active(Phase::LateUpdate, [](Behaviour& c) { c.late_update(); });
+    // On the scaled clock: paused, the smoke stands still too.
+    particles_->step(time_.delta_time());
 
     if (on_render) on_render();
 
@@ -204,6 +209,7 @@ App& app() { return Engine::current().app(); }
 DebugLog& debug_log() { return Engine::current().debug_log(); }
 Time& time() { return Engine::current().time(); }
 Vehicles& vehicles() { return Engine::current().vehicles(); }
+Particles& particles() { return Engine::current().particles(); }
 AudioBackend& audio() { return Engine::current().audio(); }
 Scene& scene() { return Engine::current().scene(); }
 void load_scene(const std::string& name) { Engine::current().request_scene(name); }

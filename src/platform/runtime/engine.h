@@ -26,6 +26,7 @@ class Vehicles;
 class Views;
 class AudioBackend;
 class Content;
+class Particles;
 
 struct EngineOptions {
     std::string content_dir;              // holds build.json, scenes/, prefabs/
@@ -85,6 +86,7 @@ public:
     Controls& controls() { return controls_; }
     AudioBackend& audio() { return *audio_; }
     Content& content() { return *content_; }
+    Particles& particles() { return *particles_; }
     const EngineOptions& options() const { return opts_; }
 
     Scene& scene() { return *scene_; }
@@ -143,6 +145,7 @@ private:
     std::unique_ptr<Vehicles> vehicles_;
     std::unique_ptr<Views> views_;
     std::unique_ptr<AudioBackend> audio_;
+    std::unique_ptr<Particles> particles_;
     std::unique_ptr<Scene> scene_;
     std::optional<std::string> pending_scene_;
     bool announce_scene_ = false;
