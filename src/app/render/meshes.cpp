@@ -160,4 +160,42 @@ std::vector<Vertex> build_mesh(platform::Mesh m) {
     return box();
 }
 
+std::vector<uint8_t> cloud_cover(int size) {
+    // Value noise on lattices that divide the texture evenly, so that each octave wraps round.
+    auto lattice = [](int x, int y, int octave) {
+        uint32_t h = static_cast<uint32_t>(x) * 0x8da6b343u ^
+                     static_cast<uint32_t>(y) * 0xd8163841u ^
+                     static_cast<uint32_t>(octave) * 0xcb1ab31fu;
+        h ^= h >> 13;
+        h *= 0x5bd1e995u;
+        h ^= h >> 15;
+        return static_cast<float>(h & 0xffffu) / 65535.0f;
+    };
+    std::vector<uint8_t> out(static_cast<size_t>(size) * static_cast<size_t>(size));
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            float v = 0, weight = 0.55f, total = 0;
+            for (int octave = 0, cells = 4; octave < 4 && cells <= size; ++octave, cells *= 2) {
+                const float fx =
+                    static_cast<float>(x) * static_cast<float>(cells) / static_cast<float>(size);
+                const float fy =
+                    static_cast<float>(y) * static_cast<float>(cells) / static_cast<float>(size);
+                const int x0 = static_cast<int>(fx), y0 = static_cast<int>(fy);
+                const int x1 = (x0 + 1) % cells, y1 = (y0 + 1) % cells;
+                // Smoothed between the lattice points.
+                float tx = fx - static_cast<float>(x0), ty = fy - static_cast<float>(y0);
+                tx = tx * tx * (3 - 2 * tx);
+                ty = ty * ty * (3 - 2 * ty);
+                const float a = lattice(x0, y0, octave), b = lattice(x1, y0, octave),
+                            c = lattice(x0, y1, octave), d = lattice(x1, y1, octave);
+                v += weight * ((a + (b - a) * tx) + ((c + (d - c) * tx) - (a + (b - a) * tx)) * ty);
+                total += weight;
+                weight *= 0.5f;
+            }
+            out[static_cast<size_t>(y) * static_cast<size_t>(size) + static_cast<size_t>(x)] =
+                static_cast<uint8_t>(std::lround(255.0f * v / total));
+        }
+    return out;
+}
+
 }  // namespace app::render

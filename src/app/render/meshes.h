@@ -8,6 +8,7 @@
 //   plane     1 x 1 in x and z, facing up (+y); seen from both sides
 //   wedge     a ramp in the box's space: full bottom, a full upright face at the front
 //             (z = +0.5), sloping from the back bottom edge up to the front top edge
+#include <cstdint>
 #include <vector>
 
 #include "platform/core/math.h"
@@ -30,5 +31,9 @@ std::vector<Vertex> build_shadow_mesh(platform::Mesh m);
 // -x: tile (i, j) is the six vertices from 6 * (j * tiles + i). A large surface drawn a part at
 // a time leaves out what the camera cannot see, and gives each part only the work it needs.
 std::vector<Vertex> build_tiled_plane(int tiles);
+
+// The sky's clouds: size x size coverage values (0 clear, 255 thick), rows from the first, that
+// tile seamlessly. Soft blobs of a few sizes over each other, the same every run.
+std::vector<uint8_t> cloud_cover(int size);
 
 }  // namespace app::render

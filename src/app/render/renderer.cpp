@@ -14,6 +14,7 @@
 #include "app/render/overlay_layout.h"
 #include "app/render/shaders.h"
 #include "platform/core/scene.h"
+#include "platform/render/particles.h"
 #include "platform/render/render.h"
 #include "platform/runtime/engine.h"
 
@@ -25,6 +26,9 @@ using platform::Vec2;
 using platform::Vec3;
 
 namespace {
+
+// The sky's cloud texture, texels a side.
+constexpr int kCloudSize = 128;
 
 GLuint compile(GLenum kind, const char* src, const char* defines, std::string& error) {
     GLuint s = gl::CreateShader(kind);
@@ -157,6 +161,10 @@ Renderer::~Renderer() {
     gl::DeleteBuffers(1, &far_vbo_);
     gl::DeleteVertexArrays(1, &quad_vao_);
     gl::DeleteVertexArrays(1, &far_vao_);
+    gl::DeleteBuffers(1, &particle_vbo_);
+    gl::DeleteVertexArrays(1, &particle_vao_);
+    gl::DeleteTextures(1, &clouds_);
+    gl::DeleteProgram(particle_program_);
     for (const GpuMesh* m : {&tiled_plane_, &overlay_}) {
         gl::DeleteBuffers(1, &m->vbo);
         gl::DeleteVertexArrays(1, &m->vao);
@@ -247,7 +255,14 @@ bool Renderer::init(std::string& error) {
     gl::Uniform1i(gl::GetUniformLocation(present_program_, "u_tex"), 0);
     du_ = {gl::GetUniformLocation(depth_program_, "u_light_view_proj")};
     auto sloc = [&](const char* n) { return gl::GetUniformLocation(sky_program_, n); };
-    su_ = {sloc("u_inverse_view_proj"), sloc("u_eye"), sloc("u_horizon"), sloc("u_zenith")};
+    su_ = {sloc("u_inverse_view_proj"), sloc("u_eye"), sloc("u_horizon"), sloc("u_zenith"),
+           sloc("u_clouds")};
+    gl::UseProgram(sky_program_);
+    gl::Uniform1i(su_.clouds, 2);
+    if (!(particle_program_ = link(sh::kParticleVertex, sh::kParticleFragment, error)))
+        return false;
+    auto ploc = [&](const char* n) { return gl::GetUniformLocation(particle_program_, n); };
+    pu_ = {ploc("u_view_proj"), ploc("u_right"), ploc("u_up")};
     auto uloc = [&](const char* n) { return gl::GetUniformLocation(ui_program_, n); };
     uu_ = {uloc("u_screen"), uloc("u_rect"),   uloc("u_uv"),      uloc("u_angle"), uloc("u_color"),
            uloc("u_tex"),    uloc("u_shape"),  uloc("u_inner"),   uloc("u_half"),  uloc("u_radius"),
@@ -294,6 +309,41 @@ bool Renderer::init(std::string& error) {
     gl::EnableVertexAttribArray(0);
     gl::VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
     gl::BindVertexArray(0);
+
+    particle_vertices_.reserve(static_cast<size_t>(platform::Particles::kCapacity) * 6);
+    gl::GenVertexArrays(1, &particle_vao_);
+    gl::BindVertexArray(particle_vao_);
+    gl::GenBuffers(1, &particle_vbo_);
+    gl::BindBuffer(GL_ARRAY_BUFFER, particle_vbo_);
+    gl::BufferData(GL_ARRAY_BUFFER,
+                   static_cast<GLsizeiptr>(particle_vertices_.capacity() * sizeof(ParticleVertex)),
+                   nullptr, GL_STREAM_DRAW);
+    {
+        const GLsizei stride = sizeof(ParticleVertex);
+        const std::pair<GLint, size_t> attributes[] = {{3, offsetof(ParticleVertex, center)},
+                                                       {2, offsetof(ParticleVertex, corner)},
+                                                       {4, offsetof(ParticleVertex, color)},
+                                                       {1, offsetof(ParticleVertex, size)}};
+        for (GLuint a = 0; a < 4; ++a) {
+            gl::EnableVertexAttribArray(a);
+            gl::VertexAttribPointer(a, attributes[a].first, GL_FLOAT, GL_FALSE, stride,
+                                    reinterpret_cast<const void*>(attributes[a].second));
+        }
+    }
+    gl::BindVertexArray(0);
+
+    {
+        const std::vector<uint8_t> cover = cloud_cover(kCloudSize);
+        gl::GenTextures(1, &clouds_);
+        gl::BindTexture(GL_TEXTURE_2D, clouds_);
+        gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        gl::TexImage2D(GL_TEXTURE_2D, 0, GL_R8, kCloudSize, kCloudSize, 0, GL_RED, GL_UNSIGNED_BYTE,
+                       cover.data());
+        gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+        gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    }
 
     const uint8_t white[4] = {255, 255, 255, 255};
     gl::GenTextures(1, &white_);

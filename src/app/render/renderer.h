@@ -27,6 +27,7 @@ class MeshRenderer;
 class ModelRenderer;
 struct Material;
 struct ModelPiece;
+class Particles;
 struct Texture;
 }  // namespace platform
 
@@ -165,6 +166,23 @@ private:
         bool evicted = false;
         bool shown = true;   // this frame
         bool faded = false;  // this frame
+        // Drawn on its own (see-through, in front of the vehicle): its mesh, and the box round
+        // it that the view is tested against.
+        GLuint own_vao = 0;
+        GLint own_first = 0;
+        GLsizei own_count = 0;
+        glm::mat4 box{1};
+        int model_index = -1;  // a piece of batched_models_[model_index]; -1: a primitive
+    };
+    // A model that never moves, its pieces merged into the batches like the level's primitive
+    // pieces. It leaves them all at once: a model moved or gone is drawn whole on its own.
+    struct BatchedModel {
+        platform::ObjectRef object;
+        const platform::ModelRenderer* renderer;
+        glm::mat4 model;
+        uint32_t version;
+        bool evicted = false;
+        bool shown = true;  // this frame
     };
     struct Batch {
         const platform::Material* material = nullptr;
@@ -349,8 +367,24 @@ private:
     GLuint instance_vbo_ = 0;
     std::vector<glm::mat4> instances_;
     struct {
-        GLint inverse_view_proj, eye, horizon, zenith;
+        GLint inverse_view_proj, eye, horizon, zenith, clouds;
     } su_{};
+    GLuint clouds_ = 0;  // the sky's cloud cover, a small texture that tiles
+    // The particles of the frame as squares facing the camera: a buffer of the pool's size,
+    // filled each frame, and its copy on the CPU, reserved once.
+    struct ParticleVertex {
+        glm::vec3 center;
+        glm::vec2 corner;
+        glm::vec4 color;
+        float size;
+    };
+    std::vector<ParticleVertex> particle_vertices_;
+    GLuint particle_program_ = 0, particle_vao_ = 0, particle_vbo_ = 0;
+    struct {
+        GLint view_proj, right, up;
+    } pu_{};
+    const platform::Particles* particles_ = nullptr;  // this frame's, while it is drawn
+    void draw_particles();
     struct {
         GLint screen, rect, uv, angle, color, tex, shape, inner, half, radius, rim, rim_px,
             textured;
@@ -366,6 +400,9 @@ private:
     std::vector<Batch> batches_;
     // Each merged renderer with its place in a batch, in address order.
     std::vector<std::pair<const platform::MeshRenderer*, const Member*>> batched_;
+    std::vector<BatchedModel> batched_models_;
+    // Each merged model's renderer with its index in batched_models_, in address order.
+    std::vector<std::pair<const platform::ModelRenderer*, int>> batched_model_of_;
     float largest_flat_ = 0;
     std::vector<Item> opaque_, blended_, casters_;
     // This frame's casters and what they may shade, as the light sees them.

@@ -193,10 +193,51 @@ precision highp float;
 in vec3 v_dir;
 uniform vec3 u_horizon;
 uniform vec3 u_zenith;
+uniform sampler2D u_clouds;
 out vec4 o_color;
 void main() {
-    float up = smoothstep(0.0, 0.55, v_dir.y * inversesqrt(dot(v_dir, v_dir)));
-    o_color = vec4(mix(u_horizon, u_zenith, up), 1.0);
+    float y = v_dir.y * inversesqrt(dot(v_dir, v_dir));
+    vec3 sky = mix(u_horizon, u_zenith, smoothstep(0.0, 0.55, y));
+    // Clouds on a flat layer high over the site: one look in a small tiling texture where the
+    // way up meets it, thinning out toward the horizon's haze.
+    if (y > 0.03) {
+        vec2 at = v_dir.xz / v_dir.y * 0.12;
+        float c = smoothstep(0.42, 0.78, texture(u_clouds, at).r) * smoothstep(0.03, 0.25, y);
+        sky = mix(sky, vec3(0.97, 0.97, 0.96), c * 0.85);
+    }
+    o_color = vec4(sky, 1.0);
+}
+)";
+
+// Particles: a square facing the camera round each one's centre, faded to its edge.
+inline constexpr const char* kParticleVertex = R"(
+precision highp float;
+layout(location = 0) in vec3 a_center;
+layout(location = 1) in vec2 a_corner;  // -1..1
+layout(location = 2) in vec4 a_color;
+layout(location = 3) in float a_size;
+uniform mat4 u_view_proj;
+uniform vec3 u_right;
+uniform vec3 u_up;
+out vec2 v_corner;
+out vec4 v_color;
+void main() {
+    v_corner = a_corner;
+    v_color = a_color;
+    vec3 p = a_center + (u_right * a_corner.x + u_up * a_corner.y) * (a_size * 0.5);
+    gl_Position = u_view_proj * vec4(p, 1.0);
+}
+)";
+
+inline constexpr const char* kParticleFragment = R"(
+precision mediump float;
+in vec2 v_corner;
+in vec4 v_color;
+out vec4 o_color;
+void main() {
+    float d = dot(v_corner, v_corner);
+    if (d > 1.0) discard;
+    o_color = vec4(v_color.rgb, v_color.a * (1.0 - d));
 }
 )";
 

@@ -11,6 +11,7 @@
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/render/model.h"
+#include "platform/render/particles.h"
 #include "platform/render/render.h"
 #include "platform/runtime/engine.h"
 #include "platform/soil/soil_field.h"
@@ -27,6 +28,9 @@ namespace {
 // Static pieces are merged within squares of this side, metres, so that culling still works
 // on a merged level.
 constexpr float kCell = 24;
+// Props are fewer and larger than a level's pieces, and spread round its edges: coarser squares
+// for them keep their draws few.
+constexpr float kModelCell = 48;
 // Ground textures repeat every this many metres.
 constexpr float kGroundTile = 4;
 constexpr float kFadedAlpha = 0.3f;
@@ -143,13 +147,111 @@ void Renderer::build_batches(platform::Engine& e) {
     struct Key {
         const platform::Material* material;
         int cx, cz, layer;
-        bool world_uv, flat;
+        bool world_uv, flat, casts;
+        bool operator==(const Key&) const = default;
     };
     std::vector<Key> keys;
     std::vector<std::vector<Vertex>> vertices, shadow_vertices;
+    // A piece placed in the world by `model`, appended to the batch of its key: its triangles,
+    // and what it casts when the batch casts.
+    auto add = [&](const Key& k, const glm::mat4& model, const auto& unit, const auto& unit_shadow,
+                   Member mem) {
+        size_t i = std::find(keys.begin(), keys.end(), k) - keys.begin();
+        if (i == keys.size()) {
+            keys.push_back(k);
+            vertices.emplace_back();
+            shadow_vertices.emplace_back();
+            Batch b;
+            b.material = k.material;
+            b.layer = k.layer;
+            b.world_uv = k.world_uv ? 1 / kGroundTile : 0;
+            b.flat = k.flat;
+            b.casts = k.casts;
+            b.bounds = bounds_of_unit(mem.box);
+            batches_.push_back(std::move(b));
+        }
+        Batch& b = batches_[i];
+        const glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(model)));
+        const bool mirrored = glm::determinant(glm::mat3(model)) < 0;
+        auto place = [&](const auto& from, std::vector<Vertex>& out) {
+            for (size_t v = 0; v < from.size(); ++v) {
+                // A mirrored piece keeps its outward faces by turning each triangle over.
+                const size_t s = mirrored ? (v / 3) * 3 + (2 - v % 3) : v;
+                const auto& u = from[s];
+                out.push_back(
+                    {Vec3(model * glm::vec4(u.position, 1)), glm::normalize(nm * u.normal), u.uv});
+            }
+        };
+        mem.first = static_cast<GLint>(vertices[i].size());
+        mem.count = static_cast<GLsizei>(unit.size());
+        mem.shadow_first = static_cast<GLint>(shadow_vertices[i].size());
+        mem.shadow_count = b.casts ? static_cast<GLsizei>(unit_shadow.size()) : 0;
+        place(unit, vertices[i]);
+        if (b.casts) place(unit_shadow, shadow_vertices[i]);
+        b.bounds.grow(bounds_of_unit(mem.box));
+        b.members.push_back(mem);
+    };
+    batched_models_.clear();
+    batched_model_of_.clear();
+    // A model's own materials are its alone: no game code reaches them to repaint one. Props
+    // of different kinds painted alike can then share a batch, drawn with the first of them.
+    std::vector<const platform::Material*> own_looks;
+    auto one_look = [&](const platform::Material* m) {
+        for (const platform::Material* o : own_looks)
+            if (o->color.r == m->color.r && o->color.g == m->color.g && o->color.b == m->color.b &&
+                o->color.a == m->color.a && o->gloss == m->gloss && o->texture == m->texture)
+                return o;
+        own_looks.push_back(m);
+        return m;
+    };
     e.scene().for_each_object([&](platform::GameObject* o) {
         if (o->is_ui() || !o->active_in_hierarchy() || may_move(o)) return;
         for (auto& c : o->components()) {
+            if (auto* r = dynamic_cast<platform::ModelRenderer*>(c.get())) {
+                // Only a model with no moving parts: each piece stands on the object itself.
+                const auto& pieces = r->pieces();
+                if (!r->enabled() || !pieces || pieces->empty() ||
+                    std::any_of(pieces->begin(), pieces->end(),
+                                [](const platform::ModelPiece& p) { return p.anchor >= 0; }))
+                    continue;
+                const ModelMeshes& mm = model_meshes(*r);
+                const glm::mat4 model = model_of(*o);
+                const int index = static_cast<int>(batched_models_.size());
+                batched_models_.push_back({o->ref(), r, model, o->transform().world_version()});
+                batched_model_of_.emplace_back(r, index);
+                const auto& looks = r->looks();
+                const platform::Model* source = r->model.ptr();
+                for (size_t i = 0; i < pieces->size(); ++i) {
+                    const platform::ModelPiece& p = (*pieces)[i];
+                    const platform::Material* m =
+                        p.material >= 0 && static_cast<size_t>(p.material) < looks.size()
+                            ? looks[static_cast<size_t>(p.material)].ptr()
+                            : nullptr;
+                    if (!m || !opaque(m) || p.vertices.empty()) continue;
+                    const bool own =
+                        source && static_cast<size_t>(p.material) < source->materials.size() &&
+                        source->materials[static_cast<size_t>(p.material)].look.ptr() == m;
+                    const glm::mat4 box =
+                        model * glm::translate(glm::mat4(1), (p.min + p.max) * 0.5f) *
+                        glm::scale(glm::mat4(1), glm::max(p.max - p.min, Vec3(1e-3f)));
+                    const Key k{own ? one_look(m) : m,
+                                static_cast<int>(std::floor(model[3].x / kModelCell)),
+                                static_cast<int>(std::floor(model[3].z / kModelCell)),
+                                0,
+                                false,
+                                false,
+                                r->casts_shadows && !p.shadow.empty()};
+                    Member mem{o->ref(), nullptr, m, platform::Mesh::Box,           model, 0,
+                               0,        0,       0, o->transform().world_version()};
+                    mem.own_vao = mm.mesh.vao;
+                    mem.own_first = mm.first[i];
+                    mem.own_count = static_cast<GLsizei>(p.vertices.size());
+                    mem.box = box;
+                    mem.model_index = index;
+                    add(k, model, p.vertices, p.shadow, mem);
+                }
+                continue;
+            }
             auto* mr = dynamic_cast<platform::MeshRenderer*>(c.get());
             const platform::Material* m = mr ? mr->material.ptr() : nullptr;
             if (!mr || !mr->enabled() || !m || !opaque(m)) continue;
@@ -163,70 +265,37 @@ void Renderer::build_batches(platform::Engine& e) {
                         static_cast<int>(std::floor(model[3].z / kCell)),
                         flat ? flat_layer(area, largest_flat_) : 0,
                         flat && m->texture,
-                        flat};
-            size_t i = 0;
-            while (i < keys.size() && !(keys[i].material == k.material && keys[i].cx == k.cx &&
-                                        keys[i].cz == k.cz && keys[i].layer == k.layer &&
-                                        keys[i].world_uv == k.world_uv && keys[i].flat == k.flat))
-                ++i;
-            if (i == keys.size()) {
-                keys.push_back(k);
-                vertices.emplace_back();
-                shadow_vertices.emplace_back();
-                Batch b;
-                b.material = m;
-                b.layer = k.layer;
-                b.world_uv = k.world_uv ? 1 / kGroundTile : 0;
-                b.flat = flat;
-                b.casts = !flat;
-                b.bounds = bounds_of_unit(model);
-                batches_.push_back(std::move(b));
-            }
-            Batch& b = batches_[i];
-            const glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(model)));
-            const bool mirrored = glm::determinant(glm::mat3(model)) < 0;
-            // The piece placed in the world, appended to a batch's vertices.
-            auto place = [&](const std::vector<Vertex>& unit, std::vector<Vertex>& out) {
-                for (size_t v = 0; v < unit.size(); ++v) {
-                    // A mirrored piece keeps its outward faces by turning each triangle over.
-                    const size_t s = mirrored ? (v / 3) * 3 + (2 - v % 3) : v;
-                    Vertex w = unit[s];
-                    w.position = Vec3(model * glm::vec4(w.position, 1));
-                    w.normal = glm::normalize(nm * w.normal);
-                    out.push_back(w);
-                }
-            };
+                        flat,
+                        !flat};
             const int unit = static_cast<int>(mr->mesh);
-            Member mem{o->ref(),
-                       mr,
-                       m,
-                       mr->mesh,
-                       model,
-                       static_cast<GLint>(vertices[i].size()),
-                       static_cast<GLsizei>(unit_vertices_[unit].size()),
-                       static_cast<GLint>(shadow_vertices[i].size()),
-                       b.casts ? static_cast<GLsizei>(unit_shadow_vertices_[unit].size()) : 0,
-                       o->transform().world_version()};
-            place(unit_vertices_[unit], vertices[i]);
-            if (b.casts) place(unit_shadow_vertices_[unit], shadow_vertices[i]);
-            b.bounds.grow(bounds_of_unit(model));
-            b.members.push_back(mem);
+            Member mem{o->ref(), mr, m, mr->mesh, model,
+                       0,        0,  0, 0,        o->transform().world_version()};
+            mem.own_vao = meshes_[unit].vao;
+            mem.own_count = meshes_[unit].count;
+            mem.box = model;
+            add(k, model, unit_vertices_[unit], unit_shadow_vertices_[unit], mem);
         }
     });
+    auto kept = [](const Batch& b) {
+        return b.members.size() >= 2 || b.members[0].model_index >= 0;
+    };
     for (size_t i = 0; i < batches_.size(); ++i) {
         Batch& b = batches_[i];
-        // A batch of one saves nothing.
-        if (b.members.size() < 2) continue;
+        // A batch of one saves nothing; a model's piece stays in it all the same, since its
+        // model is no longer drawn on its own.
+        if (!kept(b)) continue;
         upload(b.mesh, vertices[i]);
         if (b.casts) upload(b.shadow_mesh, shadow_vertices[i]);
     }
-    batches_.erase(std::remove_if(batches_.begin(), batches_.end(),
-                                  [](const Batch& b) { return b.members.size() < 2; }),
-                   batches_.end());
+    batches_.erase(
+        std::remove_if(batches_.begin(), batches_.end(), [&](const Batch& b) { return !kept(b); }),
+        batches_.end());
     batched_.clear();
     for (const Batch& b : batches_)
-        for (const Member& m : b.members) batched_.emplace_back(m.renderer, &m);
+        for (const Member& m : b.members)
+            if (m.renderer) batched_.emplace_back(m.renderer, &m);
     std::sort(batched_.begin(), batched_.end());
+    std::sort(batched_model_of_.begin(), batched_model_of_.end());
 }
 
 void Renderer::collect(platform::Engine& e, const Vec3& eye, const Frustum& frustum,
@@ -250,10 +319,28 @@ void Renderer::collect(platform::Engine& e, const Vec3& eye, const Frustum& frus
         (it.faded || !opaque(it.material) ? blended_ : opaque_).push_back(it);
     };
 
+    // A merged model leaves its batches whole, the first frame it is gone, moved or changed.
+    for (BatchedModel& bm : batched_models_) {
+        const platform::GameObject* o = bm.object.ptr();
+        if (!o) bm.evicted = true;
+        if (bm.evicted) continue;
+        bm.shown = o->active_in_hierarchy() && bm.renderer->enabled();
+        const uint32_t version = o->transform().world_version();
+        if (version != bm.version && model_of(*o) != bm.model) bm.evicted = true;
+        bm.version = version;
+    }
     for (Batch& b : batches_) {
         const bool seen = frustum.sees(b.bounds);
         bool any_out = false;
         for (Member& m : b.members) {
+            if (m.model_index >= 0) {
+                const BatchedModel& bm = batched_models_[static_cast<size_t>(m.model_index)];
+                m.evicted = bm.evicted;
+                m.shown = !bm.evicted && bm.shown;
+                m.faded = m.shown && seen && blocks(m.box);
+                any_out = any_out || !m.shown || m.faded;
+                continue;
+            }
             const platform::GameObject* o = m.object.ptr();
             // A removed piece is out of its batch for good.
             if (!o) m.evicted = true;
@@ -272,7 +359,7 @@ void Renderer::collect(platform::Engine& e, const Vec3& eye, const Frustum& frus
                 any_out = true;
                 continue;
             }
-            if (seen && blocks(m.model)) {
+            if (seen && blocks(m.box)) {
                 m.faded = true;
                 any_out = true;
             }
@@ -334,11 +421,12 @@ void Renderer::collect(platform::Engine& e, const Vec3& eye, const Frustum& frus
         for (const Member& m : b.members)
             if (m.shown && m.faded && !m.evicted) {
                 Item it = base;
-                it.vao = meshes_[static_cast<int>(m.mesh)].vao;
-                it.first = 0;
-                it.count = meshes_[static_cast<int>(m.mesh)].count;
+                it.vao = m.own_vao;
+                it.indexed = m.model_index >= 0;  // a model's own mesh is drawn by index
+                it.first = m.own_first;
+                it.count = m.own_count;
                 it.model = m.model;
-                it.bounds = bounds_of_unit(m.model);
+                it.bounds = bounds_of_unit(m.box);
                 it.mirrored = glm::determinant(glm::mat3(m.model)) < 0;
                 it.faded = true;
                 ++stats_.faded;
@@ -386,6 +474,15 @@ void Renderer::collect(platform::Engine& e, const Vec3& eye, const Frustum& frus
         if (!o->active_in_hierarchy() || o->is_ui()) return;
         for (auto& c : o->components()) {
             if (auto* model = dynamic_cast<platform::ModelRenderer*>(c.get())) {
+                // Drawn with its batches unless it has left them.
+                const auto at =
+                    std::lower_bound(batched_model_of_.begin(), batched_model_of_.end(), model,
+                                     [](const auto& entry, const platform::ModelRenderer* r) {
+                                         return entry.first < r;
+                                     });
+                if (at != batched_model_of_.end() && at->first == model &&
+                    !batched_models_[static_cast<size_t>(at->second)].evicted)
+                    continue;
                 if (model->enabled()) add_model(*model, *o);
                 continue;
             }
@@ -680,6 +777,9 @@ void Renderer::draw_sky(const glm::mat4& view_proj, const Vec3& eye, const Vec3&
     gl::Uniform3f(su_.eye, eye.x, eye.y, eye.z);
     gl::Uniform3f(su_.horizon, horizon.x, horizon.y, horizon.z);
     gl::Uniform3f(su_.zenith, zenith.x, zenith.y, zenith.z);
+    gl::ActiveTexture(GL_TEXTURE2);
+    gl::BindTexture(GL_TEXTURE_2D, clouds_);
+    gl::ActiveTexture(GL_TEXTURE0);
     gl::BindVertexArray(quad_vao_);
     gl::DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     gl::DepthMask(GL_TRUE);
@@ -1112,13 +1212,48 @@ void Renderer::blended_pass() {
         }
         draw_item(it, shadowed);
     }
+    draw_particles();
     gl::DepthMask(GL_TRUE);
     gl::Disable(GL_POLYGON_OFFSET_FILL);
     gl::BindVertexArray(0);
     gl::FrontFace(GL_CCW);
 }
 
+void Renderer::draw_particles() {
+    const std::span<const platform::Particle> live = particles_->live();
+    if (live.empty()) return;
+    const FrameView& v = view_;
+    const glm::vec3 right(v.cam_world[0]), up(v.cam_world[1]);
+    const Frustum frustum(v.view_proj);
+    particle_vertices_.clear();
+    static constexpr glm::vec2 kCorners[6] = {{-1, -1}, {1, -1}, {1, 1}, {-1, -1}, {1, 1}, {-1, 1}};
+    for (const platform::Particle& p : live) {
+        const float size = p.size();
+        if (!frustum.sees({p.position - size, p.position + size})) continue;
+        const Color c = p.color();
+        for (const glm::vec2& corner : kCorners)
+            particle_vertices_.push_back({p.position, corner, {c.r, c.g, c.b, c.a}, size});
+    }
+    if (particle_vertices_.empty()) return;
+    gl::UseProgram(particle_program_);
+    mesh_now_ = nullptr;
+    gl::UniformMatrix4fv(pu_.view_proj, 1, GL_FALSE, glm::value_ptr(v.view_proj));
+    gl::Uniform3f(pu_.right, right.x, right.y, right.z);
+    gl::Uniform3f(pu_.up, up.x, up.y, up.z);
+    gl::Disable(GL_CULL_FACE);
+    gl::Disable(GL_POLYGON_OFFSET_FILL);
+    gl::BindVertexArray(particle_vao_);
+    gl::BindBuffer(GL_ARRAY_BUFFER, particle_vbo_);
+    gl::BufferSubData(GL_ARRAY_BUFFER, 0,
+                      static_cast<GLsizeiptr>(particle_vertices_.size() * sizeof(ParticleVertex)),
+                      particle_vertices_.data());
+    gl::DrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(particle_vertices_.size()));
+    ++stats_.draws;
+    stats_.triangles += static_cast<int>(particle_vertices_.size() / 3);
+}
+
 void Renderer::draw_scene(platform::Engine& e, int width, int height) {
+    particles_ = &e.particles();
     view_ = FrameView{};
     view_.width = width;
     view_.height = height;
