@@ -45,24 +45,28 @@ TEST(MergedModels, AYardOfPropsCostsFewDrawsAndWhatChangesLeavesItsBatch) {
         return r.stats();
     };
     const platform::ObjectRef site = h.find("Site");
-    int models = 0;
+    // The site's models and their pieces: drawn one by one, a piece is a draw.
+    size_t models = 0, pieces = 0;
     h.scene().for_each_object([&](platform::GameObject* o) {
-        if (o->find_component<platform::ModelRenderer>()) {
+        if (const auto* r = o->find_component<platform::ModelRenderer>()) {
             for (const platform::GameObject* p = o; p; p = p->parent())
-                if (p == site.ptr()) ++models;
+                if (p == site.ptr()) {
+                    ++models;
+                    pieces += r->pieces()->size();
+                }
         }
     });
-    ASSERT_GT(models, 60);
+    ASSERT_GT(models, 60u);
 
     const app::render::FrameStats whole = frame();
     site.hide();
     const app::render::FrameStats bare = frame();
     site.show();
     EXPECT_EQ(frame().triangles, whole.triangles);
-    // Thousands of triangles, and fewer draws than half the models: each model is a piece a
-    // material, so drawn one by one they would take several draws each.
+    // Thousands of triangles in a few draws a material.
     EXPECT_GT(whole.triangles - bare.triangles, 5000);
-    EXPECT_LT(whole.draws - bare.draws, models / 2) << models << " models";
+    EXPECT_LT(static_cast<size_t>(whole.draws - bare.draws), pieces / 4)
+        << models << " models, " << pieces << " pieces";
 
     // The stack of containers at the yard's west side is in view from the start.
     const platform::ObjectRef container = h.find("container");

@@ -234,13 +234,16 @@ void Renderer::build_batches(platform::Engine& e) {
                     const glm::mat4 box =
                         model * glm::translate(glm::mat4(1), (p.min + p.max) * 0.5f) *
                         glm::scale(glm::mat4(1), glm::max(p.max - p.min, Vec3(1e-3f)));
+                    // What casts no shadow is one batch a material over the whole level: only
+                    // a caster's box decides how much of the shadow map is drawn.
+                    const bool casts = r->casts_shadows && !p.shadow.empty();
                     const Key k{own ? one_look(m) : m,
-                                static_cast<int>(std::floor(model[3].x / kModelCell)),
-                                static_cast<int>(std::floor(model[3].z / kModelCell)),
+                                casts ? static_cast<int>(std::floor(model[3].x / kModelCell)) : 0,
+                                casts ? static_cast<int>(std::floor(model[3].z / kModelCell)) : 0,
                                 0,
                                 false,
                                 false,
-                                r->casts_shadows && !p.shadow.empty()};
+                                casts};
                     Member mem{o->ref(), nullptr, m, platform::Mesh::Box,           model, 0,
                                0,        0,       0, o->transform().world_version()};
                     mem.own_vao = mm.mesh.vao;
