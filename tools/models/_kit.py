@@ -68,6 +68,20 @@ def material(name, color=(1, 1, 1), metallic=0.0, roughness=0.6, image=None):
     return m
 
 
+def prop_paints():
+    """The paints that props of several kinds share: the renderer draws a yard's props painted
+    alike together, so the same steel or glass on a hut and a lamp is one material, not two."""
+    return {
+        "steel": material("prop_steel", (0.6, 0.62, 0.64), metallic=0.7, roughness=0.45),
+        "dark": material("prop_dark", (0.14, 0.14, 0.15), metallic=0.3, roughness=0.6),
+        "glass": material("prop_glass", (0.2, 0.28, 0.34), metallic=0.2, roughness=0.1),
+        "concrete": material("prop_concrete", (0.6, 0.6, 0.58), roughness=0.9),
+        "wood": material("prop_wood", (0.63, 0.44, 0.24), roughness=0.85),
+        "wood_dark": material("prop_wood_dark", (0.45, 0.31, 0.17), roughness=0.9),
+        "yellow": material("prop_yellow", (0.95, 0.75, 0.05), roughness=0.5),
+    }
+
+
 # --- Frames from the prefab ----------------------------------------------------------------
 
 
@@ -283,6 +297,21 @@ def join(name, objs):
         if o in _parts:
             _parts.remove(o)
     return objs[0]
+
+
+def merge_by_material():
+    """Joins every part into one a material, named after the material: a prop that never moves
+    is drawn a piece a material anyway, and a part of many triangles gets a coarser copy for the
+    shadow map than a box of twelve could."""
+    groups = {}
+    for o in _parts:
+        mat = o.data.materials[0].name if o.data.materials else ""
+        groups.setdefault(mat, []).append(o)
+    for mat, objs in groups.items():
+        if len(objs) > 1:
+            join(mat, objs)
+        else:
+            objs[0].name = mat
 
 
 def _apply(o):
