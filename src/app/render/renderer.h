@@ -145,6 +145,7 @@ private:
         bool casts = true;
         bool indexed = false;   // first and count are of its vertex array's 32-bit indices
         bool receives = false;  // some caster's shadow may fall on it this frame
+        bool shaded = true;     // may receive shadows at all
         int unit = -1;          // the primitive mesh it draws whole, if it does
         int plane = -1;         // a solid plane's entry in planes_, for it and its tiles
     };
@@ -193,6 +194,10 @@ private:
         int layer = 0;
         bool flat = false;
         bool casts = true;
+        // Props that cast no shadow stand at the edge of things, where none is worth looking
+        // for: a batch of them spans the level, and drawing it a piece at a time round the
+        // shadows would go over all of it each time.
+        bool shaded = true;
         std::vector<Member> members;
     };
 

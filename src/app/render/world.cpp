@@ -167,6 +167,7 @@ void Renderer::build_batches(platform::Engine& e) {
             b.world_uv = k.world_uv ? 1 / kGroundTile : 0;
             b.flat = k.flat;
             b.casts = k.casts;
+            b.shaded = k.casts || mem.model_index < 0;
             b.bounds = bounds_of_unit(mem.box);
             batches_.push_back(std::move(b));
         }
@@ -394,6 +395,7 @@ void Renderer::collect(platform::Engine& e, const Vec3& eye, const Frustum& frus
         base.world_uv = b.world_uv;
         base.layer = b.layer;
         base.flat = b.flat;
+        base.shaded = b.shaded;
         const Vec3 d = b.bounds.center() - eye;
         base.distance = glm::dot(d, d);
         Item caster = base;
@@ -614,9 +616,10 @@ void Renderer::mark_receivers(const ShadowFit& fit) {
     for (auto* list : {&opaque_, &blended_})
         for (Item& it : *list) {
             const ShadowReach::Shape& r = receiver_shapes_[i++];
-            it.receives =
-                std::any_of(caster_shapes_.begin(), caster_shapes_.end(),
-                            [&](const auto& c) { return ShadowReach::may_shade(c, r, margin); });
+            it.receives = it.shaded && std::any_of(caster_shapes_.begin(), caster_shapes_.end(),
+                                                   [&](const auto& c) {
+                                                       return ShadowReach::may_shade(c, r, margin);
+                                                   });
         }
 }
 
