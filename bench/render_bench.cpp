@@ -8,6 +8,7 @@
 #include <time.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -77,6 +78,10 @@ void time_frames(benchmark::State& state, platform::Engine& e, platform::Headles
     }
     r.settings().shadows = shadows;
     r.settings().view_scale = view_scale;
+    // SITEWORK_EVERY_SURFACE_RECEIVES=1 times the frame with every surface looking in the
+    // shadow map, to compare with the choice of receivers.
+    if (const char* every = std::getenv("SITEWORK_EVERY_SURFACE_RECEIVES"); every && *every == '1')
+        r.settings().choose_receivers = false;
     fb.bind();
     // The first frames upload textures, merge the level and fill the text cache.
     for (int i = 0; i < 5; ++i) r.draw(e, kWidth, kHeight, nullptr);
@@ -108,6 +113,7 @@ void time_frames(benchmark::State& state, platform::Engine& e, platform::Headles
     state.counters["triangles"] = r.stats().triangles;
     state.counters["culled"] = r.stats().culled;
     state.counters["patch_triangles"] = r.stats().patches;
+    state.counters["receivers"] = r.stats().receivers;
 }
 
 // The floor: the target cleared as a frame clears it and the frame finished, nothing drawn.

@@ -179,6 +179,29 @@ TEST_P(Screens, LookRight) {
     }
 }
 
+// Surfaces no caster's shadow reaches are drawn without looking in the shadow map, and the
+// picture is the one drawn when every surface looks.
+TEST_P(Screens, ShadowLookupsOnlyWhereCastersReach) {
+    if (!GetParam().vehicle) GTEST_SKIP() << "no level in view";
+    const Pixels chosen = draw();
+    const int receivers = renderer_.stats().receivers;
+    renderer_.settings().choose_receivers = false;
+    const Pixels every = draw();
+    const int everything = renderer_.stats().receivers;
+    renderer_.settings().choose_receivers = true;
+    EXPECT_GT(receivers, 0) << "the ground beside the vehicle gets no shadow";
+    EXPECT_LT(receivers, everything) << "every surface looks in the shadow map";
+    ASSERT_EQ(chosen.size(), every.size());
+    int worst = 0;
+    long differ = 0;
+    for (size_t i = 0; i < chosen.size(); ++i) {
+        const int d = std::abs(int(chosen[i]) - int(every[i]));
+        worst = std::max(worst, d);
+        differ += d != 0;
+    }
+    EXPECT_EQ(worst, 0) << differ << " channel values differ";
+}
+
 INSTANTIATE_TEST_SUITE_P(MenuAndFirstLevels, Screens, testing::ValuesIn(kShots),
                          [](const testing::TestParamInfo<Shot>& i) {
                              return std::string(i.param.scene);

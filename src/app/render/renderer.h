@@ -63,6 +63,9 @@ struct RenderSettings {
     int shadow_size = 2048;
     // How far from the eye the shadow map reaches, metres.
     float shadow_distance = 45;
+    // Only surfaces that some caster's shadow can reach look in the map; off, every surface in
+    // the shadowed view does, which draws the same picture slower (to compare the two).
+    bool choose_receivers = true;
     // The 3D view's resolution as a share of the target's in each direction, from
     // kLeastViewScale to 1: below 1 the world is drawn into a target of its own and stretched
     // over the screen, and the HUD is drawn over it at full resolution. A software rasteriser
@@ -79,6 +82,7 @@ struct FrameStats {
     int culled = 0;         // objects left out because the camera cannot see them
     int faded = 0;          // objects drawn see-through because they hide the vehicle
     int patches = 0;        // triangles of the patches where shadows land on planes
+    int receivers = 0;      // world objects that some caster's shadow may fall on
     int smallest_text = 0;  // pixels, of the smallest line of text drawn; 0 for none
     float view_scale = 1;   // the 3D view's resolution, as a share of the target's
 };

@@ -616,10 +616,12 @@ void Renderer::mark_receivers(const ShadowFit& fit) {
     for (auto* list : {&opaque_, &blended_})
         for (Item& it : *list) {
             const ShadowReach::Shape& r = receiver_shapes_[i++];
-            it.receives = it.shaded && std::any_of(caster_shapes_.begin(), caster_shapes_.end(),
-                                                   [&](const auto& c) {
-                                                       return ShadowReach::may_shade(c, r, margin);
-                                                   });
+            it.receives =
+                it.shaded &&
+                (!settings_.choose_receivers ||
+                 std::any_of(caster_shapes_.begin(), caster_shapes_.end(),
+                             [&](const auto& c) { return ShadowReach::may_shade(c, r, margin); }));
+            stats_.receivers += it.receives;
         }
 }
 
