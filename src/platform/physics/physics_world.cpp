@@ -441,7 +441,7 @@ bool PhysicsWorld::overlaps(const BoxCollider& a, const BoxCollider& b) {
 bool PhysicsWorld::body_overlaps(BoxCollider& trigger, Rigidbody& body, bool usable_only) const {
     for (BoxCollider* c : colliders_) {
         if (c->is_trigger || (usable_only && !usable(*c))) continue;
-        if (cached_body(*c) != &body) continue;
+        if (cached_body(*c) != &body || !trigger.senses_box(*c)) continue;
         if (overlaps(trigger, *c)) return true;
     }
     return false;
@@ -967,8 +967,9 @@ void PhysicsWorld::dispatch_triggers() {
             const Vec3 d = spheres[i].c - vol.c;
             const float reach = spheres[i].r + vol.r;
             if (glm::dot(d, d) > reach * reach * 1.0001f + 1e-6f) continue;
-            for (const Obb& box : boxes_of(i))
-                if (obb_overlap(vol, box)) {
+            const std::vector<Obb>& boxes = boxes_of(i);
+            for (size_t j = 0; j < boxes.size(); ++j)
+                if (t->senses_box(*im.boxes_of_body[i][j]) && obb_overlap(vol, boxes[j])) {
                     next_.push_back({t, b});
                     break;
                 }

@@ -90,7 +90,12 @@ void Rigidbody::on_destroy() {
 void BoxCollider::describe(ComponentTypeBuilder<BoxCollider>& t) {
     t.field("center", &BoxCollider::center)
         .field("size", &BoxCollider::size)
-        .field("is_trigger", &BoxCollider::is_trigger);
+        .field("is_trigger", &BoxCollider::is_trigger)
+        .field("senses", &BoxCollider::senses);
+}
+
+bool BoxCollider::senses_box(const BoxCollider& box) const {
+    return senses.empty() || box.game_object().name() == senses;
 }
 
 void BoxCollider::on_destroy() {

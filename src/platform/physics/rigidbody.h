@@ -1,5 +1,7 @@
 #pragma once
+
 #include <cstdint>
+#include <string>
 
 #include "platform/core/behaviour.h"
 #include "platform/core/math.h"
@@ -81,7 +83,12 @@ public:
     Vec3 center{0, 0, 0};
     Vec3 size{1, 1, 1};
     bool is_trigger = false;
+    // A trigger volume with `senses` set is set off only by the boxes on objects of that name
+    // (a loader's bucket, say), not by the rest of the body they belong to.
+    std::string senses;
 
+    // Whether this volume is set off by `box`.
+    bool senses_box(const BoxCollider& box) const;
     void on_destroy() override;
     // World-space oriented box.
     Vec3 world_center() const;

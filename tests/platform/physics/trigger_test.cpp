@@ -29,6 +29,7 @@ constexpr const char* kScene = R"({"objects": [
      {"name": "sensor", "components": [{"type": "Probe"}, {"type": "BoxCollider", "is_trigger": true, "size": [3, 3, 3]}]}]},
   {"name": "zone", "components": [{"type": "Probe"}, {"type": "BoxCollider", "is_trigger": true, "size": [2, 2, 2]}]},
   {"name": "zone2", "position": [0, 0, 0.5], "components": [{"type": "Probe"}, {"type": "BoxCollider", "is_trigger": true}]},
+  {"name": "bedzone", "position": [0, 0, 30], "components": [{"type": "Probe"}, {"type": "BoxCollider", "is_trigger": true, "size": [2, 2, 2], "senses": "bed"}]},
   {"name": "slab", "position": [0, 0, -50], "components": [{"type": "Probe"}, {"type": "BoxCollider", "is_trigger": true, "size": [4, 2, 0.5]}]},
   {"name": "dot", "position": [0, 0, -70], "components": [{"type": "Probe"}, {"type": "Rigidbody", "use_gravity": false}, {"type": "BoxCollider", "size": [0.2, 0.2, 0.2]}]},
   {"name": "late", "active": false, "position": [0, 0, -90], "components": [{"type": "Rigidbody", "use_gravity": false}, {"type": "BoxCollider", "size": [0.2, 0.2, 0.2]}]}
@@ -75,6 +76,24 @@ TEST_F(PhysicsTrigger, ABodyEntersAndLeavesOncePerVolumeWhateverItsColliders) {
         SCOPED_TRACE(s.what);
         move_truck(s.at);
         // The collider children and the truck's own sensor hear nothing.
+        EXPECT_EQ(events(), s.want);
+    }
+}
+
+TEST_F(PhysicsTrigger, AVolumeThatSensesOnePartHearsOnlyThatPart) {
+    const struct {
+        const char* what;
+        Vec3 at;
+        Lines want;
+    } steps[] = {
+        {"only the cab in", {0, 0, 29.2f}, {}},
+        {"only the bed in", {0, 0, 31.8f}, {"truck.enter(bedzone)", "bedzone.enter(truck)"}},
+        {"the bed out, the cab in", {0, 0, 29.2f}, {"truck.exit(bedzone)", "bedzone.exit(truck)"}},
+        {"gone far", {100, 0, 0}, {}},
+    };
+    for (auto& s : steps) {
+        SCOPED_TRACE(s.what);
+        move_truck(s.at);
         EXPECT_EQ(events(), s.want);
     }
 }
