@@ -279,6 +279,15 @@ bool HeadlessRunner::put(const std::string& vehicle, const std::string& target) 
     BoxCollider* tv = volume_of(t, true);
     if (!tv) tv = volume_of(t, false);
     BoxCollider* vv = volume_of(v, false);
+    // A volume that only one part sets off gets that part, not the body's middle.
+    if (tv && !tv->senses.empty()) {
+        auto part = [&](auto& self, GameObject* g) -> void {
+            if (g->name() == tv->senses)
+                if (BoxCollider* b = volume_of(g, false)) vv = b;
+            for (auto& ch : g->children()) self(self, ch.get());
+        };
+        part(part, v);
+    }
     const Vec3 goal = tv ? tv->world_center() : t->transform().position();
     const Vec3 from = vv ? vv->world_center() : v->transform().position();
     v->transform().set_position(v->transform().position() + (goal - from));

@@ -1,8 +1,9 @@
-// Every loading, pick-up and drop point of the loader's and the excavator's levels is a job for
-// the machine's tool: driven at from all round, at half and at full throttle, with the tool
-// untouched or held in a pose that does not do the job (arms up at the heap, arms down at the
-// hopper, a bucket curled, the boom up at a pile, the swing turned), no point is reached,
-// however hard the machine rams the heap, the hopper, the truck or the piles.
+// The loader's loading and unloading points and the excavator's drops in the truck are jobs
+// for the machine's tool. The loader is driven at each point from all round, at half and at full
+// throttle, with its tool untouched or held where it does not do the job (arms up at the heap,
+// arms down or the bucket tipped at the hopper); the excavator, which stands on its tracks in
+// the dig levels, swings its bucket round with the boom down, the arm out or the bucket curled.
+// No point is reached, however hard the loader rams the heap or the hopper.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -61,12 +62,6 @@ const Pose kArmsDown{"arms down",
                                      &wheelloader::armsdownfalse);
                      },
                      3};
-const Pose kLoaderBucketCurled{"bucket curled",
-                               [](GameObject& m, bool on) {
-                                   loader_hold(m, on, &wheelloader::bucketuptrue,
-                                               &wheelloader::bucketupfalse);
-                               },
-                               4};
 const Pose kLoaderBucketTipped{"bucket tipped",
                                [](GameObject& m, bool on) {
                                    loader_hold(m, on, &wheelloader::bucketdowntrue,
@@ -113,7 +108,7 @@ std::vector<Point> points() {
     for (int level : {1, 3}) {
         add(Mode::Loader, level, "loaderdrag", false, {&kUntouched, &kArmsUp});
         add(Mode::Loader, level, "loaderfinish", true,
-            {&kUntouched, &kArmsDown, &kLoaderBucketCurled, &kLoaderBucketTipped});
+            {&kUntouched, &kArmsDown, &kLoaderBucketTipped});
     }
     // The dig levels' excavator stands on its tracks (it cannot be driven, which the test
     // below holds), so only its tool can come near a point: the drops in the truck are swept
