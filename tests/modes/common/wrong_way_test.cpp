@@ -298,7 +298,9 @@ TEST_P(WrongWay, NoPointIsReachedWithoutItsTool) {
             EXPECT_FALSE(entered) << p.name << " reached with the tool " << p.pose->name;
         }
     }
-    EXPECT_GE(runs, headings) << "too few headings had room to start from";
+    // Half the starts may be taken by the yard's props and fences.
+    EXPECT_GE(runs, headings * static_cast<int>(throttles.size()) / 2)
+        << "too few headings had room to start from";
 }
 
 // The dig levels' excavator works only its tool: full throttle and full steering move it
