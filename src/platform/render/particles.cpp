@@ -3,21 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/hash.h"
 #include "platform/core/registry.h"
 #include "platform/runtime/engine.h"
 
 namespace platform {
 
 namespace {
-
-uint32_t mix(uint32_t x) {
-    x ^= x >> 16;
-    x *= 0x7feb352du;
-    x ^= x >> 15;
-    x *= 0x846ca68bu;
-    x ^= x >> 16;
-    return x;
-}
 
 Color lerp(Color a, Color b, float t) {
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t,
@@ -29,7 +21,7 @@ Color lerp(Color a, Color b, float t) {
 Color Particle::color() const { return lerp(start_color, end_color, t()); }
 
 float Particles::unit() {
-    return static_cast<float>(mix(seed_ ^ mix(draws_++)) >> 8) * (1.0f / 16777216.0f);
+    return static_cast<float>(hash32(seed_ ^ hash32(draws_++)) >> 8) * (1.0f / 16777216.0f);
 }
 
 int Particles::emit(const ParticleStyle& style, Vec3 at, Vec3 direction, int count, Vec3 carried) {

@@ -4,16 +4,9 @@
 #include <cmath>
 #include <glm/trigonometric.hpp>
 
-namespace platform {
+#include "platform/core/hash.h"
 
-uint32_t soil_hash(uint32_t x) {
-    x ^= x >> 16;
-    x *= 0x7feb352dU;
-    x ^= x >> 15;
-    x *= 0x846ca68bU;
-    x ^= x >> 16;
-    return x;
-}
+namespace platform {
 
 void SoilGrid::Rect::add(int x, int z) {
     if (empty()) {
@@ -116,7 +109,7 @@ bool SoilGrid::relax() {
         // Each pass sweeps the other way, and each cell looks at its neighbours in an order
         // of its own, so that no direction is favoured.
         const bool back = ((steps_ + static_cast<uint32_t>(pass)) & 1u) != 0;
-        const uint32_t salt = soil_hash(steps_ * 4u + static_cast<uint32_t>(pass));
+        const uint32_t salt = hash32(steps_ * 4u + static_cast<uint32_t>(pass));
         for (int zi = r.z0; zi < r.z1; ++zi) {
             const int z = back ? r.z1 - 1 - (zi - r.z0) : zi;
             for (int xi = r.x0; xi < r.x1; ++xi) {
@@ -132,7 +125,7 @@ bool SoilGrid::relax() {
                                    (x > 0 && h_[at - 1] < low) || (z > 0 && h_[at - nx_] < low);
                 if (!steep) continue;
                 const uint32_t first =
-                    soil_hash(salt ^ static_cast<uint32_t>(index(x, z)) * 0x9e3779b9U) & 3u;
+                    hash32(salt ^ static_cast<uint32_t>(index(x, z)) * 0x9e3779b9U) & 3u;
                 for (uint32_t k = 0; k < 4; ++k) {
                     const uint32_t d = (first + k) & 3u;
                     const int nx = x + kDx[d], nz = z + kDz[d];

@@ -89,7 +89,4 @@ private:
     uint32_t steps_ = 0;
 };
 
-// Our own integer hash (a 32-bit avalanche mix): the same on every compiler and library.
-uint32_t soil_hash(uint32_t x);
-
 }  // namespace platform

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/core/game_object.h"
+#include "platform/core/hash.h"
 #include "platform/core/registry.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/runtime/engine.h"
@@ -375,7 +376,7 @@ void SoilTool::pour(int64_t units) {
     while (left > 0) {
         const int u = static_cast<int>(std::min<int64_t>(left, kGrainUnits));
         left -= u;
-        const uint32_t k = soil_hash(++n * 0x9e3779b9U);
+        const uint32_t k = hash32(++n * 0x9e3779b9U);
         const float jx = (static_cast<float>(k & 1023u) / 1023.0f - 0.5f) * 0.4f;
         const float jz = (static_cast<float>((k >> 10) & 1023u) / 1023.0f - 0.5f) * 0.4f;
         grains_.push_back({lip + Vec3{jx, 0, jz}, Vec3{0, -0.5f, 0}, u});

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../../support/harness.h"
+#include "../../support/ramming.h"
 #include "modes/excavator/excavator.h"
 #include "modes/loader/playerscriptLoader.h"
 #include "modes/loader/wheelloader.h"
@@ -29,6 +30,11 @@ using platform::GameObject;
 using platform::ObjectRef;
 using platform::PhysicsWorld;
 using platform::Vec3;
+using sw_test::place_facing;
+using sw_test::solid_boxes;
+using sw_test::steer_at;
+using sw_test::usable;
+using sw_test::volume_of;
 
 enum class Mode { Loader, Excavator };
 
@@ -123,35 +129,12 @@ std::vector<Point> points() {
     return out;
 }
 
-BoxCollider* volume_of(GameObject& o) {
-    for (auto& c : o.components())
-        if (auto* b = dynamic_cast<BoxCollider*>(c.get()); b && b->is_trigger) return b;
-    return nullptr;
-}
-
 GameObject* find_below(GameObject& root, const std::string& name) {
     if (root.name() == name) return &root;
     for (auto& ch : root.children())
         if (GameObject* g = find_below(*ch, name)) return g;
     return nullptr;
 }
-
-// The solid boxes of a body's own, on its object and the parts below it.
-std::vector<BoxCollider*> solid_boxes(GameObject& root) {
-    std::vector<BoxCollider*> out;
-    const platform::Rigidbody* own = root.find_component<platform::Rigidbody>();
-    auto visit = [&](auto& self, GameObject& g) -> void {
-        for (auto& c : g.components())
-            if (auto* b = dynamic_cast<BoxCollider*>(c.get());
-                b && !b->is_trigger && PhysicsWorld::body_of(*b) == own)
-                out.push_back(b);
-        for (auto& ch : g.children()) self(self, *ch);
-    };
-    visit(visit, root);
-    return out;
-}
-
-bool usable(const BoxCollider& b) { return b.enabled() && b.game_object().active_in_hierarchy(); }
 
 // A level loaded with one of its points opened as its chain would open it: shown, its volume
 // live, and the excavator's bucket loaded where the chain has loaded it.
@@ -251,26 +234,7 @@ TEST_P(WrongWay, NoPointIsReachedWithoutItsTool) {
 
             // Start 8 m out on the heading (further if that spot is taken), facing the point.
             const float a = static_cast<float>(k) * 6.2831853f / headings;
-            const Vec3 dir{std::sin(a), 0, std::cos(a)};
-            std::vector<BoxCollider*> others;
-            h.scene().for_each_object([&](GameObject* g) {
-                if (g == machine.ptr()) return;
-                for (auto& c : g->components())
-                    if (auto* b = dynamic_cast<BoxCollider*>(c.get());
-                        b && !b->is_trigger && usable(*b) &&
-                        std::find(o.mine.begin(), o.mine.end(), b) == o.mine.end())
-                        others.push_back(b);
-            });
-            bool placed = false;
-            for (float r = 8; r <= 16 && !placed; r += 1) {
-                const Vec3 at{goal.x - dir.x * r, machine.position().y, goal.z - dir.z * r};
-                machine.set_position(at);
-                machine.set_rotation(platform::euler(0, glm::degrees(a), 0));
-                placed = true;
-                for (BoxCollider* m : o.mine)
-                    for (BoxCollider* b : others)
-                        if (usable(*m) && PhysicsWorld::overlaps(*m, *b)) placed = false;
-            }
+            const bool placed = place_facing(h, machine, o.mine, goal, a);
             if (!placed) continue;
             ++runs;
             h.frames(1);
@@ -285,12 +249,7 @@ TEST_P(WrongWay, NoPointIsReachedWithoutItsTool) {
             auto vc = machine.get<platform::VehicleController>();
             bool entered = false;
             for (int f = 0; f < 8 * 60 && !entered; ++f) {
-                const Vec3 pos = machine.position();
-                const Vec3 fwd = vc->drive_forward();
-                const float to_x = goal.x - pos.x, to_z = goal.z - pos.z;
-                const float err =
-                    std::atan2(fwd.z * to_x - fwd.x * to_z, fwd.x * to_x + fwd.z * to_z);
-                in = {throttle, std::clamp(glm::degrees(err) / 25.0f, -1.0f, 1.0f), false};
+                in = {throttle, steer_at(*vc, machine.position(), goal), false};
                 h.frames(1);
                 entered = o.touched();
             }

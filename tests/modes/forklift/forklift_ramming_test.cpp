@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../../support/harness.h"
+#include "../../support/ramming.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/vehicle/vehicles.h"
@@ -21,6 +22,11 @@ using platform::GameObject;
 using platform::ObjectRef;
 using platform::PhysicsWorld;
 using platform::Vec3;
+using sw_test::place_facing;
+using sw_test::solid_boxes;
+using sw_test::steer_at;
+using sw_test::usable;
+using sw_test::volume_of;
 
 struct Point {
     int level;
@@ -37,29 +43,6 @@ const Point kPoints[] = {
 };
 
 constexpr int kHeadings = 16;
-
-BoxCollider* volume_of(GameObject& o) {
-    for (auto& c : o.components())
-        if (auto* b = dynamic_cast<BoxCollider*>(c.get()); b && b->is_trigger) return b;
-    return nullptr;
-}
-
-// The solid boxes of a body's own, on its object and the parts below it.
-std::vector<BoxCollider*> solid_boxes(GameObject& root) {
-    std::vector<BoxCollider*> out;
-    const platform::Rigidbody* own = root.find_component<platform::Rigidbody>();
-    auto visit = [&](auto& self, GameObject& g) -> void {
-        for (auto& c : g.components())
-            if (auto* b = dynamic_cast<BoxCollider*>(c.get());
-                b && !b->is_trigger && PhysicsWorld::body_of(*b) == own)
-                out.push_back(b);
-        for (auto& ch : g.children()) self(self, *ch);
-    };
-    visit(visit, root);
-    return out;
-}
-
-bool usable(const BoxCollider& b) { return b.enabled() && b.game_object().active_in_hierarchy(); }
 
 class ForkliftRamming : public ::testing::TestWithParam<Point> {};
 
@@ -85,30 +68,13 @@ TEST_P(ForkliftRamming, NoPointIsReachedWithTheForkLeftDown) {
             vol->set_enabled(true);
             const Vec3 goal = vol->world_center();
 
-            // Start 8 m out on the heading (further if that spot is taken), facing the point.
+            // Start 8 m out on the heading (further if that spot is taken), facing the point,
+            // inside the yard's fence.
             const float a = static_cast<float>(k) * 6.2831853f / kHeadings;
-            const Vec3 dir{std::sin(a), 0, std::cos(a)};
             std::vector<BoxCollider*> mine = solid_boxes(*forklift.ptr());
-            std::vector<BoxCollider*> others;
-            h.scene().for_each_object([&](GameObject* o) {
-                if (o == forklift.ptr()) return;
-                for (auto& c : o->components())
-                    if (auto* b = dynamic_cast<BoxCollider*>(c.get());
-                        b && !b->is_trigger && usable(*b) &&
-                        std::find(mine.begin(), mine.end(), b) == mine.end())
-                        others.push_back(b);
+            const bool placed = place_facing(h, forklift, mine, goal, a, [](Vec3 at) {
+                return std::abs(at.x) <= 24 && at.z >= -34 && at.z <= 28;
             });
-            bool placed = false;
-            for (float r = 8; r <= 16 && !placed; r += 1) {
-                const Vec3 at{goal.x - dir.x * r, forklift.position().y, goal.z - dir.z * r};
-                if (std::abs(at.x) > 24 || at.z < -34 || at.z > 28) continue;  // the yard's fence
-                forklift.set_position(at);
-                forklift.set_rotation(platform::euler(0, glm::degrees(a), 0));
-                placed = true;
-                for (BoxCollider* m : mine)
-                    for (BoxCollider* o : others)
-                        if (usable(*m) && PhysicsWorld::overlaps(*m, *o)) placed = false;
-            }
             if (!placed) continue;
             ++runs;
             h.frames(1);
@@ -118,12 +84,7 @@ TEST_P(ForkliftRamming, NoPointIsReachedWithTheForkLeftDown) {
             auto vc = forklift.get<platform::VehicleController>();
             bool entered = false;
             for (int f = 0; f < 8 * 60 && !entered; ++f) {
-                const Vec3 pos = forklift.position();
-                const Vec3 fwd = vc->drive_forward();
-                const float to_x = goal.x - pos.x, to_z = goal.z - pos.z;
-                const float err =
-                    std::atan2(fwd.z * to_x - fwd.x * to_z, fwd.x * to_x + fwd.z * to_z);
-                in = {throttle, std::clamp(glm::degrees(err) / 25.0f, -1.0f, 1.0f), false};
+                in = {throttle, steer_at(*vc, forklift.position(), goal), false};
                 h.frames(1);
                 if (!point.active_in_hierarchy() || !vol->enabled()) {
                     entered = true;  // the game took it
